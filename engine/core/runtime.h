@@ -1,0 +1,319 @@
+#pragma once
+// The runtime: every object, component, scene, routine and delayed call of one game, and the
+// frame that drives them. One runtime is current at a time; handles resolve against it.
+//
+// Frame order (Frame()):
+//   1. clocks advance; systems' BeginFrame (input); posts from other threads run
+//   2. pending Start calls
+//   3. fixed steps as the scaled time allows (FixedUpdate, then systems' FixedStep: physics
+//      and its contact callbacks), at most maxFixedStepsPerFrame
+//   4. pending Start calls, Update, routines, delayed calls, systems' AfterRoutines (tweens),
+//      LateUpdate, systems' Render
+//   5. destroys requested during the frame, then a requested scene load, then EndFrame
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/log.h"
+#include "engine/core/main_thread_queue.h"
+#include "engine/core/object.h"
+#include "engine/core/random.h"
+#include "engine/core/routine.h"
+#include "engine/core/system.h"
+
+namespace ink {
+
+struct TimeState {
+  double time = 0;               // scaled seconds since start
+  double unscaledTime = 0;       // real seconds since start
+  double fixedTime = 0;          // scaled seconds of fixed steps run
+  float deltaTime = 0;           // scaled seconds of this frame (fixedDeltaTime inside fixed steps)
+  float unscaledDeltaTime = 0;
+  float fixedDeltaTime = 1.0f / 60.0f;  // usually 1/60
+  float timeScale = 1;
+  float maximumDeltaTime = 1.0f / 3.0f;  // a frame never advances game time more than this
+  int maxFixedStepsPerFrame = 8;
+  uint64_t frameCount = 0;
+  bool inFixedStep = false;
+  double fixedAccumulator = 0;
+};
+
+struct Time {
+  static double time();
+  static double unscaledTime();
+  static float deltaTime();
+  static float unscaledDeltaTime();
+  static float fixedDeltaTime();
+  static float timeScale();
+  static void SetTimeScale(float scale);
+  static uint64_t frameCount();
+};
+
+struct Screen {
+  static int width();
+  static int height();
+};
+
+struct RuntimeDef {
+  uint32_t seed = 1;
+  float fixedDeltaTime = 1.0f / 60.0f;
+  int maxFixedStepsPerFrame = 8;
+  int screenWidth = 1280;   // pixels
+  int screenHeight = 720;
+};
+
+struct LayerNames {
+  std::string names[32];  // "" for unused
+};
+
+// Builds a scene's objects into the given (not yet woken) scene; returns "" or an error line.
+using SceneLoader = std::function<std::string(std::string_view name, Id scene)>;
+
+class Runtime {
+ public:
+  explicit Runtime(const RuntimeDef& def = {});
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  static Runtime& Get();  // the current runtime; asserts there is one
+  static Runtime* Current();
+
+  // ---- frame ----
+  void Frame(double realDeltaSeconds);
+  // Calls OnApplicationQuit on every live component (once).
+  void Quit();
+  bool quitRequested() const { return quitRequested_; }
+  void RequestQuit() { quitRequested_ = true; }
+
+  TimeState& time() { return time_; }
+  RandomSource& random() { return random_; }
+  MainThreadQueue& mainThread() { return mainThread_; }
+  void SetScreenSize(int w, int h) { screenW_ = w; screenH_ = h; }
+  int screenWidth() const { return screenW_; }
+  int screenHeight() const { return screenH_; }
+
+  // ---- systems ----
+  template <class T>
+  T* AddSystem(std::unique_ptr<T> s) {
+    T* raw = s.get();
+    systems_.push_back(std::move(s));
+    systemsByType_[typeid(T)] = raw;
+    return raw;
+  }
+  template <class T>
+  T* GetSystem() const {
+    auto it = systemsByType_.find(typeid(T));
+    return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  // ---- layers and tags ----
+  int LayerFromName(std::string_view name) const;  // -1 when unknown
+  const std::string& LayerName(int layer) const;
+  void SetLayerName(int layer, std::string name);
+  uint32_t LayerMask(std::initializer_list<std::string_view> names) const;
+
+  // ---- objects ----
+  // Creates an active object; components added to it wake at once (unless under construction).
+  Object& CreateObject(std::string name = "Object", Id scene = {});
+  Object* Resolve(Id id) const;
+  Component* ResolveComponent(Id id) const;
+  // Destroyed at the end of the frame (after a delay in game seconds when given).
+  void Destroy(ObjectRef object, double delaySeconds = 0);
+  void Destroy(Component* component);
+  // Immediately, with callbacks; for loaders and tools, not for game code mid-frame.
+  void DestroyImmediate(Object& object);
+  // Clones an object tree (a template prototype or a live object) into the active scene.
+  // Handles inside the tree are remapped to the clones; every clone wakes before any starts.
+  Object& Instantiate(const Object& source, Transform* parent = nullptr);
+  Object& Instantiate(const Object& source, Vec3 position, float rotationDeg,
+                      Transform* parent = nullptr);
+  void DontDestroyOnLoad(Object& object);
+
+  // Objects created between these two calls wake together at the end (nesting allowed).
+  void BeginConstruction();
+  void EndConstruction();
+
+  // ---- finding ----
+  // scene = {} searches every loaded scene (the active one and the kept-across-loads one).
+  Object* Find(std::string_view nameOrPath, Id scene = {}) const;  // active objects only
+  Object* FindWithTag(std::string_view tag, Id scene = {}) const;
+  std::vector<Object*> FindObjectsWithTag(std::string_view tag, Id scene = {}) const;
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false, Id scene = {}) const;
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false, Id scene = {}) const;
+  std::vector<Object*> RootObjects(Id scene) const;
+  // "A/B/C" from a root of the scene, active or not.
+  Object* FindByPath(std::string_view path, Id scene) const;
+
+  // ---- scenes ----
+  void SetSceneLoader(SceneLoader loader) { sceneLoader_ = std::move(loader); }
+  // Loads a scene by name at the end of this frame, replacing the active scene.
+  void LoadScene(std::string name);
+  // Loads at once (start-up and tests); returns "" or the error.
+  std::string LoadSceneNow(std::string_view name);
+  Id activeScene() const { return activeScene_; }
+  Id persistentScene() const { return persistentScene_; }
+  Id prototypeScene() const { return prototypeScene_; }
+  const std::string& SceneName(Id scene) const;
+  bool SceneLoaded(Id scene) const;
+  Id CreateScene(std::string name);  // an empty scene, made active if there is none
+
+  // ---- routines and delayed calls ----
+  RoutineId StartRoutine(Component& owner, Routine routine);
+  void StopRoutine(RoutineId id);
+  void StopRoutinesOf(Id component);
+  size_t RoutineCount() const;
+  TimerId AddTimer(Id owner, Clock clock, double delay, double period, std::function<void()> fn);
+  void CancelTimer(TimerId id);
+  void CancelTimersOf(Id component);
+
+  // Runs a game callback, logging (not propagating) what it throws.
+  template <class F>
+  void SafeCall(const char* what, const Component* c, F&& f);
+
+  size_t ObjectCount() const { return liveObjects_; }
+
+ private:
+  friend class Object;
+  friend class Component;
+  friend class Transform;
+  friend struct detail_access;
+  struct ObjectSlot {
+    std::unique_ptr<Object> object;
+    uint32_t generation = 0;
+  };
+  struct ComponentSlot {
+    Component* component = nullptr;
+    uint32_t generation = 0;
+  };
+  struct SceneRecord {
+    std::string name;
+    uint32_t generation = 0;
+    bool loaded = false;
+  };
+  struct Timer {
+    Id id;
+    Id owner;
+    Clock clock;
+    double due;
+    double period;
+    std::function<void()> fn;
+    bool cancelled = false;
+  };
+  struct PendingDestroy {
+    Id object;
+    double at;  // game time
+  };
+
+  void RegisterComponent(Object& o, Component& c);
+  void WakeComponent(Component& c);
+  void ActivateTree(Object& o, bool becameActive);
+  void EnableComponent(Component& c);
+  void DisableComponent(Component& c);
+  void RunPendingStarts();
+  void RunPhase(void (Component::*fn)(), const char* name);
+  void ResumeRoutines();
+  void Resume(RoutineState& st);
+  void RunTimers();
+  void ProcessDestroys();
+  void DestroyTree(Object& root, bool callbacks);
+  void FreeObject(Object& o);
+  void CompactLists();
+  std::string DoSceneLoad(std::string_view name);
+  void SetSceneOfTree(Object& o, Id scene);
+  void CloneTree(const Object& src, Transform* parent, std::unordered_map<uint32_t, Id>& objMap,
+                 std::unordered_map<uint32_t, Id>& compMap, std::vector<Object*>& made,
+                 bool dormant, Id scene);
+  bool InScope(const Object& o, Id scene) const;
+  void Wake(Object& o);
+
+  static Runtime* current_;
+
+  TimeState time_;
+  RandomSource random_;
+  MainThreadQueue mainThread_;
+  int screenW_, screenH_;
+  bool quitRequested_ = false;
+  bool quitDone_ = false;
+
+  std::vector<ObjectSlot> objects_;
+  std::vector<uint32_t> freeObjects_;
+  std::vector<Id> order_;  // objects in creation order (may hold dead ids until compacted)
+  size_t liveObjects_ = 0;
+  std::vector<ComponentSlot> components_;
+  std::vector<uint32_t> freeComponents_;
+  std::vector<Id> componentOrder_;  // creation order, for the per-frame phases
+  std::vector<Id> pendingStart_;
+
+  std::vector<SceneRecord> scenes_;
+  Id activeScene_, persistentScene_, prototypeScene_;
+  SceneLoader sceneLoader_;
+  std::optional<std::string> pendingScene_;
+
+  int constructionDepth_ = 0;
+  std::vector<Id> constructed_;
+
+  std::vector<PendingDestroy> pendingDestroys_;
+  std::vector<Component*> pendingComponentDestroys_;
+
+  std::vector<std::unique_ptr<RoutineState>> routines_;
+  std::vector<Timer> timers_;
+  std::vector<Timer> newTimers_;
+  bool inTimers_ = false;
+
+  std::vector<std::unique_ptr<System>> systems_;
+  std::unordered_map<std::type_index, System*> systemsByType_;
+  LayerNames layers_;
+};
+
+template <class F>
+void Runtime::SafeCall(const char* what, const Component* c, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    LogError(Format("{0} in {1}.{2}: {3}", "Exception", c ? c->typeName() : std::string("?"),
+                    what, e.what()));
+  }
+}
+
+template <class T>
+T* Runtime::FindObjectOfType(bool includeInactive, Id scene) const {
+  for (Id id : order_) {
+    Object* o = Resolve(id);
+    if (!o || !InScope(*o, scene)) continue;
+    if (!includeInactive && !o->activeInHierarchy()) continue;
+    if (T* t = o->GetComponent<T>()) return t;
+  }
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> Runtime::FindObjectsOfType(bool includeInactive, Id scene) const {
+  std::vector<T*> out;
+  for (Id id : order_) {
+    Object* o = Resolve(id);
+    if (!o || !InScope(*o, scene)) continue;
+    if (!includeInactive && !o->activeInHierarchy()) continue;
+    for (T* t : o->GetComponents<T>()) out.push_back(t);
+  }
+  return out;
+}
+
+// Short forms for game code.
+inline void Destroy(ObjectRef o, double delay = 0) { Runtime::Get().Destroy(o, delay); }
+inline void Destroy(Component* c) { Runtime::Get().Destroy(c); }
+inline Object& Instantiate(const Object& source, Transform* parent = nullptr) {
+  return Runtime::Get().Instantiate(source, parent);
+}
+inline void DontDestroyOnLoad(Object& o) { Runtime::Get().DontDestroyOnLoad(o); }
+inline void LoadScene(std::string name) { Runtime::Get().LoadScene(std::move(name)); }
+
+}  // namespace ink
