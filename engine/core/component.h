@@ -77,6 +77,7 @@ class Component {
  private:
   friend class Runtime;
   friend class Object;
+  friend void AttachType(Component& c, const TypeInfo* type);
   Object* owner_ = nullptr;
   const TypeInfo* type_ = nullptr;
   Id id_;
@@ -86,6 +87,9 @@ class Component {
   bool startQueued_ = false;
   bool destroyRequested_ = false;
 };
+
+// Gives a newly made component its type record (the registry's factories call it).
+inline void AttachType(Component& c, const TypeInfo* type) { c.type_ = type; }
 
 template <class T>
 Ref<T>::Ref(const T* component) : ComponentRefBase(component ? component->componentId() : Id{}) {}

@@ -137,6 +137,7 @@ class Object {
   bool activeSelf_ = true;
   bool dormant_ = false;
   bool destroyRequested_ = false;
+  bool constructing_ = false;  // built in a batch that has not woken yet
   Id id_;
   Id scene_;
   Transform transform_;

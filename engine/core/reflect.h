@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/binding.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
 
@@ -80,6 +81,7 @@ class FieldVisitor {
   virtual void Visit(const char* name, ObjectRef& v) = 0;
   virtual void Visit(const char* name, ComponentRefField v) = 0;
   virtual void Visit(const char* name, TemplateRef& v) = 0;
+  virtual void Visit(const char* name, MethodBinding& v) = 0;
   virtual void VisitEnum(const char* name, int& v, const EnumInfo& info) = 0;
   virtual void VisitList(const char* name, ListField& list) = 0;
   virtual void VisitStruct(const char* name, StructField& s) = 0;
@@ -157,6 +159,7 @@ class RefVisitor : public FieldVisitor {
   void Visit(const char*, ObjectRef&) override {}
   void Visit(const char*, ComponentRefField) override {}
   void Visit(const char*, TemplateRef&) override {}
+  void Visit(const char*, MethodBinding& b) override { Visit("target", b.target); }
   void VisitEnum(const char*, int&, const EnumInfo&) override {}
   void VisitList(const char*, ListField& list) override {
     for (size_t i = 0; i < list.Size(); ++i) list.VisitElement(i, *this);

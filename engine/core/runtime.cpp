@@ -21,6 +21,7 @@ Runtime::Runtime(const RuntimeDef& def)
   current_ = this;
   time_.fixedDeltaTime = def.fixedDeltaTime;
   time_.maxFixedStepsPerFrame = def.maxFixedStepsPerFrame;
+  for (auto& m : collisionMask_) m = ~0u;
   layers_.names[0] = "Default";
   layers_.names[1] = "TransparentFX";
   layers_.names[2] = "Ignore Raycast";
@@ -184,6 +185,18 @@ uint32_t Runtime::LayerMask(std::initializer_list<std::string_view> names) const
   return mask;
 }
 
+void Runtime::SetLayersCollide(int a, int b, bool collide) {
+  assert(a >= 0 && a < 32 && b >= 0 && b < 32);
+  if (collide) {
+    collisionMask_[a] |= 1u << b;
+    collisionMask_[b] |= 1u << a;
+  } else {
+    collisionMask_[a] &= ~(1u << b);
+    collisionMask_[b] &= ~(1u << a);
+  }
+  ++collisionMatrixVersion_;
+}
+
 // ---- objects ----
 
 Object& Runtime::CreateObject(std::string name, Id scene) {
@@ -205,7 +218,10 @@ Object& Runtime::CreateObject(std::string name, Id scene) {
   o.dormant_ = scene == prototypeScene_;
   order_.push_back(o.id_);
   ++liveObjects_;
-  if (constructionDepth_ > 0 && !o.dormant_) constructed_.push_back(o.id_);
+  if (constructionDepth_ > 0 && !o.dormant_) {
+    o.constructing_ = true;
+    constructed_.push_back(o.id_);
+  }
   return o;
 }
 
@@ -237,10 +253,7 @@ void Runtime::RegisterComponent(Object& o, Component& c) {
   c.id_ = {index, slot.generation};
   if (o.dormant_) return;
   componentOrder_.push_back(c.id_);
-  bool underConstruction =
-      constructionDepth_ > 0 &&
-      std::find(constructed_.begin(), constructed_.end(), o.id_) != constructed_.end();
-  if (!underConstruction && o.activeInHierarchy()) WakeComponent(c);
+  if (!o.constructing_ && o.activeInHierarchy()) WakeComponent(c);
 }
 
 void Runtime::WakeComponent(Component& c) {
@@ -280,7 +293,7 @@ void Runtime::ActivateTree(Object& root, bool becameActive) {
   }
   for (Id id : objs) {
     Object* o = Resolve(id);
-    if (!o) continue;
+    if (!o || o->constructing_) continue;  // wakes with its batch
     std::vector<Id> comps;
     for (auto& c : o->components_) comps.push_back(c->id_);
     for (Id cid : comps) {
@@ -308,6 +321,8 @@ void Runtime::EndConstruction() {
   if (--constructionDepth_ > 0) return;
   std::vector<Id> batch;
   batch.swap(constructed_);
+  for (Id id : batch)
+    if (Object* o = Resolve(id)) o->constructing_ = false;
   // Every object of the batch wakes before any of them starts.
   for (Id id : batch) {
     Object* o = Resolve(id);
@@ -504,7 +519,10 @@ class RemapVisitor : public RefVisitor {
 }  // namespace
 
 Object& Runtime::Instantiate(const Object& source, Transform* parent) {
-  Id scene = parent ? parent->object().scene() : activeScene_;
+  return InstantiateInto(source, parent ? parent->object().scene() : activeScene_, parent);
+}
+
+Object& Runtime::InstantiateInto(const Object& source, Id scene, Transform* parent) {
   bool dormant = scene == prototypeScene_;
   BeginConstruction();
   std::unordered_map<uint32_t, Id> objMap, compMap;
@@ -518,9 +536,6 @@ Object& Runtime::Instantiate(const Object& source, Transform* parent) {
   for (Object* o : made)
     for (auto& c : o->components_) c->Reflect(remap);
   Object& root = *made.front();
-  if (parent && parent->object().activeInHierarchy() == false) {
-    // Stays asleep until its parent is activated.
-  }
   EndConstruction();
   return root;
 }

@@ -93,14 +93,24 @@ class TypeBuilder {
 };
 
 template <class T>
+TypeInfo& TypeOf();
+void AttachType(Component& c, const TypeInfo* type);
+
+template <class T>
 TypeInfo MakeTypeInfo() {
   TypeInfo info;
   info.name = DemangledName(typeid(T).name());
   if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
-    info.create = [] { return std::unique_ptr<Component>(new T()); };
+    info.create = [] {
+      std::unique_ptr<Component> c(new T());
+      AttachType(*c, &TypeOf<T>());
+      return c;
+    };
   if constexpr (!std::is_abstract_v<T> && std::is_copy_constructible_v<T>)
     info.clone = [](const Component& c) {
-      return std::unique_ptr<Component>(new T(static_cast<const T&>(c)));
+      std::unique_ptr<Component> copy(new T(static_cast<const T&>(c)));
+      AttachType(*copy, &TypeOf<T>());
+      return copy;
     };
   return info;
 }

@@ -1,0 +1,65 @@
+#pragma once
+// Scenes, templates and project settings read from JSON files under the data folder.
+//
+// An object is {"name", "tag", "layer", "active", "position", "rotation", "scale",
+// "components": [{"type": "...", field: value...}], "children": [...]}; or an instance of a
+// template: {"template": "levels/dts_01", "name"?, "position"?, ..., "components"?} where
+// listed components set fields on the template root's components of the same type (or are
+// added). Object fields name other objects of the same file by path from a root
+// ("Canvas/WinPanel"), templates by file name under templates/ ("line"). Loading is strict:
+// an unknown type, field or reference, or a value of the wrong type, fails the whole file
+// with one line naming the file and the JSON path.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/runtime.h"
+
+namespace ink {
+
+struct ProjectSettings {
+  std::string firstScene = "Splash";
+  float fixedDeltaTime = 1.0f / 60.0f;  // seconds, usually 1/60
+  std::vector<std::string> tags;
+};
+
+class DataSet {
+ public:
+  explicit DataSet(std::string root);
+
+  const std::string& root() const { return root_; }
+  // Applies data/project.json (layers, collision matrix, tags, first scene) to the runtime.
+  std::string LoadProject(Runtime& rt, ProjectSettings* out = nullptr);
+  // Makes this data set the runtime's scene loader.
+  void Attach(Runtime& rt);
+
+  bool SceneExists(std::string_view name) const;
+  // Builds scenes/NAME.json into a scene that is being loaded; "" or the error line.
+  std::string LoadScene(std::string_view name, Id scene);
+  // Builds a scene from JSON text (tests, tools); fileName is used in error lines.
+  std::string LoadSceneJson(const nlohmann::json& doc, std::string_view fileName, Id scene);
+  // The dormant prototype of templates/NAME.json, loaded once; nullptr and *error on failure.
+  Object* Template(std::string_view name, std::string* error);
+  std::string TemplatePath(std::string_view name) const;
+  // Drops every cached prototype (a designer edited the files).
+  void ForgetTemplates();
+
+  static bool ReadJsonFile(const std::string& path, nlohmann::json& out, std::string* error);
+
+ private:
+  std::string root_;
+  std::map<std::string, ObjectRef, std::less<>> templates_;
+  std::vector<std::string> loadingTemplates_;  // guards against a template that contains itself
+  std::set<std::string, std::less<>> tags_;
+};
+
+// The data set the running game loads from (set by the runner); nullptr in bare tests.
+DataSet* CurrentDataSet();
+void SetCurrentDataSet(DataSet* data);
+
+}  // namespace ink

@@ -1,0 +1,249 @@
+// Scenes and templates from JSON: every field kind, references, template instances, and the
+// strict errors that name the file and the JSON path.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/log.h"
+#include "engine/data/data_set.h"
+
+namespace ink {
+
+enum class Mood { Calm, Angry, Afraid };
+template <>
+struct EnumTraits<Mood> {
+  static constexpr const char* names[] = {"Calm", "Angry", "Afraid"};
+};
+
+struct Waypoint {
+  Vec2 at;
+  float wait = 0;
+  void Reflect(FieldVisitor& v) {
+    v("at", at);
+    v("wait", wait);
+  }
+};
+
+class Sample : public Component {
+ public:
+  bool flag = false;
+  int count = 3;
+  float speed = 1.5f;
+  std::string label = "none";
+  Vec2 offset;
+  Vec3 start{0, 0, -1};
+  Color tint;
+  Mood mood = Mood::Calm;
+  std::vector<int> numbers;
+  std::vector<Waypoint> path;
+  ObjectRef target;
+  std::vector<ObjectRef> targets;
+  Ref<Sample> peer;
+  TemplateRef spawn;
+  MethodBinding onClick;
+  int hits = 0;
+
+  void Hit(int n) { hits += n; }
+  void Reflect(FieldVisitor& v) override {
+    v("flag", flag);
+    v("count", count);
+    v("speed", speed);
+    v("label", label);
+    v("offset", offset);
+    v("start", start);
+    v("tint", tint);
+    v("mood", mood);
+    v("numbers", numbers);
+    v("path", path);
+    v("target", target);
+    v("targets", targets);
+    v("peer", peer);
+    v("spawn", spawn);
+    v("onClick", onClick);
+  }
+};
+INK_COMPONENT(Sample) { t.Method("Hit", &Sample::Hit); }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("inkfall-data-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "scenes");
+    fs::create_directories(dir / "templates");
+    Write("project.json", R"({"layers": {"8": "CantDrawOver"}, "tags": ["Enemy", "Friend"],
+                             "ignoreCollisions": [["CantDrawOver", "UI"]]})");
+    Write("templates/dot.json", R"({"name": "Dot", "tag": "Enemy", "layer": "CantDrawOver",
+        "components": [{"type": "Sample", "count": 7, "target": "Dot/Eye"}],
+        "children": [{"name": "Eye", "position": [0.1, 0.2]}]})");
+    data = std::make_unique<DataSet>(dir.string());
+    ASSERT_EQ(data->LoadProject(rt), "");
+    data->Attach(rt);
+  }
+  void TearDown() override {
+    data.reset();
+    fs::remove_all(dir);
+  }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+  }
+  std::string Load(const std::string& sceneJson) {
+    Write("scenes/Test.json", sceneJson);
+    return rt.LoadSceneNow("Test");
+  }
+
+  fs::path dir;
+  Runtime rt;
+  std::unique_ptr<DataSet> data;
+};
+
+TEST_F(DataTest, ReadsEveryFieldKindAndResolvesReferences) {
+  ASSERT_EQ(Load(R"({"objects": [
+    {"name": "A", "tag": "Friend", "layer": "CantDrawOver", "position": [1, 2], "rotation": 30,
+     "scale": 2, "components": [{"type": "Sample", "flag": true, "count": -4, "speed": 2,
+       "label": "hi", "offset": [0.5, -0.5], "start": [1, 2, 3], "tint": "#ff800080",
+       "mood": "Afraid", "numbers": [1, 2, 3], "path": [{"at": [1, 1], "wait": 0.5}, {"at": [2, 2]}],
+       "target": "B/Child", "targets": ["A", "B"], "peer": "B", "spawn": "dot",
+       "onClick": {"target": "B", "component": "Sample", "method": "Hit", "arg": 2}}]},
+    {"name": "B", "active": false, "components": [{"type": "Sample", "enabled": false}],
+     "children": [{"name": "Child"}]}
+  ]})"),
+            "");
+  Object* a = rt.FindByPath("A", rt.activeScene());
+  Object* b = rt.FindByPath("B", rt.activeScene());
+  ASSERT_TRUE(a && b);
+  auto* s = a->GetComponent<Sample>();
+  EXPECT_EQ(a->tag(), "Friend");
+  EXPECT_EQ(a->layer(), 8);
+  EXPECT_EQ(a->transform().position(), (Vec3{1, 2, 0}));
+  EXPECT_FLOAT_EQ(a->transform().localRotation(), 30);
+  EXPECT_EQ(a->transform().localScale(), (Vec3{2, 2, 2}));
+  EXPECT_TRUE(s->flag);
+  EXPECT_EQ(s->count, -4);
+  EXPECT_EQ(s->label, "hi");
+  EXPECT_EQ(s->offset, (Vec2{0.5f, -0.5f}));
+  EXPECT_EQ(s->start, (Vec3{1, 2, 3}));
+  EXPECT_NEAR(s->tint.g, 128 / 255.0, 1e-6);
+  EXPECT_NEAR(s->tint.a, 128 / 255.0, 1e-6);
+  EXPECT_EQ(s->mood, Mood::Afraid);
+  EXPECT_EQ(s->numbers, (std::vector<int>{1, 2, 3}));
+  ASSERT_EQ(s->path.size(), 2u);
+  EXPECT_FLOAT_EQ(s->path[0].wait, 0.5f);
+  EXPECT_EQ(s->path[1].at, (Vec2{2, 2}));
+  EXPECT_EQ(s->target.get(), &b->transform().GetChild(0).object());
+  ASSERT_EQ(s->targets.size(), 2u);
+  EXPECT_EQ(s->targets[1].get(), b);
+  EXPECT_EQ(s->peer.get(), b->GetComponent<Sample>());
+  ASSERT_TRUE(s->spawn.prototype.alive());
+  EXPECT_TRUE(s->spawn.prototype->dormant());
+  EXPECT_FALSE(b->activeSelf());
+  EXPECT_FALSE(b->GetComponent<Sample>()->enabled());
+  EXPECT_EQ(s->onClick.Invoke(), "");
+  EXPECT_EQ(b->GetComponent<Sample>()->hits, 2);
+  EXPECT_FALSE(rt.LayersCollide(8, rt.LayerFromName("UI")));
+  EXPECT_TRUE(rt.LayersCollide(8, 0));
+}
+
+TEST_F(DataTest, TemplateInstancesCloneAndTakeOverrides) {
+  ASSERT_EQ(Load(R"({"objects": [
+    {"template": "dot", "name": "First", "position": [3, 0]},
+    {"template": "dot", "name": "Second", "components": [{"type": "Sample", "count": 9}]}
+  ]})"),
+            "");
+  Object* first = rt.FindByPath("First", rt.activeScene());
+  Object* second = rt.FindByPath("Second", rt.activeScene());
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->tag(), "Enemy");
+  EXPECT_EQ(first->GetComponent<Sample>()->count, 7);
+  EXPECT_EQ(second->GetComponent<Sample>()->count, 9);
+  EXPECT_EQ(second->GetComponents<Sample>().size(), 1u) << "an override sets, it does not add";
+  EXPECT_EQ(first->GetComponent<Sample>()->target.get(), rt.FindByPath("First/Eye", rt.activeScene()));
+  EXPECT_FLOAT_EQ(rt.FindByPath("First/Eye", rt.activeScene())->transform().position().x, 3.1f);
+}
+
+struct BadCase {
+  const char* name;
+  const char* scene;
+  const char* expected;  // part of the error line after the file name
+};
+
+class DataErrorTest : public DataTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(DataErrorTest, FailsWithFileAndJsonPath) {
+  const BadCase& c = GetParam();
+  LogCapture log;
+  Object& survivor = rt.CreateObject("Survivor");
+  std::string err = Load(c.scene);
+  EXPECT_NE(err.find("Test.json: "), std::string::npos) << err;
+  EXPECT_NE(err.find(c.expected), std::string::npos) << err;
+  EXPECT_TRUE(survivor.ref().alive()) << "the current scene stays";
+  EXPECT_TRUE(rt.FindObjectsOfType<Sample>(true).empty()) << "nothing of the bad file is left";
+  EXPECT_TRUE(log.ContainsSubstring(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strict, DataErrorTest,
+    ::testing::Values(
+        BadCase{"UnknownType", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+                "/objects/0/components/0/type: unknown component type \"Nope\""},
+        BadCase{"UnknownField",
+                R"({"objects": [{"name": "A", "components": [{"type": "Sample", "sped": 1}]}]})",
+                "/objects/0/components/0/sped: unknown field \"sped\""},
+        BadCase{"WrongType",
+                R"({"objects": [{"name": "A", "components": [{"type": "Sample", "count": "3"}]}]})",
+                "/objects/0/components/0/count: expected a whole number, got text"},
+        BadCase{"WrongListElement",
+                R"({"objects": [{"name": "A", "components": [{"type": "Sample", "numbers": [1, true]}]}]})",
+                "/objects/0/components/0/numbers/1: expected a whole number"},
+        BadCase{"NestedUnknownField",
+                R"({"objects": [{"name": "A", "components": [{"type": "Sample", "path": [{"at": [1, 1], "w": 1}]}]}]})",
+                "/objects/0/components/0/path/0/w: unknown field"},
+        BadCase{"DanglingRef",
+                R"({"objects": [{"name": "A", "components": [{"type": "Sample", "target": "A/Missing"}]}]})",
+                "/objects/0/components/0/target: no object \"A/Missing\""},
+        BadCase{"WrongComponentRef",
+                R"({"objects": [{"name": "A", "components": [{"type": "Sample", "peer": "B"}]}, {"name": "B"}]})",
+                "/objects/0/components/0/peer: \"B\" has no Sample component"},
+        BadCase{"UnknownLayer", R"({"objects": [{"name": "A", "layer": "Lava"}]})",
+                "/objects/0/layer: unknown layer"},
+        BadCase{"UnknownTag", R"({"objects": [{"name": "A", "tag": "Enemyy"}]})",
+                "/objects/0/tag: unknown tag \"Enemyy\""},
+        BadCase{"BadEnum",
+                R"({"objects": [{"name": "A", "components": [{"type": "Sample", "mood": "Sad"}]}]})",
+                "unknown value \"Sad\""},
+        BadCase{"MissingTemplate",
+                R"({"objects": [{"name": "A", "components": [{"type": "Sample", "spawn": "ghost"}]}]})",
+                "ghost.json: cannot open file"},
+        BadCase{"TemplatePathEscape", R"({"objects": [{"template": "../project"}]})",
+                "bad template name"},
+        BadCase{"UnknownMethod",
+                R"({"objects": [{"name": "A", "components": [{"type": "Sample", "onClick": {"target": "A", "component": "Sample", "method": "Miss"}}]}]})",
+                "has no bindable method \"Miss\""},
+        BadCase{"WrongArgument",
+                R"({"objects": [{"name": "A", "components": [{"type": "Sample", "onClick": {"target": "A", "component": "Sample", "method": "Hit", "arg": true}}]}]})",
+                "Sample.Hit takes int, not bool"},
+        BadCase{"UnknownObjectKey", R"({"objects": [{"name": "A", "colour": 1}]})",
+                "/objects/0/colour: unknown object key"},
+        BadCase{"NotJson", R"({"objects": [)", "not valid JSON"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DataTest, ABrokenTemplateNamesItsOwnFile) {
+  Write("templates/broken.json", R"({"name": "X", "components": [{"type": "Sample", "count": 1.5}]})");
+  std::string err;
+  EXPECT_EQ(data->Template("broken", &err), nullptr);
+  EXPECT_NE(err.find("broken.json: /components/0/count: expected a whole number"), std::string::npos)
+      << err;
+  Write("templates/loop.json", R"({"template": "loop"})");
+  EXPECT_EQ(data->Template("loop", &err), nullptr);
+  EXPECT_NE(err.find("contains itself"), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace ink
