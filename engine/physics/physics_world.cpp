@@ -1,0 +1,824 @@
+#include "engine/physics/physics_world.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <functional>
+#include <utility>
+
+#include "engine/physics/shape_geometry.h"
+
+namespace ink::phys {
+namespace {
+
+// Box2D 2.4 has no const GetUserData.
+int32_t SlotOf(const b2Fixture* f) {
+  return int32_t(const_cast<b2Fixture*>(f)->GetUserData().pointer);
+}
+
+b2BodyType ToB2(BodyType t) {
+  switch (t) {
+    case BodyType::Static: return b2_staticBody;
+    case BodyType::Kinematic: return b2_kinematicBody;
+    case BodyType::Dynamic: return b2_dynamicBody;
+  }
+  return b2_staticBody;
+}
+
+bool ValidLayer(int layer) { return layer >= 0 && layer < kLayerCount; }
+
+}  // namespace
+
+ShapeDef CircleShape(Vec2 offset, float radius) {
+  ShapeDef d;
+  d.type = ShapeType::Circle;
+  d.offset = offset;
+  d.radius = radius;
+  return d;
+}
+
+ShapeDef BoxShape(Vec2 offset, Vec2 size, float angleRadians, float edgeRadius) {
+  ShapeDef d;
+  d.type = ShapeType::Box;
+  d.offset = offset;
+  d.size = size;
+  d.angleRadians = angleRadians;
+  d.edgeRadius = edgeRadius;
+  return d;
+}
+
+ShapeDef CapsuleShape(Vec2 offset, Vec2 size, CapsuleDirection direction) {
+  ShapeDef d;
+  d.type = ShapeType::Capsule;
+  d.offset = offset;
+  d.size = size;
+  d.direction = direction;
+  return d;
+}
+
+ShapeDef EdgeShape(std::vector<Vec2> points, float edgeRadius) {
+  ShapeDef d;
+  d.type = ShapeType::Edge;
+  d.points = std::move(points);
+  d.edgeRadius = edgeRadius;
+  return d;
+}
+
+struct PhysicsWorld::BodyRecord {
+  b2Body* body = nullptr;
+  uint32_t generation = 0;  // 0: a free slot
+  uint64_t userData = 0;
+  float explicitMass = 0;   // kg, 0 when the shapes decide
+  std::vector<int32_t> shapes;
+};
+
+struct PhysicsWorld::ShapeRecord {
+  uint32_t generation = 0;  // 0: a free slot
+  int32_t body = -1;
+  ShapeDef def;
+  bool enabled = true;
+  b2MassData mass{};              // of the whole shape, in the body's frame
+  std::vector<b2Fixture*> fixtures;
+  std::vector<int> segments;      // Edge: the segment each fixture was built from
+};
+
+class PhysicsWorld::Listener : public b2ContactListener {
+ public:
+  explicit Listener(PhysicsWorld& w) : w_(w) {}
+  void BeginContact(b2Contact* c) override { w_.OnBegin(c->GetFixtureA(), c->GetFixtureB(), c); }
+  void EndContact(b2Contact* c) override { w_.OnEnd(c->GetFixtureA(), c->GetFixtureB()); }
+
+ private:
+  PhysicsWorld& w_;
+};
+
+class PhysicsWorld::Filter : public b2ContactFilter {
+ public:
+  explicit Filter(PhysicsWorld& w) : w_(w) {}
+  bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
+    if (!b2ContactFilter::ShouldCollide(a, b)) return false;  // Box2D's group rules
+    return w_.LayersCollide(w_.shapes_[SlotOf(a)].def.layer, w_.shapes_[SlotOf(b)].def.layer);
+  }
+
+ private:
+  PhysicsWorld& w_;
+};
+
+PhysicsWorld::PhysicsWorld(Vec2 gravity)
+    : world_(std::make_unique<b2World>(ToB2(gravity))),
+      listener_(std::make_unique<Listener>(*this)),
+      filter_(std::make_unique<Filter>(*this)) {
+  std::fill(std::begin(layerMatrix_), std::end(layerMatrix_), kAllLayers);
+  world_->SetContactListener(listener_.get());
+  world_->SetContactFilter(filter_.get());
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  // Box2D reports the end of every contact while it tears down; nobody listens any more.
+  world_->SetContactListener(nullptr);
+  world_.reset();
+}
+
+void PhysicsWorld::SetGravity(Vec2 gravity) { world_->SetGravity(ToB2(gravity)); }
+Vec2 PhysicsWorld::Gravity() const { return ToVec(world_->GetGravity()); }
+
+std::vector<ContactBegin> PhysicsWorld::Step(float dt) {
+  events_.clear();
+  stepping_ = true;
+  world_->Step(dt, settings_.velocityIterations, settings_.positionIterations);
+  stepping_ = false;
+  // Pairs a caller's edit pulled apart had this step to touch again; the rest really ended.
+  std::erase_if(pairs_, [](const auto& kv) { return kv.second.touching <= 0; });
+  return std::move(events_);
+}
+
+void PhysicsWorld::SetLayersCollide(int a, int b, bool collide) {
+  assert(ValidLayer(a) && ValidLayer(b));
+  if (!ValidLayer(a) || !ValidLayer(b)) return;
+  if (LayersCollide(a, b) == collide) return;
+  if (collide) {
+    layerMatrix_[a] |= LayerBit(b);
+    layerMatrix_[b] |= LayerBit(a);
+  } else {
+    layerMatrix_[a] &= ~LayerBit(b);
+    layerMatrix_[b] &= ~LayerBit(a);
+  }
+  for (ShapeRecord& s : shapes_) {
+    if (s.generation == 0 || (s.def.layer != a && s.def.layer != b)) continue;
+    for (b2Fixture* f : s.fixtures) f->Refilter();
+  }
+}
+
+bool PhysicsWorld::LayersCollide(int a, int b) const {
+  assert(ValidLayer(a) && ValidLayer(b));
+  if (!ValidLayer(a) || !ValidLayer(b)) return false;
+  return (layerMatrix_[a] & LayerBit(b)) != 0;
+}
+
+// --- Records -------------------------------------------------------------------------------
+
+PhysicsWorld::BodyRecord* PhysicsWorld::Find(BodyId id) {
+  return const_cast<BodyRecord*>(std::as_const(*this).Find(id));
+}
+
+const PhysicsWorld::BodyRecord* PhysicsWorld::Find(BodyId id) const {
+  if (id.generation == 0 || id.index < 0 || id.index >= int32_t(bodies_.size())) return nullptr;
+  const BodyRecord& r = bodies_[id.index];
+  return r.generation == id.generation ? &r : nullptr;
+}
+
+PhysicsWorld::ShapeRecord* PhysicsWorld::Find(ShapeId id) {
+  return const_cast<ShapeRecord*>(std::as_const(*this).Find(id));
+}
+
+const PhysicsWorld::ShapeRecord* PhysicsWorld::Find(ShapeId id) const {
+  if (id.generation == 0 || id.index < 0 || id.index >= int32_t(shapes_.size())) return nullptr;
+  const ShapeRecord& r = shapes_[id.index];
+  return r.generation == id.generation ? &r : nullptr;
+}
+
+b2Body* PhysicsWorld::BodyOf(BodyId id) const {
+  const BodyRecord* r = Find(id);
+  assert(r && "body id is not valid");
+  return r ? r->body : nullptr;
+}
+
+bool PhysicsWorld::IsValid(BodyId body) const { return Find(body) != nullptr; }
+bool PhysicsWorld::IsValid(ShapeId shape) const { return Find(shape) != nullptr; }
+
+// --- Bodies --------------------------------------------------------------------------------
+
+BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
+  int32_t slot;
+  if (!freeBodies_.empty()) {
+    slot = freeBodies_.back();
+    freeBodies_.pop_back();
+  } else {
+    slot = int32_t(bodies_.size());
+    bodies_.emplace_back();
+  }
+  b2BodyDef bd;
+  bd.type = ToB2(def.type);
+  bd.position = ToB2(def.position);
+  bd.angle = def.angleRadians;
+  bd.linearVelocity = ToB2(def.linearVelocity);
+  bd.angularVelocity = def.angularVelocity;
+  bd.linearDamping = def.linearDamping;
+  bd.angularDamping = def.angularDamping;
+  bd.gravityScale = def.gravityScale;
+  bd.fixedRotation = def.fixedRotation;
+  bd.bullet = def.bullet;
+  bd.enabled = def.enabled;
+  bd.awake = def.awake;
+  bd.allowSleep = def.allowSleep;
+  bd.userData.pointer = uintptr_t(slot);
+  BodyRecord& r = bodies_[slot];
+  r.body = world_->CreateBody(&bd);
+  r.generation = NewGeneration();
+  r.userData = def.userData;
+  r.explicitMass = 0;
+  r.shapes.clear();
+  UpdateMass(r);
+  ++liveBodies_;
+  return {slot, r.generation};
+}
+
+void PhysicsWorld::DestroyBody(BodyId id) {
+  BodyRecord* r = Find(id);
+  assert(r && "body id is not valid");
+  if (!r) return;
+  // Box2D ends the body's contacts here, which still needs the shape records.
+  world_->DestroyBody(r->body);
+  for (int32_t s : r->shapes) {
+    shapes_[s].fixtures.clear();
+    FreeShapeSlot(s);
+  }
+  r->shapes.clear();
+  r->body = nullptr;
+  r->generation = 0;
+  freeBodies_.push_back(id.index);
+  --liveBodies_;
+}
+
+uint64_t PhysicsWorld::BodyUserData(BodyId body) const {
+  const BodyRecord* r = Find(body);
+  assert(r);
+  return r ? r->userData : 0;
+}
+
+void PhysicsWorld::SetBodyType(BodyId id, BodyType type) {
+  BodyRecord* r = Find(id);
+  assert(r);
+  if (!r || r->body->GetType() == ToB2(type)) return;
+  r->body->SetType(ToB2(type));  // Box2D resets the mass here
+  UpdateMass(*r);
+  r->body->SetAwake(true);
+}
+
+BodyType PhysicsWorld::GetBodyType(BodyId id) const {
+  b2Body* b = BodyOf(id);
+  if (!b) return BodyType::Static;
+  switch (b->GetType()) {
+    case b2_kinematicBody: return BodyType::Kinematic;
+    case b2_dynamicBody: return BodyType::Dynamic;
+    default: return BodyType::Static;
+  }
+}
+
+void PhysicsWorld::SetTransform(BodyId id, Vec2 position, float angleRadians) {
+  if (b2Body* b = BodyOf(id)) b->SetTransform(ToB2(position), angleRadians);
+}
+
+Vec2 PhysicsWorld::GetPosition(BodyId id) const {
+  b2Body* b = BodyOf(id);
+  return b ? ToVec(b->GetPosition()) : Vec2{};
+}
+
+float PhysicsWorld::GetAngleRadians(BodyId id) const {
+  b2Body* b = BodyOf(id);
+  return b ? b->GetAngle() : 0.0f;
+}
+
+Vec2 PhysicsWorld::GetWorldCenter(BodyId id) const {
+  b2Body* b = BodyOf(id);
+  return b ? ToVec(b->GetWorldCenter()) : Vec2{};
+}
+
+void PhysicsWorld::SetLinearVelocity(BodyId id, Vec2 v) {
+  if (b2Body* b = BodyOf(id)) b->SetLinearVelocity(ToB2(v));
+}
+
+Vec2 PhysicsWorld::GetLinearVelocity(BodyId id) const {
+  b2Body* b = BodyOf(id);
+  return b ? ToVec(b->GetLinearVelocity()) : Vec2{};
+}
+
+void PhysicsWorld::SetAngularVelocity(BodyId id, float w) {
+  if (b2Body* b = BodyOf(id)) b->SetAngularVelocity(w);
+}
+
+float PhysicsWorld::GetAngularVelocity(BodyId id) const {
+  b2Body* b = BodyOf(id);
+  return b ? b->GetAngularVelocity() : 0.0f;
+}
+
+void PhysicsWorld::SetGravityScale(BodyId id, float scale) {
+  if (b2Body* b = BodyOf(id)) {
+    b->SetGravityScale(scale);
+    b->SetAwake(true);
+  }
+}
+
+float PhysicsWorld::GetGravityScale(BodyId id) const {
+  b2Body* b = BodyOf(id);
+  return b ? b->GetGravityScale() : 0.0f;
+}
+
+void PhysicsWorld::SetDamping(BodyId id, float linear, float angular) {
+  if (b2Body* b = BodyOf(id)) {
+    b->SetLinearDamping(linear);
+    b->SetAngularDamping(angular);
+  }
+}
+
+void PhysicsWorld::SetFixedRotation(BodyId id, bool fixed) {
+  BodyRecord* r = Find(id);
+  assert(r);
+  if (!r || r->body->IsFixedRotation() == fixed) return;
+  r->body->SetFixedRotation(fixed);  // Box2D resets the mass here
+  UpdateMass(*r);
+}
+
+void PhysicsWorld::SetBullet(BodyId id, bool bullet) {
+  if (b2Body* b = BodyOf(id)) b->SetBullet(bullet);
+}
+
+void PhysicsWorld::ApplyForce(BodyId id, Vec2 force) {
+  if (b2Body* b = BodyOf(id)) b->ApplyForceToCenter(ToB2(force), true);
+}
+
+void PhysicsWorld::ApplyForceAtPoint(BodyId id, Vec2 force, Vec2 worldPoint) {
+  if (b2Body* b = BodyOf(id)) b->ApplyForce(ToB2(force), ToB2(worldPoint), true);
+}
+
+void PhysicsWorld::ApplyImpulse(BodyId id, Vec2 impulse) {
+  if (b2Body* b = BodyOf(id)) b->ApplyLinearImpulseToCenter(ToB2(impulse), true);
+}
+
+void PhysicsWorld::ApplyImpulseAtPoint(BodyId id, Vec2 impulse, Vec2 worldPoint) {
+  if (b2Body* b = BodyOf(id)) b->ApplyLinearImpulse(ToB2(impulse), ToB2(worldPoint), true);
+}
+
+void PhysicsWorld::ApplyTorque(BodyId id, float torque) {
+  if (b2Body* b = BodyOf(id)) b->ApplyTorque(torque, true);
+}
+
+void PhysicsWorld::SetMass(BodyId id, float mass) {
+  BodyRecord* r = Find(id);
+  assert(r);
+  if (!r) return;
+  r->explicitMass = std::max(mass, 0.0f);
+  UpdateMass(*r);
+}
+
+float PhysicsWorld::GetMass(BodyId id) const {
+  b2Body* b = BodyOf(id);
+  return b ? b->GetMass() : 0.0f;
+}
+
+float PhysicsWorld::GetInertia(BodyId id) const {
+  b2Body* b = BodyOf(id);
+  if (!b) return 0.0f;
+  b2Vec2 c = b->GetLocalCenter();
+  return b->GetInertia() - b->GetMass() * b2Dot(c, c);
+}
+
+void PhysicsWorld::SetEnabled(BodyId id, bool enabled) {
+  if (b2Body* b = BodyOf(id)) b->SetEnabled(enabled);
+}
+
+bool PhysicsWorld::IsEnabled(BodyId id) const {
+  b2Body* b = BodyOf(id);
+  return b && b->IsEnabled();
+}
+
+void PhysicsWorld::SetAwake(BodyId id, bool awake) {
+  if (b2Body* b = BodyOf(id)) b->SetAwake(awake);
+}
+
+bool PhysicsWorld::IsAwake(BodyId id) const {
+  b2Body* b = BodyOf(id);
+  return b && b->IsAwake();
+}
+
+void PhysicsWorld::UpdateMass(BodyRecord& r) {
+  if (r.body->GetType() != b2_dynamicBody) return;  // Box2D keeps the others massless
+  b2MassData total{};
+  total.center.SetZero();
+  for (int32_t s : r.shapes) {
+    const ShapeRecord& shape = shapes_[s];
+    if (!shape.enabled) continue;
+    total.mass += shape.mass.mass;
+    total.center += shape.mass.mass * shape.mass.center;
+    total.I += shape.mass.I;
+  }
+  if (total.mass > 0) {
+    total.center *= 1.0f / total.mass;
+    if (r.explicitMass > 0) {
+      float scale = r.explicitMass / total.mass;
+      total.mass = r.explicitMass;
+      total.I *= scale;
+    }
+  } else {
+    // Nothing with area: spread the mass over a rectangle covering the shapes.
+    total.mass = r.explicitMass > 0 ? r.explicitMass : 1.0f;
+    b2AABB bounds;
+    bool any = false;
+    b2Transform identity;
+    identity.SetIdentity();
+    for (b2Fixture* f = r.body->GetFixtureList(); f; f = f->GetNext()) {
+      b2AABB box;
+      f->GetShape()->ComputeAABB(&box, identity, 0);
+      if (any) {
+        bounds.Combine(box);
+      } else {
+        bounds = box;
+        any = true;
+      }
+    }
+    if (any) {
+      b2Vec2 extent = bounds.upperBound - bounds.lowerBound;
+      total.center = bounds.GetCenter();
+      total.I = total.mass * (extent.x * extent.x + extent.y * extent.y) / 12.0f +
+                total.mass * b2Dot(total.center, total.center);
+    }
+  }
+  // Box2D wants inertia about the centre to stay positive; a point mass just won't turn.
+  float centred = total.I - total.mass * b2Dot(total.center, total.center);
+  if (!(centred > 1e-9f * total.mass)) total.I = 0;
+  r.body->SetMassData(&total);
+}
+
+// --- Shapes --------------------------------------------------------------------------------
+
+ShapeId PhysicsWorld::AddShape(BodyId bodyId, const ShapeDef& def) {
+  if (!Find(bodyId)) {
+    assert(false && "body id is not valid");
+    return {};
+  }
+  assert(ValidLayer(def.layer));
+  int32_t slot;
+  if (!freeShapes_.empty()) {
+    slot = freeShapes_.back();
+    freeShapes_.pop_back();
+  } else {
+    slot = int32_t(shapes_.size());
+    shapes_.emplace_back();
+  }
+  ShapeRecord& s = shapes_[slot];
+  s.generation = NewGeneration();
+  s.body = bodyId.index;
+  s.def = def;
+  s.def.layer = std::clamp(def.layer, 0, kLayerCount - 1);
+  s.enabled = true;
+  s.mass = ShapeMass(s.def);
+  BuildFixtures(s, 0);
+  BodyRecord& b = bodies_[bodyId.index];
+  b.shapes.push_back(slot);
+  UpdateMass(b);
+  return {slot, s.generation};
+}
+
+void PhysicsWorld::BuildFixtures(ShapeRecord& s, int firstSegment) {
+  b2Body* body = bodies_[s.body].body;
+  int32_t slot = int32_t(&s - shapes_.data());
+  std::vector<int> segments;
+  std::vector<BuiltShape> pieces = BuildShapes(s.def, firstSegment, &segments);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    b2FixtureDef fd;
+    fd.shape = &AsShape(pieces[i]);
+    // Mass is ours (UpdateMass); density 0 also spares Box2D a mass pass per fixture.
+    fd.density = 0;
+    fd.friction = s.def.friction;
+    fd.restitution = s.def.restitution;
+    fd.isSensor = s.def.isSensor;
+    fd.userData.pointer = uintptr_t(slot);
+    s.fixtures.push_back(body->CreateFixture(&fd));
+    if (s.def.type == ShapeType::Edge) s.segments.push_back(segments[i]);
+  }
+}
+
+void PhysicsWorld::DestroyFixtures(ShapeRecord& s, size_t keep) {
+  b2Body* body = bodies_[s.body].body;
+  while (s.fixtures.size() > keep) {
+    body->DestroyFixture(s.fixtures.back());
+    s.fixtures.pop_back();
+  }
+  if (s.segments.size() > keep) s.segments.resize(keep);
+}
+
+void PhysicsWorld::FreeShapeSlot(int32_t index) {
+  ShapeRecord& s = shapes_[index];
+  s.generation = 0;
+  s.body = -1;
+  s.def = ShapeDef{};
+  s.fixtures.clear();
+  s.segments.clear();
+  freeShapes_.push_back(index);
+}
+
+void PhysicsWorld::RemoveShape(ShapeId id) {
+  ShapeRecord* s = Find(id);
+  assert(s && "shape id is not valid");
+  if (!s) return;
+  DestroyFixtures(*s, 0);
+  BodyRecord& b = bodies_[s->body];
+  std::erase(b.shapes, id.index);
+  FreeShapeSlot(id.index);
+  UpdateMass(b);
+}
+
+BodyId PhysicsWorld::ShapeBody(ShapeId id) const {
+  const ShapeRecord* s = Find(id);
+  assert(s);
+  if (!s) return {};
+  return {s->body, bodies_[s->body].generation};
+}
+
+uint64_t PhysicsWorld::ShapeUserData(ShapeId id) const {
+  const ShapeRecord* s = Find(id);
+  assert(s);
+  return s ? s->def.userData : 0;
+}
+
+const ShapeDef& PhysicsWorld::GetShapeDef(ShapeId id) const {
+  static const ShapeDef kNone;
+  const ShapeRecord* s = Find(id);
+  assert(s);
+  return s ? s->def : kNone;
+}
+
+int PhysicsWorld::ShapeCount(BodyId id) const {
+  const BodyRecord* r = Find(id);
+  assert(r);
+  return r ? int(r->shapes.size()) : 0;
+}
+
+void PhysicsWorld::SetEdgePoints(ShapeId id, std::span<const Vec2> points) {
+  ShapeRecord* s = Find(id);
+  assert(s && s->def.type == ShapeType::Edge);
+  if (!s || s->def.type != ShapeType::Edge) return;
+  const std::vector<Vec2>& old = s->def.points;
+  size_t same = 0;
+  while (same < old.size() && same < points.size() && old[same] == points[same]) ++same;
+  // Segment i joins points i and i+1; it survives when both are unchanged.
+  int firstChanged = std::max(int(same) - 1, 0);
+  size_t keep = 0;
+  while (keep < s->segments.size() && s->segments[keep] < firstChanged) ++keep;
+  s->def.points.assign(points.begin(), points.end());
+  if (s->enabled) {
+    DestroyFixtures(*s, keep);
+    BuildFixtures(*s, firstChanged);
+  }
+  UpdateMass(bodies_[s->body]);
+}
+
+void PhysicsWorld::SetShapeLayer(ShapeId id, int layer) {
+  ShapeRecord* s = Find(id);
+  assert(s && ValidLayer(layer));
+  if (!s || !ValidLayer(layer) || s->def.layer == layer) return;
+  s->def.layer = layer;
+  for (b2Fixture* f : s->fixtures) f->Refilter();
+}
+
+int PhysicsWorld::GetShapeLayer(ShapeId id) const {
+  const ShapeRecord* s = Find(id);
+  assert(s);
+  return s ? s->def.layer : 0;
+}
+
+void PhysicsWorld::SetShapeSensor(ShapeId id, bool isSensor) {
+  ShapeRecord* s = Find(id);
+  assert(s);
+  if (!s || s->def.isSensor == isSensor) return;
+  s->def.isSensor = isSensor;
+  for (b2Fixture* f : s->fixtures) f->SetSensor(isSensor);
+  s->mass = ShapeMass(s->def);
+  UpdateMass(bodies_[s->body]);
+}
+
+void PhysicsWorld::SetShapeEnabled(ShapeId id, bool enabled) {
+  ShapeRecord* s = Find(id);
+  assert(s);
+  if (!s || s->enabled == enabled) return;
+  s->enabled = enabled;
+  if (enabled) {
+    BuildFixtures(*s, 0);
+  } else {
+    DestroyFixtures(*s, 0);
+  }
+  UpdateMass(bodies_[s->body]);
+}
+
+bool PhysicsWorld::IsShapeEnabled(ShapeId id) const {
+  const ShapeRecord* s = Find(id);
+  assert(s);
+  return s && s->enabled;
+}
+
+// --- Contacts ------------------------------------------------------------------------------
+
+void PhysicsWorld::OnBegin(b2Fixture* fa, b2Fixture* fb, b2Contact* contact) {
+  int32_t ia = SlotOf(fa), ib = SlotOf(fb);
+  int32_t lo = std::min(ia, ib), hi = std::max(ia, ib);
+  uint32_t genLo = shapes_[lo].generation, genHi = shapes_[hi].generation;
+  PairState& pair = pairs_[uint64_t(uint32_t(lo)) << 32 | uint32_t(hi)];
+  if (pair.genLow != genLo || pair.genHigh != genHi) pair = {genLo, genHi, 0, false};
+  // Shapes made of several fixtures (edges) touch once, however many pieces touch.
+  bool fresh = pair.touching == 0 && !pair.grace;
+  ++pair.touching;
+  pair.grace = false;
+  if (!fresh) return;
+
+  const ShapeRecord& sa = shapes_[ia];
+  const ShapeRecord& sb = shapes_[ib];
+  b2Body* ba = fa->GetBody();
+  b2Body* bb = fb->GetBody();
+  ContactBegin e;
+  e.shapeA = {ia, sa.generation};
+  e.shapeB = {ib, sb.generation};
+  e.bodyA = {sa.body, bodies_[sa.body].generation};
+  e.bodyB = {sb.body, bodies_[sb.body].generation};
+  e.userDataA = sa.def.userData;
+  e.userDataB = sb.def.userData;
+  e.isSensor = fa->IsSensor() || fb->IsSensor();
+  int count = contact->GetManifold()->pointCount;
+  if (!e.isSensor && count > 0) {
+    b2WorldManifold wm;
+    contact->GetWorldManifold(&wm);
+    b2Vec2 p = wm.points[0];
+    if (count == 2) p = 0.5f * (wm.points[0] + wm.points[1]);
+    e.hasPoint = true;
+    e.point = ToVec(p);
+    e.normal = ToVec(wm.normal);
+    e.relativeVelocity =
+        ToVec(bb->GetLinearVelocityFromWorldPoint(p) - ba->GetLinearVelocityFromWorldPoint(p));
+  } else {
+    e.relativeVelocity = ToVec(bb->GetLinearVelocity() - ba->GetLinearVelocity());
+  }
+  events_.push_back(e);
+}
+
+void PhysicsWorld::OnEnd(b2Fixture* fa, b2Fixture* fb) {
+  int32_t ia = SlotOf(fa), ib = SlotOf(fb);
+  int32_t lo = std::min(ia, ib), hi = std::max(ia, ib);
+  auto it = pairs_.find(uint64_t(uint32_t(lo)) << 32 | uint32_t(hi));
+  if (it == pairs_.end()) return;
+  PairState& pair = it->second;
+  if (pair.genLow != shapes_[lo].generation || pair.genHigh != shapes_[hi].generation) return;
+  if (--pair.touching > 0) return;
+  pair.touching = 0;
+  // Outside the step the caller is rebuilding or switching something off; if the shapes still
+  // touch after the next step it is the same contact, not a new one.
+  if (stepping_) {
+    pairs_.erase(it);
+  } else {
+    pair.grace = true;
+  }
+}
+
+// --- Queries -------------------------------------------------------------------------------
+
+bool PhysicsWorld::Passes(const b2Fixture* f, uint32_t mask, bool includeSensors) const {
+  if (!includeSensors && f->IsSensor()) return false;
+  return (mask & LayerBit(shapes_[SlotOf(f)].def.layer)) != 0;
+}
+
+namespace {
+
+struct OverlapQuery {
+  const b2BroadPhase* broadPhase;
+  const b2Shape* probe;
+  b2Transform probeXf;
+  std::function<bool(const b2Fixture*)> passes;
+  std::vector<int32_t> found;
+
+  bool QueryCallback(int32 proxyId) {
+    auto* proxy = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId));
+    const b2Fixture* f = proxy->fixture;
+    if (!passes(f)) return true;
+    if (b2TestOverlap(probe, 0, f->GetShape(), proxy->childIndex, probeXf,
+                      f->GetBody()->GetTransform())) {
+      found.push_back(SlotOf(f));
+    }
+    return true;
+  }
+};
+
+struct RayQuery {
+  const b2BroadPhase* broadPhase;
+  std::function<bool(const b2Fixture*)> passes;
+  bool nearestOnly;
+  struct Hit {
+    const b2Fixture* fixture;
+    float fraction;
+    b2Vec2 normal;
+  };
+  std::vector<Hit> hits;
+
+  float RayCastCallback(const b2RayCastInput& input, int32 proxyId) {
+    auto* proxy = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId));
+    const b2Fixture* f = proxy->fixture;
+    if (!passes(f)) return input.maxFraction;
+    b2RayCastOutput out;
+    if (!RayCastShape(*f->GetShape(), f->GetBody()->GetTransform(), input, &out)) {
+      return input.maxFraction;
+    }
+    if (!nearestOnly) {
+      hits.push_back({f, out.fraction, out.normal});
+      return input.maxFraction;
+    }
+    // Equal distances go to the lower id, so the answer does not hang on tree order.
+    if (hits.empty() || out.fraction < hits[0].fraction ||
+        (out.fraction == hits[0].fraction && SlotOf(f) < SlotOf(hits[0].fixture))) {
+      hits.assign(1, {f, out.fraction, out.normal});
+    }
+    return out.fraction;
+  }
+};
+
+}  // namespace
+
+std::vector<ShapeId> PhysicsWorld::OverlapCircle(Vec2 center, float radius, uint32_t mask,
+                                                 bool includeSensors) const {
+  b2CircleShape probe;
+  probe.m_p.SetZero();
+  probe.m_radius = std::max(radius, 0.0f);
+  OverlapQuery q{&world_->GetContactManager().m_broadPhase, &probe, {}, {}, {}};
+  q.probeXf.Set(ToB2(center), 0);
+  q.passes = [&](const b2Fixture* f) { return Passes(f, mask, includeSensors); };
+  b2AABB box;
+  box.lowerBound = ToB2(center) - b2Vec2(probe.m_radius, probe.m_radius);
+  box.upperBound = ToB2(center) + b2Vec2(probe.m_radius, probe.m_radius);
+  q.broadPhase->Query(&q, box);
+  std::sort(q.found.begin(), q.found.end());
+  q.found.erase(std::unique(q.found.begin(), q.found.end()), q.found.end());
+  std::vector<ShapeId> out;
+  out.reserve(q.found.size());
+  for (int32_t slot : q.found) out.push_back({slot, shapes_[slot].generation});
+  return out;
+}
+
+std::vector<ShapeId> PhysicsWorld::OverlapPoint(Vec2 point, uint32_t mask,
+                                                bool includeSensors) const {
+  return OverlapCircle(point, 0.0f, mask, includeSensors);
+}
+
+std::optional<RayHit> PhysicsWorld::RayCast(Vec2 origin, Vec2 direction, float maxDistance,
+                                            uint32_t mask, bool includeSensors) const {
+  Vec2 dir = direction.Normalized();
+  if (dir == Vec2{} || !(maxDistance > 0)) return std::nullopt;
+  RayQuery q{&world_->GetContactManager().m_broadPhase, {}, true, {}};
+  q.passes = [&](const b2Fixture* f) { return Passes(f, mask, includeSensors); };
+  b2RayCastInput input{ToB2(origin), ToB2(origin + dir * maxDistance), 1.0f};
+  q.broadPhase->RayCast(&q, input);
+  if (q.hits.empty()) return std::nullopt;
+  const auto& h = q.hits[0];
+  int32_t slot = SlotOf(h.fixture);
+  const ShapeRecord& s = shapes_[slot];
+  return RayHit{{slot, s.generation},        {s.body, bodies_[s.body].generation},
+                s.def.userData,              origin + dir * (maxDistance * h.fraction),
+                ToVec(h.normal),             maxDistance * h.fraction,
+                h.fraction};
+}
+
+std::vector<RayHit> PhysicsWorld::RayCastAll(Vec2 origin, Vec2 direction, float maxDistance,
+                                             uint32_t mask, bool includeSensors) const {
+  std::vector<RayHit> out;
+  Vec2 dir = direction.Normalized();
+  if (dir == Vec2{} || !(maxDistance > 0)) return out;
+  RayQuery q{&world_->GetContactManager().m_broadPhase, {}, false, {}};
+  q.passes = [&](const b2Fixture* f) { return Passes(f, mask, includeSensors); };
+  b2RayCastInput input{ToB2(origin), ToB2(origin + dir * maxDistance), 1.0f};
+  q.broadPhase->RayCast(&q, input);
+  // Nearest first; a shape of many pieces keeps only its nearest piece.
+  std::sort(q.hits.begin(), q.hits.end(), [](const auto& a, const auto& b) {
+    if (a.fraction != b.fraction) return a.fraction < b.fraction;
+    return SlotOf(a.fixture) < SlotOf(b.fixture);
+  });
+  std::vector<int32_t> seen;
+  for (const auto& h : q.hits) {
+    int32_t slot = SlotOf(h.fixture);
+    if (std::find(seen.begin(), seen.end(), slot) != seen.end()) continue;
+    seen.push_back(slot);
+    const ShapeRecord& s = shapes_[slot];
+    out.push_back(RayHit{{slot, s.generation},
+                         {s.body, bodies_[s.body].generation},
+                         s.def.userData,
+                         origin + dir * (maxDistance * h.fraction),
+                         ToVec(h.normal),
+                         maxDistance * h.fraction,
+                         h.fraction});
+  }
+  return out;
+}
+
+int PhysicsWorld::ApplyExplosion(Vec2 center, float radius, float strength, Falloff falloff) {
+  if (!(radius > 0)) return 0;
+  int pushed = 0;
+  for (BodyRecord& r : bodies_) {
+    if (r.generation == 0) continue;
+    b2Body* b = r.body;
+    if (b->GetType() != b2_dynamicBody || !b->IsEnabled()) continue;
+    Vec2 away = ToVec(b->GetWorldCenter()) - center;
+    float distance = away.Length();
+    // A body exactly at the centre has no direction to be pushed in.
+    if (distance >= radius || distance < 1e-6f) continue;
+    float scale = falloff == Falloff::Linear ? 1.0f - distance / radius : 1.0f;
+    b->ApplyLinearImpulseToCenter(ToB2(away * (strength * scale / distance)), true);
+    ++pushed;
+  }
+  return pushed;
+}
+
+}  // namespace ink::phys
