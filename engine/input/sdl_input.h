@@ -1,0 +1,29 @@
+#pragma once
+// Turns SDL's events into InputState events: mouse, fingers, keys, game controller buttons,
+// and a focus loss (which lets go of everything held).
+//
+// SDL gives window coordinates with y down from the top-left corner; InputState wants drawable
+// pixels with y up from the bottom-left corner. On a high-density screen the drawable has more
+// pixels than the window has points, so mouse coordinates are scaled by pixelsPerPoint.
+#include <SDL2/SDL_events.h>
+
+#include "engine/input/input_state.h"
+
+namespace ink {
+
+struct SdlViewport {
+  int widthPixels = 0;       // drawable width
+  int heightPixels = 0;      // drawable height
+  float pixelsPerPoint = 1;  // drawable width / window width; usually 1, 2 on a HiDPI screen
+};
+
+// Returns true when the event was input and was pushed into state. Mouse events that SDL
+// synthesises from touches, and touches it synthesises from the mouse, are dropped so one
+// press never counts twice. Key repeats are dropped too: a held key is one press.
+bool TranslateSdlEvent(const SDL_Event& event, const SdlViewport& viewport, InputState& state);
+
+// For a window whose drawable matches its size. Finger positions need the width as well, which
+// is read from the finger's window; a finger event with no window to measure is dropped.
+bool TranslateSdlEvent(const SDL_Event& event, int windowHeightPixels, InputState& state);
+
+}  // namespace ink
