@@ -65,7 +65,6 @@ class InputScriptPlayer {
   void Advance(double realDeltaSeconds, InputState& state);
   bool Finished() const { return next_ >= script_.commands.size(); }
   bool QuitRequested() const { return quitRequested_; }
-  int FramesPlayed() const { return frame_ + 1; }  // Advance calls so far
 
  private:
   enum class Resume { Now, AtFrame, AtTime };

@@ -328,6 +328,9 @@ TEST(SdlInput, FingersBecomeTouchesInPixels) {
   EXPECT_EQ(state.Touch(0).phase, TouchPhase::Ended);
   EXPECT_EQ(state.Touch(1).phase, TouchPhase::Began);
   EXPECT_TRUE(state.PointerUp());
+
+  // Without a viewport the finger's window gives the width; with no window there is none.
+  EXPECT_FALSE(TranslateSdlEvent(Finger(SDL_FINGERDOWN, 0.5f, 0.5f, 5), 720, state));
 }
 
 TEST(SdlInput, SynthesisedEventsAreDropped) {
