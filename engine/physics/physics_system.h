@@ -1,0 +1,84 @@
+#pragma once
+// Runs the physics world inside the frame: before each step it brings bodies and shapes in
+// line with the objects (new colliders, moved transforms, layers, type changes), steps, writes
+// the motion back, then tells both objects of every contact that began, with the world
+// unlocked so the callbacks may create, destroy, reparent and retype freely.
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/core/runtime.h"
+#include "engine/core/system.h"
+#include "engine/physics/collider_2d.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody_2d.h"
+
+namespace ink {
+
+struct RaycastHit2D {
+  Collider2D* collider = nullptr;
+  Vec2 point;
+  Vec2 normal;
+  float distance = 0;
+  float fraction = 0;
+  explicit operator bool() const { return collider != nullptr; }
+};
+
+class PhysicsSystem final : public System {
+ public:
+  explicit PhysicsSystem(Runtime& rt);
+  ~PhysicsSystem() override;
+
+  static PhysicsSystem* Get();  // of the current runtime; nullptr when it has none
+  phys::PhysicsWorld& world() { return world_; }
+
+  void FixedStep(double dt) override;
+  // Brings the world in line with the objects now (queries do this first).
+  void Sync();
+
+  // Component bookkeeping (the components call these).
+  void Track(Rigidbody2D& rb);
+  void Track(Collider2D& c);
+  void Release(Rigidbody2D& rb);
+  void Release(Collider2D& c);
+
+  Collider2D* ColliderOf(phys::ShapeId shape) const;
+  int stepsRun() const { return steps_; }
+
+ private:
+  void SyncBody(Rigidbody2D& rb);
+  void SyncCollider(Collider2D& c);
+  void RemoveShapes(Collider2D& c);
+  void WriteBack();
+  void Dispatch(const std::vector<phys::ContactBegin>& events);
+
+  Runtime& rt_;
+  phys::PhysicsWorld world_;
+  std::vector<Id> bodies_;     // Rigidbody2D components
+  std::vector<Id> colliders_;  // Collider2D components
+  uint64_t matrixVersion_ = ~0ull;
+  int steps_ = 0;
+};
+
+// Queries against the current runtime's world. Masks are layer bit masks; triggers count.
+struct Physics2D {
+  static constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+  static Collider2D* OverlapCircle(Vec2 point, float radius, uint32_t mask = kAllLayers);
+  static std::vector<Collider2D*> OverlapCircleAll(Vec2 point, float radius,
+                                                   uint32_t mask = kAllLayers);
+  static Collider2D* OverlapPoint(Vec2 point, uint32_t mask = kAllLayers);
+  static RaycastHit2D Raycast(Vec2 origin, Vec2 direction, float distance = 1e6f,
+                              uint32_t mask = kAllLayers);
+  static std::vector<RaycastHit2D> RaycastAll(Vec2 origin, Vec2 direction, float distance = 1e6f,
+                                              uint32_t mask = kAllLayers);
+  // A circle swept along a direction; with zero distance or direction it is an overlap test.
+  static RaycastHit2D CircleCast(Vec2 origin, float radius, Vec2 direction, float distance,
+                                 uint32_t mask = kAllLayers);
+  // An impulse outward from centre on every dynamic body within radius (N*s at the centre).
+  static int AddExplosionForce(Vec2 center, float radius, float strength, bool linearFalloff);
+  static void SetGravity(Vec2 g);
+  static Vec2 gravity();
+  static void IgnoreLayerCollision(int a, int b, bool ignore = true);
+};
+
+}  // namespace ink

@@ -1,0 +1,215 @@
+// Bodies and colliders on objects: sync both ways, contacts told after the step to both
+// sides, run-time changes of type, shape and layer, and the queries.
+#include <gtest/gtest.h>
+
+#include "engine/core/runtime.h"
+#include "engine/physics/physics_system.h"
+
+namespace ink {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+struct Hits : Component {
+  std::vector<std::string> collisions, triggers;
+  bool destroyOther = false;
+  bool stepWasOver = false;
+  void OnCollisionEnter2D(const Collision2D& c) override {
+    collisions.push_back(c.other->name());
+    if (destroyOther) Destroy(c.other);
+  }
+  void OnTriggerEnter2D(const Trigger2D& t) override { triggers.push_back(t.other->name()); }
+};
+
+class PhysicsBindingTest : public ::testing::Test {
+ protected:
+  Object& Ground(float y = 0) {
+    Object& g = rt.CreateObject("Ground");
+    g.transform().SetPosition({0, y, 0});
+    g.AddComponent<BoxCollider2D>()->size = {20, 1};
+    return g;
+  }
+  Object& Ball(std::string name, Vec2 at, RigidbodyType2D type = RigidbodyType2D::Dynamic) {
+    Object& b = rt.CreateObject(std::move(name));
+    b.transform().SetPosition({at, 0});
+    b.AddComponent<Rigidbody2D>()->bodyType = type;
+    b.AddComponent<CircleCollider2D>()->radius = 0.5f;
+    return b;
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) rt.Frame(kFrame);
+  }
+  Runtime rt;
+};
+
+TEST_F(PhysicsBindingTest, ABallFallsLandsAndBothSidesHearItOnce) {
+  Object& g = Ground();
+  auto* groundHits = g.AddComponent<Hits>();
+  Object& ball = Ball("Ball", {0, 3});
+  auto* ballHits = ball.AddComponent<Hits>();
+  Frames(120);
+  EXPECT_NEAR(ball.transform().position().y, 1.0f, 0.05f) << "rests on the ground's top at 0.5";
+  EXPECT_EQ(ballHits->collisions, std::vector<std::string>{"Ground"});
+  EXPECT_EQ(groundHits->collisions, std::vector<std::string>{"Ball"});
+}
+
+TEST_F(PhysicsBindingTest, ACallbackMayDestroyTheOtherObject) {
+  Object& g = Ground();
+  g.AddComponent<Hits>()->destroyOther = true;
+  Object& ball = Ball("Ball", {0, 2});
+  ObjectRef ref = ball.ref();
+  Frames(90);
+  EXPECT_FALSE(ref.alive());
+  EXPECT_EQ(PhysicsSystem::Get()->world().BodyCount(), 1) << "the ball's body went with it";
+}
+
+TEST_F(PhysicsBindingTest, KinematicLineGrowsThenTurnsDynamicAndFalls) {
+  Ground();
+  Object& line = rt.CreateObject("Line");
+  auto* rb = line.AddComponent<Rigidbody2D>();
+  rb->bodyType = RigidbodyType2D::Kinematic;
+  rb->mass = 2;
+  auto* edge = line.AddComponent<EdgeCollider2D>();
+  edge->edgeRadius = 0.1f;
+  std::vector<Vec2> pts;
+  for (int i = 0; i < 20; ++i) {
+    pts.push_back({-2 + i * 0.2f, 4});
+    line.AddComponent<CircleCollider2D>()->radius = 0.1f;
+    line.GetComponents<CircleCollider2D>().back()->offset = pts.back();
+    edge->SetPoints(pts);
+    rt.Frame(kFrame);
+  }
+  EXPECT_NEAR(line.transform().position().y, 0, 1e-4) << "kinematic: it stays while drawn";
+  rb->SetBodyType(RigidbodyType2D::Dynamic);
+  Frames(120);
+  EXPECT_LT(line.transform().position().y, -3.0f);
+  EXPECT_NEAR(PhysicsSystem::Get()->world().GetMass(rb->bodyId()), 2.0f, 1e-4);
+}
+
+TEST_F(PhysicsBindingTest, LayerMatrixAndRunTimeLayerChanges) {
+  rt.SetLayerName(8, "Ghost");
+  rt.SetLayersCollide(8, 0, false);
+  Object& g = Ground();
+  Object& ball = Ball("Ball", {0, 2});
+  ball.SetLayer(8);
+  Frames(60);
+  EXPECT_LT(ball.transform().position().y, 0.0f) << "falls through the ground";
+  ball.SetLayer(0);
+  ball.transform().SetPosition({0, 3, 0});
+  ball.GetComponent<Rigidbody2D>()->SetVelocity({});
+  Frames(120);
+  EXPECT_NEAR(ball.transform().position().y, 1.0f, 0.05f);
+  (void)g;
+}
+
+TEST_F(PhysicsBindingTest, TeleportsAndChildBodiesFollowMovingParents) {
+  Object& ball = Ball("Ball", {0, 0}, RigidbodyType2D::Kinematic);
+  ball.transform().SetPosition({5, 5, 0});
+  rt.Frame(kFrame);
+  EXPECT_EQ(Physics2D::OverlapPoint({5, 5}), ball.GetComponent<CircleCollider2D>());
+
+  Object& carrier = rt.CreateObject("Carrier");
+  Object& rider = Ball("Rider", {0, 0}, RigidbodyType2D::Kinematic);
+  rider.transform().SetParent(&carrier.transform());
+  carrier.transform().SetPosition({-4, 2, 0});
+  rt.Frame(kFrame);
+  EXPECT_EQ(Physics2D::OverlapPoint({-4, 2}), rider.GetComponent<CircleCollider2D>());
+}
+
+TEST_F(PhysicsBindingTest, ChildCollidersJoinTheParentBody) {
+  Object& body = rt.CreateObject("Body");
+  body.transform().SetPosition({0, 3, 0});
+  body.AddComponent<Rigidbody2D>();
+  Object& arm = rt.CreateObject("Arm");
+  arm.transform().SetParent(&body.transform());
+  arm.transform().SetLocalPosition({1, 0, 0});
+  arm.AddComponent<BoxCollider2D>()->size = {0.5f, 0.5f};
+  auto* armHits = arm.AddComponent<Hits>();
+  auto* bodyHits = body.AddComponent<Hits>();
+  Ground();
+  Frames(120);
+  EXPECT_EQ(PhysicsSystem::Get()->world().BodyCount(), 2) << "one body and the ground's";
+  EXPECT_EQ(armHits->collisions, std::vector<std::string>{"Ground"});
+  EXPECT_EQ(bodyHits->collisions, std::vector<std::string>{"Ground"}) << "the body's object hears too";
+  EXPECT_NEAR(arm.transform().position().y, 0.75f, 0.1f);
+}
+
+TEST_F(PhysicsBindingTest, TriggersReportWithoutPushing) {
+  Object& zone = rt.CreateObject("Zone");
+  auto* box = zone.AddComponent<BoxCollider2D>();
+  box->size = {4, 1};
+  box->isTrigger = true;
+  auto* zoneHits = zone.AddComponent<Hits>();
+  Object& ball = Ball("Ball", {0, 2});
+  Frames(60);
+  EXPECT_EQ(zoneHits->triggers, std::vector<std::string>{"Ball"});
+  EXPECT_TRUE(zoneHits->collisions.empty());
+  EXPECT_LT(ball.transform().position().y, -1.0f);
+}
+
+TEST_F(PhysicsBindingTest, DeactivatedObjectsLeaveTheWorld) {
+  Ground();
+  Object& ball = Ball("Ball", {0, 5});
+  ball.SetActive(false);
+  Frames(30);
+  EXPECT_EQ(ball.transform().position().y, 5.0f);
+  EXPECT_EQ(Physics2D::OverlapPoint({0, 5}), nullptr);
+  ball.SetActive(true);
+  Frames(30);
+  EXPECT_LT(ball.transform().position().y, 5.0f);
+}
+
+TEST_F(PhysicsBindingTest, QueriesFollowMasks) {
+  rt.SetLayerName(9, "Draw");
+  Object& area = rt.CreateObject("Area");
+  area.SetLayer(9);
+  area.AddComponent<BoxCollider2D>()->size = {4, 4};
+  Ground(-5);
+  uint32_t draw = 1u << 9;
+  EXPECT_EQ(Physics2D::OverlapCircle({1, 1}, 0.1f, draw), area.GetComponent<BoxCollider2D>());
+  EXPECT_EQ(Physics2D::OverlapCircle({1, 1}, 0.1f, 1u), nullptr);
+  EXPECT_EQ(Physics2D::CircleCast({1, 1}, 0.1f, {}, 0, draw).collider,
+            area.GetComponent<BoxCollider2D>());
+  RaycastHit2D hit = Physics2D::Raycast({0, 10}, {0, -1}, 100, 1u);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(&hit.collider->object(), rt.Find("Ground"));
+  EXPECT_NEAR(hit.point.y, -4.5f, 1e-3);
+}
+
+TEST_F(PhysicsBindingTest, ExplosionPushesPiecesAway) {
+  Object& left = Ball("Left", {-1, 0});
+  Object& right = Ball("Right", {1, 0});
+  for (Object* o : {&left, &right}) o->GetComponent<Rigidbody2D>()->gravityScale = 0;
+  rt.Frame(kFrame);
+  EXPECT_EQ(Physics2D::AddExplosionForce({0, 0}, 3, 5, true), 2);
+  Frames(10);
+  EXPECT_LT(left.transform().position().x, -1.1f);
+  EXPECT_GT(right.transform().position().x, 1.1f);
+}
+
+// The same scene run twice gives bit-identical poses: recorded runs replay exactly.
+TEST(PhysicsDeterminismTest, SameStartSameEnd) {
+  auto run = [] {
+    Runtime r;
+    for (int i = 0; i < 30; ++i) {
+      Object& b = r.CreateObject("B");
+      b.transform().SetPosition({float(i % 5) * 0.7f, 2.0f + i * 0.6f, 0});
+      b.AddComponent<Rigidbody2D>();
+      b.AddComponent<BoxCollider2D>()->size = {0.5f, 0.5f};
+    }
+    r.CreateObject("G").AddComponent<BoxCollider2D>()->size = {20, 1};
+    for (int f = 0; f < 300; ++f) r.Frame(kFrame);
+    std::vector<float> out;
+    for (auto* rb : r.FindObjectsOfType<Rigidbody2D>()) {
+      out.push_back(rb->transform().position().x);
+      out.push_back(rb->transform().position().y);
+    }
+    return out;
+  };
+  std::vector<float> first = run();
+  EXPECT_EQ(first, run());
+  EXPECT_LT(first[1], 2.0f) << "something fell";
+}
+
+}  // namespace
+}  // namespace ink
