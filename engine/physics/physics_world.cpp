@@ -18,14 +18,19 @@ int32_t SlotOf(const b2Fixture* f) {
 
 b2BodyType ToB2(BodyType t) {
   switch (t) {
-    case BodyType::Static: return b2_staticBody;
-    case BodyType::Kinematic: return b2_kinematicBody;
-    case BodyType::Dynamic: return b2_dynamicBody;
+    case BodyType::Static:
+      return b2_staticBody;
+    case BodyType::Kinematic:
+      return b2_kinematicBody;
+    case BodyType::Dynamic:
+      return b2_dynamicBody;
   }
   return b2_staticBody;
 }
 
-bool ValidLayer(int layer) { return layer >= 0 && layer < kLayerCount; }
+bool ValidLayer(int layer) {
+  return layer >= 0 && layer < kLayerCount;
+}
 
 }  // namespace
 
@@ -68,7 +73,7 @@ struct PhysicsWorld::BodyRecord {
   b2Body* body = nullptr;
   uint32_t generation = 0;  // 0: a free slot
   uint64_t userData = 0;
-  float explicitMass = 0;   // kg, 0 when the shapes decide
+  float explicitMass = 0;  // kg, 0 when the shapes decide
   std::vector<int32_t> shapes;
 };
 
@@ -77,9 +82,9 @@ struct PhysicsWorld::ShapeRecord {
   int32_t body = -1;
   ShapeDef def;
   bool enabled = true;
-  b2MassData mass{};              // of the whole shape, in the body's frame
+  b2MassData mass{};  // of the whole shape, in the body's frame
   std::vector<b2Fixture*> fixtures;
-  std::vector<int> segments;      // Edge: the segment each fixture was built from
+  std::vector<int> segments;  // Edge: the segment each fixture was built from
 };
 
 class PhysicsWorld::Listener : public b2ContactListener {
@@ -119,8 +124,12 @@ PhysicsWorld::~PhysicsWorld() {
   world_.reset();
 }
 
-void PhysicsWorld::SetGravity(Vec2 gravity) { world_->SetGravity(ToB2(gravity)); }
-Vec2 PhysicsWorld::Gravity() const { return ToVec(world_->GetGravity()); }
+void PhysicsWorld::SetGravity(Vec2 gravity) {
+  world_->SetGravity(ToB2(gravity));
+}
+Vec2 PhysicsWorld::Gravity() const {
+  return ToVec(world_->GetGravity());
+}
 
 std::vector<ContactBegin> PhysicsWorld::Step(float dt) {
   events_.clear();
@@ -183,8 +192,12 @@ b2Body* PhysicsWorld::BodyOf(BodyId id) const {
   return r ? r->body : nullptr;
 }
 
-bool PhysicsWorld::IsValid(BodyId body) const { return Find(body) != nullptr; }
-bool PhysicsWorld::IsValid(ShapeId shape) const { return Find(shape) != nullptr; }
+bool PhysicsWorld::IsValid(BodyId body) const {
+  return Find(body) != nullptr;
+}
+bool PhysicsWorld::IsValid(ShapeId shape) const {
+  return Find(shape) != nullptr;
+}
 
 // --- Bodies --------------------------------------------------------------------------------
 
@@ -259,9 +272,12 @@ BodyType PhysicsWorld::GetBodyType(BodyId id) const {
   b2Body* b = BodyOf(id);
   if (!b) return BodyType::Static;
   switch (b->GetType()) {
-    case b2_kinematicBody: return BodyType::Kinematic;
-    case b2_dynamicBody: return BodyType::Dynamic;
-    default: return BodyType::Static;
+    case b2_kinematicBody:
+      return BodyType::Kinematic;
+    case b2_dynamicBody:
+      return BodyType::Dynamic;
+    default:
+      return BodyType::Static;
   }
 }
 
@@ -766,9 +782,12 @@ std::optional<RayHit> PhysicsWorld::RayCast(Vec2 origin, Vec2 direction, float m
   const auto& h = q.hits[0];
   int32_t slot = SlotOf(h.fixture);
   const ShapeRecord& s = shapes_[slot];
-  return RayHit{{slot, s.generation},        {s.body, bodies_[s.body].generation},
-                s.def.userData,              origin + dir * (maxDistance * h.fraction),
-                ToVec(h.normal),             maxDistance * h.fraction,
+  return RayHit{{slot, s.generation},
+                {s.body, bodies_[s.body].generation},
+                s.def.userData,
+                origin + dir * (maxDistance * h.fraction),
+                ToVec(h.normal),
+                maxDistance * h.fraction,
                 h.fraction};
 }
 

@@ -50,7 +50,9 @@ struct ShapeId {
 
 inline constexpr int kLayerCount = 32;
 inline constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
-constexpr uint32_t LayerBit(int layer) { return 1u << layer; }
+constexpr uint32_t LayerBit(int layer) {
+  return 1u << layer;
+}
 
 enum class BodyType : uint8_t { Static, Kinematic, Dynamic };
 
@@ -76,18 +78,18 @@ enum class CapsuleDirection : uint8_t { Vertical, Horizontal };
 
 struct ShapeDef {
   ShapeType type = ShapeType::Circle;
-  Vec2 offset;                 // body-local centre, units; Edge points are shifted by it too
-  float radius = 0.5f;         // Circle, units
-  Vec2 size{1, 1};             // Box, Capsule: full width and height, units
-  float angleRadians = 0;      // Box: rotation about its offset
-  float edgeRadius = 0;        // Box: corner rounding, grows outward; Edge: half thickness
+  Vec2 offset;             // body-local centre, units; Edge points are shifted by it too
+  float radius = 0.5f;     // Circle, units
+  Vec2 size{1, 1};         // Box, Capsule: full width and height, units
+  float angleRadians = 0;  // Box: rotation about its offset
+  float edgeRadius = 0;    // Box: corner rounding, grows outward; Edge: half thickness
   CapsuleDirection direction = CapsuleDirection::Vertical;  // Capsule: the long axis
-  std::vector<Vec2> points;    // Edge: body-local polyline, at least 2 points to collide
-  float density = 1;           // kg per square unit
-  float friction = 0.4f;       // usually 0..1
-  float restitution = 0;       // bounciness, 0..1
-  bool isSensor = false;       // reports overlaps, never pushes
-  int layer = 0;               // 0..31
+  std::vector<Vec2> points;  // Edge: body-local polyline, at least 2 points to collide
+  float density = 1;         // kg per square unit
+  float friction = 0.4f;     // usually 0..1
+  float restitution = 0;     // bounciness, 0..1
+  bool isSensor = false;     // reports overlaps, never pushes
+  int layer = 0;             // 0..31
   uint64_t userData = 0;
 };
 
@@ -102,11 +104,11 @@ struct ContactBegin {
   ShapeId shapeA, shapeB;
   BodyId bodyA, bodyB;
   uint64_t userDataA = 0, userDataB = 0;  // the shapes' user data
-  bool isSensor = false;        // one of them is a sensor: a trigger, no collision response
-  bool hasPoint = false;        // solid contacts with a manifold point; never for sensors
-  Vec2 point;                   // world, units
-  Vec2 normal;                  // unit, from A towards B
-  Vec2 relativeVelocity;        // velocity of B minus velocity of A at the point, units/s
+  bool isSensor = false;  // one of them is a sensor: a trigger, no collision response
+  bool hasPoint = false;  // solid contacts with a manifold point; never for sensors
+  Vec2 point;             // world, units
+  Vec2 normal;            // unit, from A towards B
+  Vec2 relativeVelocity;  // velocity of B minus velocity of A at the point, units/s
 };
 
 struct RayHit {
@@ -171,7 +173,7 @@ class PhysicsWorld {
   void ApplyForceAtPoint(BodyId body, Vec2 force, Vec2 worldPoint);  // N
   void ApplyImpulse(BodyId body, Vec2 impulse);                      // N*s, at the centre
   void ApplyImpulseAtPoint(BodyId body, Vec2 impulse, Vec2 worldPoint);
-  void ApplyTorque(BodyId body, float torque);                       // N*m
+  void ApplyTorque(BodyId body, float torque);  // N*m
 
   // An explicit mass in kg for a dynamic body; 0 goes back to the mass of its shapes. The
   // shapes' mass and inertia are scaled to it, keeping their centre. When the shapes give no

@@ -14,8 +14,12 @@ static_assert(sizeof(void*) >= 8, "proxy user data packs two 32-bit numbers");
 void* PackProxy(int32_t slot, int32_t piece) {
   return reinterpret_cast<void*>(uintptr_t(uint32_t(slot)) << 32 | uint32_t(piece));
 }
-int32_t ProxySlot(void* p) { return int32_t(reinterpret_cast<uintptr_t>(p) >> 32); }
-int32_t ProxyPiece(void* p) { return int32_t(reinterpret_cast<uintptr_t>(p) & 0xFFFFFFFFu); }
+int32_t ProxySlot(void* p) {
+  return int32_t(reinterpret_cast<uintptr_t>(p) >> 32);
+}
+int32_t ProxyPiece(void* p) {
+  return int32_t(reinterpret_cast<uintptr_t>(p) & 0xFFFFFFFFu);
+}
 
 }  // namespace
 
@@ -40,7 +44,9 @@ const QueryWorld::Record* QueryWorld::Find(ShapeId id) const {
   return r.generation == id.generation ? &r : nullptr;
 }
 
-bool QueryWorld::IsValid(ShapeId shape) const { return Find(shape) != nullptr; }
+bool QueryWorld::IsValid(ShapeId shape) const {
+  return Find(shape) != nullptr;
+}
 
 void QueryWorld::Place(Record& r, int32_t slot) {
   for (size_t i = 0; i < r.pieces.size(); ++i) {
@@ -131,9 +137,12 @@ std::optional<RayHit> QueryWorld::RayCast(Vec2 origin, Vec2 direction, float max
   tree_->RayCast(&cb, input);
   if (cb.slot < 0) return std::nullopt;
   const Record& r = records_[cb.slot];
-  return RayHit{{cb.slot, r.generation}, {},
-                r.def.userData,          origin + dir * (maxDistance * cb.fraction),
-                ToVec(cb.normal),        maxDistance * cb.fraction,
+  return RayHit{{cb.slot, r.generation},
+                {},
+                r.def.userData,
+                origin + dir * (maxDistance * cb.fraction),
+                ToVec(cb.normal),
+                maxDistance * cb.fraction,
                 cb.fraction};
 }
 

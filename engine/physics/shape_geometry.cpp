@@ -26,9 +26,8 @@ b2PolygonShape RoundedBox(Vec2 center, float coreHalfX, float coreHalfY, float a
 b2PolygonShape CapsuleCore(const ShapeDef& def) {
   float hx = std::abs(def.size.x) * 0.5f, hy = std::abs(def.size.y) * 0.5f;
   bool vertical = def.direction == CapsuleDirection::Vertical;
-  float r = vertical ? hx : hy;
-  float along = (vertical ? hy : hx) - r;
-  float radius = r - kCoreHalf;
+  float radius = std::max((vertical ? hx : hy) - kCoreHalf, b2_polygonRadius);
+  float along = (vertical ? hy : hx) - radius;
   return vertical ? RoundedBox(def.offset, kCoreHalf, along, 0, radius)
                   : RoundedBox(def.offset, along, kCoreHalf, 0, radius);
 }

@@ -15,8 +15,12 @@ using BuiltShape = std::variant<b2CircleShape, b2PolygonShape, b2EdgeShape>;
 inline const b2Shape& AsShape(const BuiltShape& s) {
   return *std::visit([](const auto& v) -> const b2Shape* { return &v; }, s);
 }
-inline b2Vec2 ToB2(Vec2 v) { return {v.x, v.y}; }
-inline Vec2 ToVec(b2Vec2 v) { return {v.x, v.y}; }
+inline b2Vec2 ToB2(Vec2 v) {
+  return {v.x, v.y};
+}
+inline Vec2 ToVec(b2Vec2 v) {
+  return {v.x, v.y};
+}
 
 // A fresh generation for an id, unique in the process and never 0.
 uint32_t NewGeneration();
