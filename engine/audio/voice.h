@@ -1,0 +1,49 @@
+#pragma once
+// A voice plays one clip at a time: one AL source when the device has sound, tracked state
+// otherwise. It is a small handle {device, index, generation}; a default voice, a destroyed
+// one, or one whose device has closed ignores every call and reports defaults.
+#include <cstdint>
+#include <memory>
+
+#include "engine/audio/audio_clip.h"
+
+namespace ink {
+
+namespace audio_detail {
+struct DeviceState;
+}
+
+class Voice {
+ public:
+  Voice() = default;
+
+  bool IsValid() const;               // made by a device that is still open and not destroyed
+
+  void SetClip(const AudioClip& clip);  // stops the voice first
+  AudioClip Clip() const;
+  void Play();                        // from the start, also when it is already playing
+  void Stop();
+  bool IsPlaying() const;
+  void SetPitch(float pitch);         // playback rate, 1 = as recorded; kept above 0
+  float Pitch() const;
+  void SetVolume(float volume);       // 0..1, clamped
+  float Volume() const;
+  void SetLoop(bool loop);
+  bool Loop() const;
+
+  bool operator==(const Voice& o) const {
+    return index_ == o.index_ && generation_ == o.generation_ &&
+           !device_.owner_before(o.device_) && !o.device_.owner_before(device_);
+  }
+
+ private:
+  friend class AudioDevice;
+  Voice(std::weak_ptr<audio_detail::DeviceState> device, uint32_t index, uint32_t generation)
+      : device_(std::move(device)), index_(index), generation_(generation) {}
+
+  std::weak_ptr<audio_detail::DeviceState> device_;
+  uint32_t index_ = 0;
+  uint32_t generation_ = 0;  // 0 is never issued
+};
+
+}  // namespace ink
