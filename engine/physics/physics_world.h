@@ -221,9 +221,9 @@ class PhysicsWorld {
   std::vector<RayHit> RayCastAll(Vec2 origin, Vec2 direction, float maxDistance,
                                  uint32_t mask = kAllLayers, bool includeSensors = true) const;
 
-  // Pushes awake-or-not dynamic bodies whose centre of mass lies within `radius` away from
-  // `center` with an impulse of `strength` N*s (Linear: fading to 0 at the radius). Returns
-  // how many bodies were pushed.
+  // Pushes every dynamic body (asleep or not) whose centre of mass lies within `radius` of
+  // `center` straight away from it, with an impulse of `strength` N*s; Linear fades it to 0
+  // at the radius. Returns how many bodies were pushed.
   int ApplyExplosion(Vec2 center, float radius, float strength, Falloff falloff);
 
  private:
