@@ -87,6 +87,7 @@ void PhysicsSystem::SyncBody(Rigidbody2D& rb) {
     def.position = pos;
     def.angleRadians = rot * kDeg2Rad;
     def.userData = Pack(rb.componentId());
+    def.allowSleep = rb.canSleep;
     st.body = world_.CreateBody(def);
     st.lastPosition = pos;
     st.lastRotation = rot;

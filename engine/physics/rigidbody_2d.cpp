@@ -22,6 +22,7 @@ void Rigidbody2D::Reflect(FieldVisitor& v) {
   v("freezeRotation", freezeRotation);
   v("continuous", continuous);
   v("simulated", simulated);
+  v("canSleep", canSleep);
 }
 
 phys::PhysicsWorld* Rigidbody2D::World() const {

@@ -30,6 +30,7 @@ class Rigidbody2D : public Component {
   bool freezeRotation = false;
   bool continuous = false;    // continuous collision detection against moving bodies
   bool simulated = true;
+  bool canSleep = true;       // false keeps it simulated while at rest
 
   ~Rigidbody2D() override;
 

@@ -1,0 +1,46 @@
+#include "engine/render/render_system.h"
+
+#include <algorithm>
+
+#include "engine/core/runtime.h"
+#include "engine/render/camera.h"
+
+namespace ink {
+
+RenderSystem* RenderSystem::Get() {
+  Runtime* rt = Runtime::Current();
+  return rt ? rt->GetSystem<RenderSystem>() : nullptr;
+}
+
+int RenderSystem::AddCollector(std::function<void(RenderSystem&)> collect) {
+  collectors_.emplace_back(nextCollector_, std::move(collect));
+  return nextCollector_++;
+}
+
+void RenderSystem::RemoveCollector(int id) {
+  collectors_.erase(std::remove_if(collectors_.begin(), collectors_.end(),
+                                   [id](auto& c) { return c.first == id; }),
+                    collectors_.end());
+}
+
+void RenderSystem::Render() {
+  if (!backend_ || backend_->Kind() == BackendKind::Null) {
+    items_.clear();
+    return;
+  }
+  Camera* cam = Camera::main();
+  backend_->BeginFrame(cam ? cam->backgroundColor : Color{0.1f, 0.1f, 0.12f, 1});
+  if (cam) {
+    for (auto& [id, collect] : collectors_) collect(*this);
+    std::stable_sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
+      if (a.sortingLayer != b.sortingLayer) return a.sortingLayer < b.sortingLayer;
+      if (a.order != b.order) return a.order < b.order;
+      return a.sequence < b.sequence;
+    });
+    for (auto& item : items_) item.draw(*backend_, *cam);
+  }
+  itemsLastFrame_ = int(items_.size());
+  items_.clear();
+}
+
+}  // namespace ink

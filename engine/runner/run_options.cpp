@@ -1,0 +1,81 @@
+#include "engine/runner/run_options.h"
+
+#include <cstdlib>
+
+namespace ink {
+
+const char* UsageText() {
+  return "usage: inkfall [--headless] [--scene NAME] [--data DIR] [--user-dir DIR]\n"
+         "               [--remote-config FILE] [--seed N] [--input FILE] [--frames N]\n"
+         "               [--screenshot FILE@FRAME] [--log FILE] [--size WxH]\n";
+}
+
+namespace {
+bool ParseLong(const std::string& s, long& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  long v = std::strtol(s.c_str(), &end, 10);
+  if (*end != '\0') return false;
+  out = v;
+  return true;
+}
+}  // namespace
+
+std::string ParseCommandLine(const std::vector<std::string>& args, RunOptions& o) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) -> bool {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--scene") {
+      if (!value(o.scene)) return "--scene needs a scene name";
+    } else if (a == "--data") {
+      if (!value(o.dataDir)) return "--data needs a folder";
+    } else if (a == "--user-dir") {
+      if (!value(o.userDir)) return "--user-dir needs a folder";
+    } else if (a == "--remote-config") {
+      if (!value(o.remoteConfig)) return "--remote-config needs a file";
+    } else if (a == "--input") {
+      if (!value(o.inputScript)) return "--input needs a file";
+    } else if (a == "--log") {
+      if (!value(o.logFile)) return "--log needs a file";
+    } else if (a == "--seed") {
+      long n;
+      if (!value(v) || !ParseLong(v, n) || n < 0 || n > 0xFFFFFFFFl)
+        return "--seed needs a number from 0 to 4294967295";
+      o.seed = uint32_t(n);
+    } else if (a == "--frames") {
+      long n;
+      if (!value(v) || !ParseLong(v, n) || n < 0) return "--frames needs a count of frames";
+      o.frames = n;
+    } else if (a == "--screenshot") {
+      size_t at;
+      long n;
+      if (!value(v) || (at = v.rfind('@')) == std::string::npos || at == 0 ||
+          !ParseLong(v.substr(at + 1), n) || n < 0)
+        return "--screenshot needs FILE@FRAME, e.g. shot.png@120";
+      o.screenshotFile = v.substr(0, at);
+      o.screenshotFrame = n;
+    } else if (a == "--size") {
+      size_t x;
+      long w, h;
+      if (!value(v) || (x = v.find('x')) == std::string::npos || !ParseLong(v.substr(0, x), w) ||
+          !ParseLong(v.substr(x + 1), h) || w < 64 || h < 64 || w > 8192 || h > 8192)
+        return "--size needs WIDTHxHEIGHT in pixels, e.g. 1280x720";
+      o.width = int(w);
+      o.height = int(h);
+    } else {
+      return "unknown option \"" + a + "\"";
+    }
+  }
+  return {};
+}
+
+}  // namespace ink
