@@ -56,11 +56,23 @@ static const std::string& EmptyText() {
   return empty;
 }
 
-bool AudioClip::IsEmpty() const { return !data_ || data_->frames == 0; }
-const std::string& AudioClip::Path() const { return data_ ? data_->path : EmptyText(); }
-int AudioClip::Frames() const { return data_ ? data_->frames : 0; }
-int AudioClip::Channels() const { return data_ ? data_->channels : 1; }
-int AudioClip::SampleRate() const { return data_ ? data_->sampleRate : 0; }
-float AudioClip::Duration() const { return data_ ? data_->Duration() : 0.0f; }
+bool AudioClip::IsEmpty() const {
+  return !data_ || data_->frames == 0;
+}
+const std::string& AudioClip::Path() const {
+  return data_ ? data_->path : EmptyText();
+}
+int AudioClip::Frames() const {
+  return data_ ? data_->frames : 0;
+}
+int AudioClip::Channels() const {
+  return data_ ? data_->channels : 1;
+}
+int AudioClip::SampleRate() const {
+  return data_ ? data_->sampleRate : 0;
+}
+float AudioClip::Duration() const {
+  return data_ ? data_->Duration() : 0.0f;
+}
 
 }  // namespace ink

@@ -15,8 +15,8 @@ struct ClipData;
 // Samples of a decoded WAV file, interleaved when stereo.
 struct ClipSamples {
   std::vector<int16_t> samples;
-  int channels = 1;      // 1 or 2
-  int sampleRate = 0;    // Hz
+  int channels = 1;    // 1 or 2
+  int sampleRate = 0;  // Hz
   int Frames() const { return channels > 0 ? int(samples.size()) / channels : 0; }
 };
 
@@ -28,12 +28,12 @@ class AudioClip {
  public:
   AudioClip() = default;  // the empty clip: plays as silence
 
-  bool IsEmpty() const;        // no samples (never loaded, or the file was missing or bad)
+  bool IsEmpty() const;             // no samples (never loaded, or the file was missing or bad)
   const std::string& Path() const;  // the file it came from, or the name it was made with
   int Frames() const;
   int Channels() const;
-  int SampleRate() const;      // Hz
-  float Duration() const;      // seconds at pitch 1
+  int SampleRate() const;  // Hz
+  float Duration() const;  // seconds at pitch 1
 
   bool operator==(const AudioClip& o) const { return data_ == o.data_; }
 

@@ -52,7 +52,9 @@ void DeleteSource(VoiceSlot& s) {
 
 AudioDevice::AudioDevice() : state_(std::make_shared<DeviceState>()) {}
 
-AudioDevice::~AudioDevice() { Close(); }
+AudioDevice::~AudioDevice() {
+  Close();
+}
 
 bool AudioDevice::Open(AudioDeviceKind kind) {
   AudioDeviceDef def;
@@ -79,8 +81,9 @@ bool AudioDevice::Open(const AudioDeviceDef& def) {
 bool AudioDevice::OpenSystem(const AudioDeviceDef& def) {
   ALCdevice* dev = alcOpenDevice(def.deviceName.empty() ? nullptr : def.deviceName.c_str());
   if (!dev) {
-    GoSilent(def.deviceName.empty() ? "no sound device could be opened"
-                                    : "sound device \"" + def.deviceName + "\" could not be opened");
+    GoSilent(def.deviceName.empty()
+                 ? "no sound device could be opened"
+                 : "sound device \"" + def.deviceName + "\" could not be opened");
     return false;
   }
   state_->device = dev;
@@ -113,9 +116,11 @@ bool AudioDevice::OpenLoopback(const AudioDeviceDef& def) {
     return false;
   }
   // Measurements need the plain mix: no head-related filtering, no limiter on loud sums.
-  std::vector<ALCint> attrs = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
-                               type, ALC_FREQUENCY, def.loopbackRate};
-  if (alcIsExtensionPresent(dev, "ALC_SOFT_HRTF")) attrs.insert(attrs.end(), {ALC_HRTF_SOFT, ALC_FALSE});
+  std::vector<ALCint> attrs = {
+      ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, type, ALC_FREQUENCY,
+      def.loopbackRate};
+  if (alcIsExtensionPresent(dev, "ALC_SOFT_HRTF"))
+    attrs.insert(attrs.end(), {ALC_HRTF_SOFT, ALC_FALSE});
   if (alcIsExtensionPresent(dev, "ALC_SOFT_output_limiter"))
     attrs.insert(attrs.end(), {ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE});
   attrs.push_back(0);
@@ -173,9 +178,15 @@ void AudioDevice::Close() {
   kind_ = AudioDeviceKind::Null;
 }
 
-bool AudioDevice::IsSilent() const { return !state_->context; }
-bool AudioDevice::IsLoopback() const { return state_->loopback; }
-int AudioDevice::MixRate() const { return state_->context ? state_->sampleRate : 0; }
+bool AudioDevice::IsSilent() const {
+  return !state_->context;
+}
+bool AudioDevice::IsLoopback() const {
+  return state_->loopback;
+}
+int AudioDevice::MixRate() const {
+  return state_->context ? state_->sampleRate : 0;
+}
 
 void AudioDevice::SetGlobalVolume(float volume) {
   state_->globalVolume = volume > 0.0f ? std::min(volume, 1.0f) : 0.0f;  // NaN is silence
@@ -185,7 +196,9 @@ void AudioDevice::SetGlobalVolume(float volume) {
   }
 }
 
-float AudioDevice::GlobalVolume() const { return state_->globalVolume; }
+float AudioDevice::GlobalVolume() const {
+  return state_->globalVolume;
+}
 
 std::shared_ptr<ClipData> AudioDevice::NewClip(const std::string& path,
                                                std::span<const int16_t> samples, int channels,

@@ -24,8 +24,8 @@ enum class LoopbackSampleType { Float32, Int16 };
 
 struct AudioDeviceDef {
   AudioDeviceKind kind = AudioDeviceKind::Default;
-  std::string deviceName;       // system device to open; empty picks the system's default
-  int loopbackRate = 44100;     // Hz of the loopback mix (always stereo)
+  std::string deviceName;    // system device to open; empty picks the system's default
+  int loopbackRate = 44100;  // Hz of the loopback mix (always stereo)
   LoopbackSampleType loopbackType = LoopbackSampleType::Float32;
 };
 
@@ -45,9 +45,9 @@ class AudioDevice {
   void Close();
 
   AudioDeviceKind Kind() const { return kind_; }
-  bool IsSilent() const;        // nothing reaches a speaker or a loopback mix
+  bool IsSilent() const;  // nothing reaches a speaker or a loopback mix
   bool IsLoopback() const;
-  int MixRate() const;          // Hz of the mix; 0 when silent
+  int MixRate() const;  // Hz of the mix; 0 when silent
 
   void SetGlobalVolume(float volume);  // listener gain, 0..1, clamped
   float GlobalVolume() const;
@@ -76,8 +76,8 @@ class AudioDevice {
   bool MakeContext(const int* attributes);
   void GoSilent(const std::string& reason);
   std::shared_ptr<audio_detail::ClipData> NewClip(const std::string& path,
-                                                  std::span<const int16_t> samples,
-                                                  int channels, int sampleRate);
+                                                  std::span<const int16_t> samples, int channels,
+                                                  int sampleRate);
 
   AudioDeviceKind kind_ = AudioDeviceKind::Null;
   std::shared_ptr<audio_detail::DeviceState> state_;

@@ -17,23 +17,23 @@ struct ClipData {
   std::string path;
   int frames = 0;
   int channels = 1;
-  int sampleRate = 0;          // Hz
-  ALuint buffer = 0;           // 0 when the device plays nothing, or the clip is empty
+  int sampleRate = 0;  // Hz
+  ALuint buffer = 0;   // 0 when the device plays nothing, or the clip is empty
   const DeviceState* owner = nullptr;
   float Duration() const { return sampleRate > 0 ? float(frames) / float(sampleRate) : 0.0f; }
 };
 
 struct VoiceSlot {
-  uint32_t generation = 1;     // bumped on destroy, so old handles stop matching
+  uint32_t generation = 1;  // bumped on destroy, so old handles stop matching
   bool used = false;
-  ALuint source = 0;           // 0: no AL source, the state below is tracked by hand
+  ALuint source = 0;  // 0: no AL source, the state below is tracked by hand
   std::shared_ptr<ClipData> clip;
   float pitch = 1.0f;
-  float volume = 1.0f;         // 0..1
+  float volume = 1.0f;  // 0..1
   bool loop = false;
   // Tracked playback, used when there is no source (null or silent device).
   bool playing = false;
-  double position = 0;         // seconds into the clip
+  double position = 0;  // seconds into the clip
 };
 
 struct DeviceState {
@@ -41,12 +41,12 @@ struct DeviceState {
   ALCcontext* context = nullptr;
   bool loopback = false;
   bool loopbackFloat = true;
-  int sampleRate = 0;          // Hz of the mix, when there is one
+  int sampleRate = 0;  // Hz of the mix, when there is one
   float globalVolume = 1.0f;
   std::vector<VoiceSlot> voices;
   std::vector<uint32_t> freeSlots;
-  std::map<std::string, std::shared_ptr<ClipData>> clips;        // loaded files, by path
-  std::vector<std::weak_ptr<ClipData>> madeClips;                 // clips made from memory
+  std::map<std::string, std::shared_ptr<ClipData>> clips;  // loaded files, by path
+  std::vector<std::weak_ptr<ClipData>> madeClips;          // clips made from memory
   bool warnedNoSources = false;
 
   bool HasContext() const { return context != nullptr; }

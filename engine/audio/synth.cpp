@@ -72,7 +72,7 @@ void RenderLayer(const SynthLayer& layer, int rate, uint32_t seed, std::vector<d
   const double cutTo = layer.lowPassToHz < 0 ? layer.lowPassHz : layer.lowPassToHz;
   NoiseSource noise(seed);
   double held = noise.Next();
-  double phase = 0;     // 0..1 through the current period
+  double phase = 0;  // 0..1 through the current period
   double filtered = 0;
 
   for (long n = 0; n < count; ++n) {
@@ -84,11 +84,21 @@ void RenderLayer(const SynthLayer& layer, int rate, uint32_t seed, std::vector<d
 
     double x = 0;
     switch (layer.wave) {
-      case Waveform::Sine: x = std::sin(kTwoPi * phase); break;
-      case Waveform::Square: x = phase < layer.duty ? 1.0 : -1.0; break;
-      case Waveform::Triangle: x = 1.0 - 4.0 * std::abs(phase - 0.5); break;
-      case Waveform::Saw: x = 2.0 * phase - 1.0; break;
-      case Waveform::Noise: x = held; break;
+      case Waveform::Sine:
+        x = std::sin(kTwoPi * phase);
+        break;
+      case Waveform::Square:
+        x = phase < layer.duty ? 1.0 : -1.0;
+        break;
+      case Waveform::Triangle:
+        x = 1.0 - 4.0 * std::abs(phase - 0.5);
+        break;
+      case Waveform::Saw:
+        x = 2.0 * phase - 1.0;
+        break;
+      case Waveform::Noise:
+        x = held;
+        break;
     }
     phase += hz / rate;
     if (phase >= 1.0) {  // at or above the sample rate noise is new every sample
@@ -189,14 +199,14 @@ class Reader {
   std::string file_;
 };
 
-constexpr double kMaxHz = 20000;
+constexpr double kMaxHz = 48000;  // noise at the sample rate is plain white noise
 constexpr double kMaxSeconds = 30;
 
 const std::set<std::string> kSoundKeys = {"sampleRate", "duration", "gain", "seed", "layers"};
 const std::set<std::string> kLayerKeys = {
-    "wave",     "start",     "length",       "hz",        "fromHz",      "toHz",
-    "sweep",    "envelope",  "volume",       "vibratoHz", "vibratoDepth", "lowPassHz",
-    "lowPassToHz", "duty",   "notes",        "step",      "gate"};
+    "wave",        "start",    "length", "hz",        "fromHz",       "toHz",
+    "sweep",       "envelope", "volume", "vibratoHz", "vibratoDepth", "lowPassHz",
+    "lowPassToHz", "duty",     "notes",  "step",      "gate"};
 const std::set<std::string> kEnvelopeKeys = {"attack", "decay", "sustain", "release"};
 
 // One layer entry of the file; with notes it adds one layer per note.
@@ -212,8 +222,8 @@ void ReadLayer(Reader& r, const json& j, const std::string& path, const SoundDef
             {"noise", Waveform::Noise}});
   r.Number(j, "start", path, layer.start, 0, kMaxSeconds);
   if (layer.start >= def.duration)
-    r.Fail(path + "/start", Format("starts at {} s, after the sound ends at {} s", layer.start,
-                                   def.duration));
+    r.Fail(path + "/start",
+           Format("starts at {} s, after the sound ends at {} s", layer.start, def.duration));
   r.Number(j, "length", path, layer.length, 0, kMaxSeconds, true);
   const bool hasNotes = j.contains("notes");
   for (const char* k : {"hz", "fromHz", "toHz"})
@@ -316,13 +326,13 @@ std::vector<uint8_t> EncodeWav(std::span<const int16_t> samples, int sampleRate)
   PutLe(out, 36 + dataBytes, 4);
   tag("WAVE");
   tag("fmt ");
-  PutLe(out, 16, 4);                      // format chunk size
-  PutLe(out, 1, 2);                       // PCM
-  PutLe(out, 1, 2);                       // mono
+  PutLe(out, 16, 4);  // format chunk size
+  PutLe(out, 1, 2);   // PCM
+  PutLe(out, 1, 2);   // mono
   PutLe(out, uint32_t(sampleRate), 4);
   PutLe(out, uint32_t(sampleRate) * 2, 4);  // bytes a second
-  PutLe(out, 2, 2);                       // bytes a frame
-  PutLe(out, 16, 2);                      // bits a sample
+  PutLe(out, 2, 2);                         // bytes a frame
+  PutLe(out, 16, 2);                        // bits a sample
   tag("data");
   PutLe(out, dataBytes, 4);
   for (int16_t s : samples) PutLe(out, uint16_t(s), 2);
@@ -346,8 +356,10 @@ double NoteFrequency(std::string_view name) {
   if (letter < 'A' || letter > 'G') return 0;
   int semitone = kOffsets[letter - 'A'];
   size_t i = 1;
-  if (name[i] == '#') semitone += 1, ++i;
-  else if (name[i] == 'b') semitone -= 1, ++i;
+  if (name[i] == '#')
+    semitone += 1, ++i;
+  else if (name[i] == 'b')
+    semitone -= 1, ++i;
   bool negative = false;
   if (i < name.size() && name[i] == '-') negative = true, ++i;
   if (i + 1 != name.size() || name[i] < '0' || name[i] > '9') return 0;

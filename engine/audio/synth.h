@@ -3,12 +3,11 @@
 // to 16-bit mono samples. Rendering is deterministic (noise comes from a seeded generator),
 // so the WAV files shipped in data/sounds/ can be checked against the JSON they came from.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace ink {
 
@@ -16,18 +15,18 @@ enum class Waveform { Sine, Square, Triangle, Saw, Noise };
 enum class Sweep { Exponential, Linear };
 
 struct Envelope {
-  float attack = 0.005f;   // seconds from 0 to full level
-  float decay = 0.05f;     // seconds from full down to the sustain level
-  float sustain = 0.8f;    // level 0..1 held until the release
-  float release = 0.05f;   // seconds from there to 0 at the layer's end
+  float attack = 0.005f;  // seconds from 0 to full level
+  float decay = 0.05f;    // seconds from full down to the sustain level
+  float sustain = 0.8f;   // level 0..1 held until the release
+  float release = 0.05f;  // seconds from there to 0 at the layer's end
 };
 
 struct SynthLayer {
   Waveform wave = Waveform::Sine;
-  float start = 0;         // seconds into the sound
-  float length = -1;       // seconds; below 0 lasts until the sound ends
-  float fromHz = 440;      // frequency at the layer's start; for noise, how often it changes
-  float toHz = 440;        // frequency at the layer's end
+  float start = 0;     // seconds into the sound
+  float length = -1;   // seconds; below 0 lasts until the sound ends
+  float fromHz = 440;  // frequency at the layer's start; for noise, how often it changes
+  float toHz = 440;    // frequency at the layer's end
   Sweep sweep = Sweep::Exponential;
   Envelope envelope;
   float volume = 0.5f;     // 0..1 before the sound's gain

@@ -32,7 +32,9 @@ Locked Lock(const std::weak_ptr<DeviceState>& weak, uint32_t index, uint32_t gen
 
 }  // namespace
 
-bool Voice::IsValid() const { return bool(Lock(device_, index_, generation_)); }
+bool Voice::IsValid() const {
+  return bool(Lock(device_, index_, generation_));
+}
 
 void Voice::SetClip(const AudioClip& clip) {
   auto l = Lock(device_, index_, generation_);

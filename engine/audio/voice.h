@@ -17,23 +17,23 @@ class Voice {
  public:
   Voice() = default;
 
-  bool IsValid() const;               // made by a device that is still open and not destroyed
+  bool IsValid() const;  // made by a device that is still open and not destroyed
 
   void SetClip(const AudioClip& clip);  // stops the voice first
   AudioClip Clip() const;
-  void Play();                        // from the start, also when it is already playing
+  void Play();  // from the start, also when it is already playing
   void Stop();
   bool IsPlaying() const;
-  void SetPitch(float pitch);         // playback rate, 1 = as recorded; kept above 0
+  void SetPitch(float pitch);  // playback rate, 1 = as recorded; kept above 0
   float Pitch() const;
-  void SetVolume(float volume);       // 0..1, clamped
+  void SetVolume(float volume);  // 0..1, clamped
   float Volume() const;
   void SetLoop(bool loop);
   bool Loop() const;
 
   bool operator==(const Voice& o) const {
-    return index_ == o.index_ && generation_ == o.generation_ &&
-           !device_.owner_before(o.device_) && !o.device_.owner_before(device_);
+    return index_ == o.index_ && generation_ == o.generation_ && !device_.owner_before(o.device_) &&
+           !o.device_.owner_before(device_);
   }
 
  private:
