@@ -151,7 +151,7 @@ class Reader {
     }
   }
 
-  // Reads obj[key] into v when present; lo/hi bound it (inclusive, or exclusive with `open`).
+  // Reads obj[key] into v when present; lo..hi bound it, lo itself excluded with openLow.
   bool Number(const json& obj, const char* key, const std::string& path, float& v, double lo,
               double hi, bool openLow = false) {
     auto it = obj.find(key);
