@@ -1,0 +1,57 @@
+#pragma once
+// What the window and software backends share: drawing through an SDL_Renderer. Triangles are
+// gathered into one SDL_RenderGeometry call until the texture or the clip changes, so a frame
+// of many small shapes costs few renderer calls.
+#include <vector>
+
+#include <SDL2/SDL_render.h>
+
+#include "engine/render/backend/render_backend.h"
+
+namespace ink {
+
+class SdlRendererBackend : public RenderBackend {
+ public:
+  ~SdlRendererBackend() override;
+
+  TextureId CreateTexture(int width, int height, const uint8_t* rgba, int pitch) override;
+  bool UpdateTexture(TextureId texture, int x, int y, int width, int height, const uint8_t* rgba,
+                     int pitch) override;
+  void DestroyTexture(TextureId texture) override;
+  bool IsTexture(TextureId texture) const override;
+  PixelSize TextureSize(TextureId texture) const override;
+
+  SDL_Renderer* sdlRenderer() const { return renderer_; }
+
+ protected:
+  SdlRendererBackend() = default;
+  // Takes the renderer; sets the blend mode every draw uses.
+  void AttachRenderer(SDL_Renderer* renderer);
+  // Destroys the textures and the renderer; a subclass calls it before its own teardown.
+  void DetachRenderer();
+  void Flush();  // hands the gathered triangles to SDL
+
+  void DoBeginFrame(Color clear) override;
+  void DoDrawTriangles(const Vertex* vertices, int n, const int* indices, int ni,
+                       TextureId texture) override;
+  void ApplyClip(const PixelRect* rect) override;
+  bool DoReadPixels(RgbaImage& out) override;
+
+ private:
+  struct Slot {
+    SDL_Texture* texture = nullptr;
+    uint32_t generation = 0;
+    int width = 0, height = 0;
+  };
+  const Slot* Find(TextureId id) const;
+
+  SDL_Renderer* renderer_ = nullptr;
+  std::vector<Slot> slots_;
+  std::vector<int> freeSlots_;
+  // The batch being gathered.
+  std::vector<SDL_Vertex> batchVertices_;
+  std::vector<int> batchIndices_;
+  TextureId batchTexture_;
+};
+
+}  // namespace ink

@@ -1,0 +1,639 @@
+// The drawing layer, checked by its pixels: the software backend renders with no display, and
+// each test reads back chosen points with a tolerance.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/render/backend/frame_pacer.h"
+#include "engine/render/backend/render_backend.h"
+#include "engine/render/backend/sdl_window_backend.h"
+#include "engine/render/backend/text_renderer.h"
+#include "engine/render/backend/texture_cache.h"
+#include "engine/render/backend/utf8.h"
+
+namespace ink {
+namespace {
+
+constexpr Color kBackground{0.1f, 0.1f, 0.15f, 1};
+constexpr Color kRed{1, 0, 0, 1};
+constexpr Color kBlue{0, 0, 1, 1};
+constexpr Color kWhite{1, 1, 1, 1};
+
+int Byte(float c) { return static_cast<int>(std::lround(Clamp01(c) * 255)); }
+
+// Within `tolerance` of `expected` on each of r, g, b (0..255).
+::testing::AssertionResult ColorNear(const RgbaImage& image, int x, int y, Color expected,
+                                     int tolerance = 6) {
+  RgbaImage::Rgba got = image.At(x, y);
+  int want[3] = {Byte(expected.r), Byte(expected.g), Byte(expected.b)};
+  int have[3] = {got.r, got.g, got.b};
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(want[i] - have[i]) > tolerance) {
+      return ::testing::AssertionFailure()
+             << "pixel (" << x << ", " << y << ") is " << have[0] << "," << have[1] << ","
+             << have[2] << ", want " << want[0] << "," << want[1] << "," << want[2] << " ±"
+             << tolerance;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+bool IsBackground(const RgbaImage& image, int x, int y) {
+  return ColorNear(image, x, y, kBackground, 2);
+}
+
+std::string DataDir() { return INKFALL_TEST_DATA_DIR; }
+
+std::filesystem::path TempPath(const std::string& name) {
+  return std::filesystem::temp_directory_path() / ("inkfall_render_" + std::to_string(getpid()) + "_" + name);
+}
+
+class SoftwareRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BackendDef def;
+    def.width = 320;
+    def.height = 180;
+    backend = CreateRenderBackend(BackendKind::Software, def);
+    ASSERT_NE(backend, nullptr);
+    backend->BeginFrame(kBackground);
+  }
+  RgbaImage Read() {
+    RgbaImage image;
+    EXPECT_TRUE(backend->ReadPixels(image));
+    return image;
+  }
+  std::unique_ptr<RenderBackend> backend;
+};
+
+TEST_F(SoftwareRender, ClearsToTheColourAndReportsItsSize) {
+  EXPECT_EQ(backend->Size(), (PixelSize{320, 180}));
+  RgbaImage image = Read();
+  ASSERT_EQ(image.width, 320);
+  ASSERT_EQ(image.height, 180);
+  EXPECT_TRUE(ColorNear(image, 0, 0, kBackground, 1));
+  EXPECT_TRUE(ColorNear(image, 319, 179, kBackground, 1));
+  backend->EndFrame();
+  backend->BeginFrame(kRed);
+  EXPECT_TRUE(ColorNear(Read(), 160, 90, kRed, 1));
+}
+
+TEST_F(SoftwareRender, FilledCircleCoversItsRadiusOnly) {
+  backend->DrawCircle({100, 90}, 40, kRed);
+  RgbaImage image = Read();
+  struct Case {
+    int x, y;
+    bool inside;
+  } cases[] = {
+      {100, 90, true},  {137, 90, true},  {100, 53, true},  {73, 117, true},   // 38 px out
+      {143, 90, false}, {100, 46, false}, {131, 121, false}, {60, 50, false},  // past 40 px
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
+    if (c.inside) {
+      EXPECT_TRUE(ColorNear(image, c.x, c.y, kRed));
+    } else {
+      EXPECT_TRUE(IsBackground(image, c.x, c.y));
+    }
+  }
+}
+
+TEST_F(SoftwareRender, ThickPolylineHasRoundJoinsAndCaps) {
+  // An L: right along y = 60, then down along x = 200; 20 px wide.
+  const Vec2 points[] = {{60, 60}, {200, 60}, {200, 150}};
+  PolylineStyle style;
+  style.startWidth = style.endWidth = 20;
+  style.startColor = style.endColor = kRed;
+  backend->DrawPolyline(points, style);
+  RgbaImage image = Read();
+  struct Case {
+    const char* what;
+    int x, y;
+    bool filled;
+  } cases[] = {
+      {"on the first leg", 130, 60, true},
+      {"first leg edge", 130, 68, true},
+      {"off the first leg", 130, 74, false},
+      {"on the second leg", 200, 110, true},
+      {"off the second leg", 214, 110, false},
+      {"outer corner, only the round join reaches", 206, 54, true},
+      {"square corner beyond the round join", 209, 51, false},
+      {"inside the bend", 192, 68, true},
+      {"round start cap", 53, 60, true},
+      {"past the start cap", 48, 60, false},
+      {"round end cap", 200, 157, true},
+      {"past the end cap", 200, 163, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.filled) {
+      EXPECT_TRUE(ColorNear(image, c.x, c.y, kRed));
+    } else {
+      EXPECT_TRUE(IsBackground(image, c.x, c.y));
+    }
+  }
+}
+
+TEST_F(SoftwareRender, TranslucentPolylineBlendsOnceAtItsJoins) {
+  // Overlapping pieces at a bend would blend twice and show darker spots.
+  backend->BeginFrame(kWhite);
+  const Vec2 points[] = {{40, 40}, {160, 40}, {200, 140}, {290, 60}};
+  PolylineStyle style;
+  style.startWidth = style.endWidth = 24;
+  style.startColor = style.endColor = Color{0, 0, 1, 0.5f};
+  backend->DrawPolyline(points, style);
+  RgbaImage image = Read();
+  const Color once{0.5f, 0.5f, 1, 1};
+  EXPECT_TRUE(ColorNear(image, 100, 40, once, 4));  // mid-leg
+  for (int dy = -6; dy <= 6; dy += 3) {
+    for (int dx = -6; dx <= 6; dx += 3) {
+      SCOPED_TRACE(::testing::Message() << "around the joins " << dx << "," << dy);
+      EXPECT_TRUE(ColorNear(image, 160 + dx, 40 + dy, once, 4));
+      EXPECT_TRUE(ColorNear(image, 200 + dx, 140 + dy, once, 4));
+    }
+  }
+}
+
+TEST_F(SoftwareRender, PolylineGradientAndTaperFollowTheLength) {
+  const Vec2 points[] = {{20, 90}, {60, 90}, {300, 90}};  // uneven spacing on purpose
+  PolylineStyle style;
+  style.startWidth = 4;
+  style.endWidth = 40;
+  style.startColor = kRed;
+  style.endColor = kBlue;
+  style.roundCaps = false;
+  backend->DrawPolyline(points, style);
+  RgbaImage image = Read();
+  EXPECT_TRUE(ColorNear(image, 22, 90, kRed, 12));
+  EXPECT_TRUE(ColorNear(image, 297, 90, kBlue, 12));
+  EXPECT_TRUE(ColorNear(image, 160, 90, Color{0.5f, 0, 0.5f, 1}, 12));  // halfway by length
+  EXPECT_TRUE(IsBackground(image, 22, 96));                 // thin at the start
+  EXPECT_TRUE(ColorNear(image, 297, 106, kBlue, 12));       // wide at the end
+  EXPECT_TRUE(IsBackground(image, 16, 90));                 // flat end: nothing before it
+  EXPECT_TRUE(IsBackground(image, 304, 90));
+
+  // Colours given per point win over the start/end pair.
+  backend->BeginFrame(kBackground);
+  const Color perPoint[] = {kBlue, kBlue, kRed};
+  style.colors = perPoint;
+  backend->DrawPolyline(points, style);
+  image = Read();
+  EXPECT_TRUE(ColorNear(image, 40, 90, kBlue, 12));
+  EXPECT_TRUE(ColorNear(image, 297, 90, kRed, 12));
+}
+
+TEST_F(SoftwareRender, DegeneratePolylinesDrawWhatIsLeft) {
+  const Vec2 one[] = {{80, 90}};
+  const Vec2 repeated[] = {{200, 90}, {200, 90}, {200, 90}};
+  PolylineStyle style;
+  style.startWidth = style.endWidth = 16;
+  style.startColor = style.endColor = kRed;
+  backend->DrawPolyline(one, style);
+  backend->DrawPolyline(repeated, style);
+  backend->DrawPolyline({}, style);
+  RgbaImage image = Read();
+  EXPECT_TRUE(ColorNear(image, 80, 90, kRed));  // a single point is a dot
+  EXPECT_TRUE(ColorNear(image, 200, 90, kRed));
+  EXPECT_TRUE(IsBackground(image, 80, 100));
+}
+
+TEST_F(SoftwareRender, RoundedRectLeavesItsCornersClearAndRunsItsGradient) {
+  const PixelRect rect{40, 30, 200, 120};
+  backend->DrawRoundedRect(rect, 30, kRed, kBlue);
+  RgbaImage image = Read();
+  EXPECT_TRUE(IsBackground(image, 42, 32));    // each corner, just inside the bounding box
+  EXPECT_TRUE(IsBackground(image, 237, 32));
+  EXPECT_TRUE(IsBackground(image, 237, 147));
+  EXPECT_TRUE(IsBackground(image, 42, 147));
+  EXPECT_TRUE(IsBackground(image, 38, 90));    // outside the sides
+  EXPECT_TRUE(ColorNear(image, 41, 90, Color{0.5f, 0, 0.5f, 1}, 10));  // side, halfway down
+  EXPECT_TRUE(ColorNear(image, 140, 31, kRed, 10));
+  EXPECT_TRUE(ColorNear(image, 140, 148, kBlue, 10));
+  EXPECT_TRUE(ColorNear(image, 52, 42, Color{0.9f, 0, 0.1f, 1}, 12));  // inside the arc
+}
+
+TEST_F(SoftwareRender, RingFillsOnlyItsBand) {
+  backend->DrawRing({80, 90}, 40, 10, kRed);
+  backend->DrawRing({230, 90}, 40, 10, kBlue, 0, 90);  // a quarter, right round to down
+  RgbaImage image = Read();
+  EXPECT_TRUE(IsBackground(image, 80, 90));
+  EXPECT_TRUE(ColorNear(image, 115, 90, kRed));
+  EXPECT_TRUE(ColorNear(image, 80, 55, kRed));
+  EXPECT_TRUE(IsBackground(image, 124, 90));
+  EXPECT_TRUE(IsBackground(image, 103, 90));
+  EXPECT_TRUE(ColorNear(image, 230 + 25, 90 + 25, kBlue));  // 45 degrees, below right
+  EXPECT_TRUE(IsBackground(image, 230 - 25, 90 - 25));     // the other three quarters empty
+  EXPECT_TRUE(IsBackground(image, 230 + 25, 90 - 25));
+}
+
+TEST_F(SoftwareRender, ClipRectanglesNestAndPop) {
+  backend->PushClip({0, 0, 160, 180});
+  backend->PushClip({100, 0, 200, 90});  // intersects to x 100..160, y 0..90
+  backend->DrawRoundedRect({0, 0, 320, 180}, 0, kRed);
+  backend->PopClip();
+  backend->DrawCircle({20, 150}, 10, kBlue);   // inside the outer clip
+  backend->DrawCircle({250, 150}, 10, kBlue);  // outside it
+  backend->PopClip();
+  backend->DrawCircle({300, 20}, 10, kBlue);   // no clip left
+  backend->PushClip({50, 50, 0, 0});           // an empty clip hides everything
+  backend->DrawRoundedRect({0, 0, 320, 180}, 0, kRed);
+  backend->PopClip();
+  EXPECT_EQ(backend->ClipDepth(), 0);
+  RgbaImage image = Read();
+  EXPECT_TRUE(ColorNear(image, 130, 45, kRed));
+  EXPECT_TRUE(IsBackground(image, 90, 45));
+  EXPECT_TRUE(IsBackground(image, 170, 45));
+  EXPECT_TRUE(IsBackground(image, 130, 95));
+  EXPECT_TRUE(ColorNear(image, 20, 150, kBlue));
+  EXPECT_TRUE(IsBackground(image, 250, 150));
+  EXPECT_TRUE(ColorNear(image, 300, 20, kBlue));
+}
+
+// Red, green on top; blue, white below. 16 px a side: SDL's software triangle sampler
+// misreads textures only a couple of texels across.
+TextureId MakeQuadrants(RenderBackend& backend) {
+  constexpr int kSide = 16;
+  std::vector<uint8_t> pixels(kSide * kSide * 4);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      bool right = x >= kSide / 2, down = y >= kSide / 2;
+      uint8_t* p = &pixels[(y * kSide + x) * 4];
+      p[0] = right == down ? 255 : 0;
+      p[1] = right ? 255 : 0;
+      p[2] = down ? 255 : 0;
+      p[3] = 255;
+    }
+  }
+  return backend.CreateTexture(kSide, kSide, pixels.data(), 0);
+}
+
+TEST_F(SoftwareRender, TexturedQuadsFlipRotateAndTint) {
+  TextureId tex = MakeQuadrants(*backend);
+  ASSERT_FALSE(tex.IsNull());
+  const Color green{0, 1, 0, 1};
+  struct Case {
+    const char* what;
+    std::array<Vec2, 4> corners;
+    bool flipX, flipY;
+    Color topLeft;  // what lands in the quad's top-left quarter on screen
+  } cases[] = {
+      {"plain", QuadCorners({100, 50, 80, 80}), false, false, kRed},
+      {"flipX", QuadCorners({100, 50, 80, 80}), true, false, green},
+      {"flipY", QuadCorners({100, 50, 80, 80}), false, true, kBlue},
+      {"both", QuadCorners({100, 50, 80, 80}), true, true, kWhite},
+      // A quarter turn clockwise brings the bottom-left (blue) to the top-left.
+      {"turned 90", QuadCorners({100, 50, 80, 80}, 90), false, false, kBlue},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    backend->BeginFrame(kBackground);
+    backend->DrawQuad(tex, c.corners, kWhite, {0, 0, 1, 1}, c.flipX, c.flipY);
+    EXPECT_TRUE(ColorNear(Read(), 110, 60, c.topLeft, 10));
+  }
+  // Tint multiplies; a uv rectangle picks part of the texture.
+  backend->BeginFrame(kBackground);
+  backend->DrawQuad(tex, QuadCorners({100, 50, 80, 80}), Color{1, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 0.5f});
+  EXPECT_TRUE(ColorNear(Read(), 140, 90, kRed, 10));  // white quarter, tinted red, fills it all
+}
+
+TEST_F(SoftwareRender, TextureIdsDieWithTheirTexture) {
+  TextureId first = MakeQuadrants(*backend);
+  EXPECT_EQ(backend->TextureSize(first), (PixelSize{16, 16}));
+  backend->DestroyTexture(first);
+  EXPECT_FALSE(backend->IsTexture(first));
+  EXPECT_EQ(backend->TextureSize(first), (PixelSize{}));
+  TextureId second = MakeQuadrants(*backend);
+  EXPECT_NE(first, second);  // the slot is reused, the id is not
+  EXPECT_FALSE(backend->IsTexture(first));
+  EXPECT_EQ(backend->Stats().liveTextures, 1);
+  // A stale id draws untextured instead of failing.
+  backend->DrawQuad(first, PixelRect{10, 10, 40, 40}, kBlue);
+  EXPECT_TRUE(ColorNear(Read(), 30, 30, kBlue));
+  const uint8_t pixel[4] = {1, 2, 3, 4};
+  EXPECT_FALSE(backend->UpdateTexture(first, 0, 0, 1, 1, pixel, 0));
+  EXPECT_FALSE(backend->UpdateTexture(second, 15, 1, 2, 1, pixel, 0));  // runs off the edge
+  EXPECT_TRUE(backend->UpdateTexture(second, 1, 1, 1, 1, pixel, 0));
+}
+
+TEST_F(SoftwareRender, SvgSpriteDrawnAsAQuadShowsItsColour) {
+  TextureCache cache(*backend, DataDir());
+  TextureId dot = cache.Load("sprites/dot.svg", 60);
+  ASSERT_FALSE(dot.IsNull());
+  EXPECT_FALSE(cache.IsPlaceholder(dot));
+  EXPECT_EQ(backend->TextureSize(dot), (PixelSize{64, 64}));  // the bucket at or above 60
+  backend->DrawQuad(dot, PixelRect{100, 40, 100, 100});
+  RgbaImage image = Read();
+  EXPECT_TRUE(ColorNear(image, 150, 90, Color{0x2e / 255.0f, 0x8f / 255.0f, 0xf0 / 255.0f, 1}, 10));
+  EXPECT_TRUE(IsBackground(image, 102, 42));  // outside the circle, inside the quad
+}
+
+TEST_F(SoftwareRender, SvgIsRasterisedPerSizeBucketKeepingItsShape) {
+  TextureCache cache(*backend, DataDir());
+  TextureId a = cache.Load("sprites/button.svg", 100);
+  TextureId b = cache.Load("sprites/button.svg", 110);  // same bucket
+  TextureId big = cache.Load("sprites/button.svg", 300);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, big);
+  EXPECT_EQ(cache.Count(), 2);
+  EXPECT_EQ(backend->TextureSize(a), (PixelSize{128, 51}));  // 160x64 scaled to 128 wide
+  EXPECT_EQ(backend->TextureSize(big), (PixelSize{384, 154}));
+  TextureId natural = cache.Load("sprites/button.svg");
+  EXPECT_EQ(backend->TextureSize(natural), (PixelSize{160, 64}));
+}
+
+TEST(TextureCacheBuckets, RoundUpToPowersOfTwoAndTheHalvesBetween) {
+  const std::pair<int, int> cases[] = {{0, 0},     {-5, 0},    {1, 8},      {8, 8},
+                                       {9, 12},    {13, 16},   {17, 24},    {33, 48},
+                                       {100, 128}, {129, 192}, {5000, 4096}};
+  for (auto [wanted, bucket] : cases) {
+    EXPECT_EQ(TextureCache::SizeBucket(wanted), bucket) << wanted;
+  }
+}
+
+TEST(SvgSizeReading, TakesWidthAndHeightThenTheViewBox) {
+  struct Case {
+    const char* svg;
+    float w, h;
+  } cases[] = {
+      {R"(<svg width="40" height="20" viewBox="0 0 4 2">)", 40, 20},
+      {R"(<svg xmlns="x" viewBox="0 0 30 10">)", 30, 10},
+      {R"(<svg width="10em" height="5em" viewBox="0,0,8,4">)", 8, 4},  // unknown units
+      {R"(<?xml version="1.0"?><svg  height='12px' width='6px'>)", 6, 12},
+      {R"(<svg stroke-width="3" viewBox="0 0 5 5">)", 5, 5},  // "width" inside another name
+      {R"(<svg>)", 0, 0},
+      {"not svg at all", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SvgSize size = ReadSvgSize(c.svg);
+    EXPECT_FLOAT_EQ(size.width, c.w) << c.svg;
+    EXPECT_FLOAT_EQ(size.height, c.h) << c.svg;
+  }
+}
+
+TEST_F(SoftwareRender, UnreadableSpritesShowThePlaceholderAndLogOnce) {
+  std::filesystem::path bad = TempPath("broken.svg");
+  std::filesystem::path badPng = TempPath("broken.png");
+  std::ofstream(bad) << "<svg this is not";
+  std::ofstream(badPng) << "no png here";
+  TextureCache cache(*backend);
+  struct Case {
+    std::string path;
+    const char* says;
+  } cases[] = {
+      {DataDir() + "/sprites/no_such_sprite.svg", "cannot read"},
+      {bad.string(), "cannot decode"},
+      {badPng.string(), "cannot decode"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    LogCapture log;
+    TextureId tex = cache.Load(c.path, 64);
+    EXPECT_TRUE(cache.IsPlaceholder(tex));
+    EXPECT_TRUE(log.ContainsSubstring(c.says));
+    EXPECT_TRUE(log.ContainsSubstring(c.path));
+    log.Clear();
+    EXPECT_EQ(cache.Load(c.path, 64), tex);
+    EXPECT_TRUE(log.Lines().empty()) << "a known failure logs again";
+  }
+  backend->DrawQuad(cache.Load(cases[0].path, 64), PixelRect{10, 10, 50, 50});
+  EXPECT_TRUE(ColorNear(Read(), 35, 35, Color{1, 0, 1, 1}));
+  std::filesystem::remove(bad);
+  std::filesystem::remove(badPng);
+}
+
+int CountInk(const RgbaImage& image, const PixelRect& box, bool inside) {
+  int count = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      bool in = box.Contains({x + 0.5f, y + 0.5f});
+      if (in == inside && !IsBackground(image, x, y)) ++count;
+    }
+  }
+  return count;
+}
+
+TEST_F(SoftwareRender, TextDrawsInsideItsBoxForEachAlignment) {
+  TextRenderer text(*backend);
+  const Vec2 anchor{160, 90};
+  struct Case {
+    TextAlign align;
+    TextVAlign valign;
+  } cases[] = {
+      {TextAlign::Left, TextVAlign::Top},
+      {TextAlign::Center, TextVAlign::Middle},
+      {TextAlign::Right, TextVAlign::Bottom},
+      {TextAlign::Center, TextVAlign::Baseline},
+  };
+  Vec2 size = text.MeasureText("Jolly ink, déjà vu!", 22);
+  ASSERT_GT(size.x, 100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << int(c.align) << "/" << int(c.valign));
+    backend->BeginFrame(kBackground);
+    PixelRect box = text.DrawText("Jolly ink, déjà vu!", anchor, 22, kWhite, c.align, c.valign);
+    EXPECT_FLOAT_EQ(box.w, size.x);
+    EXPECT_FLOAT_EQ(box.h, size.y);
+    RgbaImage image = Read();
+    EXPECT_GT(CountInk(image, box, true), 100);
+    EXPECT_EQ(CountInk(image, box, false), 0);
+    float cx = box.x + box.w / 2;
+    switch (c.align) {
+      case TextAlign::Left: EXPECT_NEAR(box.x, anchor.x, 0.5f); break;
+      case TextAlign::Center: EXPECT_NEAR(cx, anchor.x, 1); break;
+      case TextAlign::Right: EXPECT_NEAR(box.Right(), anchor.x, 0.5f); break;
+    }
+    switch (c.valign) {
+      case TextVAlign::Top: EXPECT_NEAR(box.y, anchor.y, 0.5f); break;
+      case TextVAlign::Middle: EXPECT_NEAR(box.y + box.h / 2, anchor.y, 1); break;
+      case TextVAlign::Bottom: EXPECT_NEAR(box.Bottom(), anchor.y, 0.5f); break;
+      case TextVAlign::Baseline:  // the baseline sits most of the way down the line
+        EXPECT_GT(anchor.y - box.y, box.h * 0.6f);
+        EXPECT_LT(anchor.y - box.y, box.h * 0.9f);
+        break;
+    }
+  }
+}
+
+TEST_F(SoftwareRender, TextColourAndLines) {
+  TextRenderer text(*backend);
+  Vec2 one = text.MeasureText("Wide", 20);
+  Vec2 two = text.MeasureText("Wide\nWider still", 20);
+  EXPECT_GT(two.x, one.x);
+  EXPECT_GT(two.y, one.y * 1.8f);
+  EXPECT_GT(text.MeasureText("Bold", 20, FontWeight::Bold).x, text.MeasureText("Bold", 20).x);
+  TextStyle style;
+  style.pixelSize = 40;
+  style.color = kRed;
+  style.weight = FontWeight::Bold;
+  PixelRect box = text.DrawText("I", {100, 40}, style);
+  RgbaImage image = Read();
+  // The bar of a bold I, half way down: solid red.
+  int bestX = -1;
+  for (int x = static_cast<int>(box.x); x < box.Right(); ++x) {
+    if (ColorNear(image, x, static_cast<int>(box.y + box.h * 0.45f), kRed, 20)) bestX = x;
+  }
+  EXPECT_GE(bestX, 0) << "no solid red pixel in the bar";
+}
+
+TEST_F(SoftwareRender, GlyphCacheDoesNotGrowForTextItHasSeen) {
+  TextRenderer text(*backend);
+  text.DrawText("Score: 1234", {10, 10}, 24, kWhite);
+  int glyphs = text.GlyphCount();
+  int64_t textures = backend->Stats().texturesCreated;
+  EXPECT_GT(glyphs, 0);
+  for (int frame = 0; frame < 3; ++frame) {
+    backend->BeginFrame(kBackground);
+    text.DrawText("Score: 1234", {10, 10}, 24, kWhite);
+    text.DrawText("Score: 4321", {10, 40}, 24, kRed, TextAlign::Right);  // same glyphs, new order
+  }
+  EXPECT_EQ(text.GlyphCount(), glyphs);
+  EXPECT_EQ(backend->Stats().texturesCreated, textures);
+  text.DrawText("Score: 1234", {10, 70}, 30, kWhite);  // a new size is new glyphs
+  EXPECT_GT(text.GlyphCount(), glyphs);
+}
+
+TEST_F(SoftwareRender, MissingFontLogsItsPathAndDrawsNothing) {
+  TextRendererDef def;
+  def.regularFontPath = "/nowhere/NoSuchFont.ttf";
+  LogCapture log;
+  TextRenderer text(*backend, def);
+  PixelRect box = text.DrawText("hello", {50, 50}, 20, kWhite);
+  text.DrawText("again", {50, 80}, 24, kWhite);
+  EXPECT_EQ(box.w, 0);
+  int mentions = 0;
+  for (const std::string& line : log.Lines()) mentions += line.find("/nowhere/NoSuchFont.ttf") != std::string::npos;
+  EXPECT_EQ(mentions, 1);
+  EXPECT_EQ(CountInk(Read(), {0, 0, 0, 0}, false), 0);
+}
+
+TEST(Utf8, DecodesAndMarksBrokenInput) {
+  struct Case {
+    std::string bytes;
+    std::u32string want;
+  } cases[] = {
+      {"Ab", U"Ab"},
+      {"d\xC3\xA9j\xC3\xA0", U"d\u00E9j\u00E0"},
+      {"\xE2\x82\xAC", U"\u20AC"},
+      {"\xF0\x9F\x90\x9D", U"\U0001F41D"},
+      {"\x80z", U"\uFFFDz"},                 // stray continuation byte
+      {"\xC3", U"\uFFFD"},                   // cut off
+      {"\xE2\x82", U"\uFFFD\uFFFD"},         // cut off, then a stray continuation
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},         // overlong '/'
+      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // a surrogate
+      {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+      {"\xC3(", U"\uFFFD("},
+  };
+  for (const Case& c : cases) {
+    std::u32string got;
+    for (size_t at = 0; at < c.bytes.size();) got.push_back(NextCodepoint(c.bytes, at));
+    EXPECT_EQ(got, c.want) << ::testing::PrintToString(c.bytes);
+  }
+}
+
+TEST_F(SoftwareRender, SavedPngReadsBackWithTheSamePixels) {
+  backend->DrawCircle({50, 50}, 20, kRed);
+  backend->DrawRoundedRect({200, 100, 60, 40}, 8, Color{0.2f, 0.6f, 0.3f, 1});
+  std::filesystem::path png = TempPath("shot.png");
+  ASSERT_TRUE(backend->SavePng(png.string()));
+  RgbaImage drawn = Read();
+  SDL_Surface* loaded = IMG_Load(png.string().c_str());
+  ASSERT_NE(loaded, nullptr) << IMG_GetError();
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  ASSERT_NE(rgba, nullptr);
+  EXPECT_EQ(rgba->w, 320);
+  EXPECT_EQ(rgba->h, 180);
+  for (auto [x, y] : {std::pair{50, 50}, std::pair{0, 0}, std::pair{230, 120}}) {
+    const uint8_t* p = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch + x * 4;
+    RgbaImage::Rgba d = drawn.At(x, y);
+    EXPECT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), (std::array<int, 3>{d.r, d.g, d.b}))
+        << x << "," << y;
+  }
+  SDL_FreeSurface(rgba);
+  std::filesystem::remove(png);
+
+  LogCapture log;
+  EXPECT_FALSE(backend->SavePng("/nowhere/at/all/shot.png"));
+  EXPECT_TRUE(log.ContainsSubstring("/nowhere/at/all/shot.png"));
+}
+
+TEST(NullRender, CountsCallsAndKeepsTextureSizes) {
+  auto backend = CreateRenderBackend(BackendKind::Null, BackendDef{});
+  ASSERT_NE(backend, nullptr);
+  EXPECT_EQ(backend->Size(), (PixelSize{1280, 720}));
+  backend->BeginFrame(kBackground);
+  backend->DrawCircle({10, 10}, 5, kRed);
+  backend->DrawRoundedRect({0, 0, 10, 10}, 0, kRed);  // two triangles
+  EXPECT_EQ(backend->Stats().frameDrawCalls, 2);
+  EXPECT_GE(backend->Stats().frameTriangles, 2 + 8);
+  backend->EndFrame();
+  backend->BeginFrame(kBackground);
+  EXPECT_EQ(backend->Stats().frameDrawCalls, 0);
+  EXPECT_EQ(backend->Stats().totalDrawCalls, 2);
+  EXPECT_EQ(backend->Stats().frames, 1);
+
+  TextureCache cache(*backend, DataDir());
+  TextureId star = cache.Load("sprites/star.svg", 32);
+  EXPECT_EQ(backend->TextureSize(star), (PixelSize{32, 32}));
+  LogCapture log;
+  EXPECT_FALSE(backend->SavePng(TempPath("null.png").string()));
+  EXPECT_TRUE(log.ContainsSubstring("nothing to save"));
+}
+
+TEST(FramePacing, HoldsTheBeatAndNeverRushesToCatchUp) {
+  FramePacer pacer(60);
+  const double p = 1.0 / 60;
+  struct Step {
+    double now;   // s, when the frame is ready to present
+    double wait;  // s the pacer asks for
+  } steps[] = {
+      {0.000, 0},          // the first frame starts the beat
+      {0.005, p - 0.005},  // early: wait for the slot
+      {2 * p + 0.001, 0},  // a little late: present now, the beat stays
+      {2 * p + 0.004, p - 0.004},
+      {1.000, 0},          // a long stall: start afresh from here
+      {1.002, p - 0.002},
+  };
+  for (const Step& s : steps) {
+    EXPECT_NEAR(pacer.WaitBeforePresent(s.now), s.wait, 1e-9) << "at " << s.now;
+  }
+}
+
+// A real window on SDL's dummy video driver, which needs no display.
+TEST(WindowRender, OpensWithItsMinimumSizeAndDraws) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  BackendDef def;
+  def.width = 800;
+  def.height = 450;
+  auto backend = SdlWindowBackend::Open(def);
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (!backend) GTEST_SKIP() << "no dummy video driver in this SDL build";
+  EXPECT_EQ(backend->Size(), (PixelSize{800, 450}));
+  int minW = 0, minH = 0;
+  SDL_GetWindowMinimumSize(backend->window(), &minW, &minH);
+  EXPECT_EQ(minW, 640);
+  EXPECT_EQ(minH, 360);
+  SDL_Event f11{};
+  f11.type = SDL_KEYDOWN;
+  f11.key.keysym.sym = SDLK_F11;
+  EXPECT_TRUE(backend->HandleEvent(f11));
+  f11.key.keysym.sym = SDLK_a;
+  EXPECT_FALSE(backend->HandleEvent(f11));
+  backend->BeginFrame(kBackground);
+  PixelSize size = backend->Size();  // F11 may have changed it
+  backend->DrawCircle({size.width / 2.0f, size.height / 2.0f}, 30, kRed);
+  RgbaImage image;
+  ASSERT_TRUE(backend->ReadPixels(image));
+  EXPECT_TRUE(ColorNear(image, size.width / 2, size.height / 2, kRed));
+  backend->EndFrame();
+}
+
+}  // namespace
+}  // namespace ink
