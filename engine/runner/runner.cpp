@@ -1,0 +1,184 @@
+#include "engine/runner/runner.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "engine/core/log.h"
+#include "engine/input/input_system.h"
+#include "engine/input/sdl_input.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_system.h"
+#include "engine/store/prefs.h"
+#include "engine/store/store.h"
+
+#ifndef INKFALL_DEFAULT_DATA_DIR
+#define INKFALL_DEFAULT_DATA_DIR "data"
+#endif
+
+namespace ink {
+
+namespace fs = std::filesystem;
+
+Runner::Runner(RunOptions options) : options_(std::move(options)) {}
+
+Runner::~Runner() {
+  Quit();
+  if (CurrentDataSet() == data_.get()) SetCurrentDataSet(nullptr);
+  Prefs::Use(nullptr);
+  // The runtime goes first: its components may still reach the store and the backend.
+  runtime_.reset();
+  data_.reset();
+  store_.reset();
+  backend_.reset();
+  SetLogFile("");
+}
+
+std::string Runner::Init() {
+  if (!options_.logFile.empty() && !SetLogFile(options_.logFile))
+    return "cannot write the log file " + options_.logFile;
+
+  // Where everything the game writes lives.
+  userDir_ = options_.userDir;
+  if (userDir_.empty()) {
+    char* pref = SDL_GetPrefPath("Inkfall", "Inkfall");
+    if (pref) {
+      userDir_ = pref;
+      SDL_free(pref);
+    } else {
+      userDir_ = ".inkfall";
+    }
+  }
+  std::error_code ec;
+  fs::create_directories(userDir_, ec);
+  if (ec) return "cannot create the user folder " + userDir_ + ": " + ec.message();
+
+  RuntimeDef def;
+  def.seed = options_.seed.value_or(options_.headless
+                                        ? 1u
+                                        : uint32_t(std::chrono::steady_clock::now()
+                                                       .time_since_epoch()
+                                                       .count()));
+  def.screenWidth = options_.width;
+  def.screenHeight = options_.height;
+  runtime_ = std::make_unique<Runtime>(def);
+
+  std::string dataDir = options_.dataDir.empty() ? INKFALL_DEFAULT_DATA_DIR : options_.dataDir;
+  data_ = std::make_unique<DataSet>(dataDir);
+  SetCurrentDataSet(data_.get());
+  ProjectSettings project;
+  if (std::string err = data_->LoadProject(*runtime_, &project); !err.empty()) return err;
+  data_->Attach(*runtime_);
+
+  store_ = Store::Open((fs::path(userDir_) / "progress.db").string());
+  Prefs::Use(store_.get());
+
+  // Pictures: a window when playing; a software surface when a screenshot is wanted.
+  if (!options_.headless) {
+    BackendDef bd;
+    bd.width = options_.width;
+    bd.height = options_.height;
+    backend_ = CreateRenderBackend(BackendKind::Window, bd);
+    if (!backend_) return "cannot open a window (is there a display?); try --headless";
+    PixelSize size = backend_->Size();
+    runtime_->SetScreenSize(size.width, size.height);
+  } else if (!options_.screenshotFile.empty()) {
+    BackendDef bd;
+    bd.width = options_.width;
+    bd.height = options_.height;
+    backend_ = CreateRenderBackend(BackendKind::Software, bd);
+    if (!backend_) return "cannot create the software renderer";
+  } else {
+    backend_ = CreateRenderBackend(BackendKind::Null);
+  }
+
+  input_ = runtime_->AddSystem(std::make_unique<InputSystem>(*runtime_));
+  runtime_->AddSystem(std::make_unique<RenderSystem>(*runtime_, backend_.get()));
+
+  if (!options_.inputScript.empty()) {
+    InputScriptResult script = LoadInputScript(options_.inputScript);
+    if (!script.ok()) return script.error;
+    Runtime* rt = runtime_.get();
+    input_->PlayScript(std::move(*script.script), [rt](Vec2 world) {
+      if (Camera* cam = Camera::main()) return cam->WorldToScreenPoint({world, 0}).xy();
+      return Camera::WorldToScreen(world, {}, 5, rt->screenWidth(), rt->screenHeight());
+    });
+  }
+
+  std::string scene = options_.scene.empty() ? project.firstScene : options_.scene;
+  if (std::string err = runtime_->LoadSceneNow(scene); !err.empty()) return err;
+  lastCounter_ = SDL_GetPerformanceCounter();
+  return {};
+}
+
+void Runner::PumpEvents() {
+  if (options_.headless) return;
+  SDL_Event e;
+  PixelSize size = backend_->Size();
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) {
+      stop_ = true;
+      continue;
+    }
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      size = backend_->Size();
+      runtime_->SetScreenSize(size.width, size.height);
+    }
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+      if (SDL_Window* w = SDL_GetWindowFromID(e.key.windowID)) {
+        bool full = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      }
+      continue;
+    }
+    TranslateSdlEvent(e, size.height, input_->state());
+  }
+}
+
+void Runner::TakeScreenshotIfDue() {
+  if (screenshotTaken_ || options_.screenshotFile.empty() || frame_ != options_.screenshotFrame)
+    return;
+  screenshotTaken_ = true;
+  if (backend_ && backend_->SavePng(options_.screenshotFile))
+    Log("Screenshot saved to " + options_.screenshotFile);
+}
+
+bool Runner::Step() {
+  if (stop_ || !runtime_) return false;
+  PumpEvents();
+  double dt = kHeadlessFrame;
+  if (!options_.headless) {
+    uint64_t now = SDL_GetPerformanceCounter();
+    dt = double(now - lastCounter_) / double(SDL_GetPerformanceFrequency());
+    lastCounter_ = now;
+    dt = std::clamp(dt, 0.0, 0.1);
+  } else {
+    // Work in flight on other threads lands before the frame it would land in on a real
+    // device, so the same inputs always give the same frames.
+    if (runtime_->mainThread().InFlight() > 0)
+      runtime_->mainThread().WaitSettled(std::chrono::milliseconds(2000));
+  }
+  runtime_->Frame(dt);
+  ++frame_;
+  TakeScreenshotIfDue();
+  if (backend_) backend_->EndFrame();
+  if (runtime_->quitRequested() || input_->scriptQuitRequested()) stop_ = true;
+  if (options_.frames >= 0 && frame_ >= options_.frames) stop_ = true;
+  return !stop_;
+}
+
+int Runner::Run() {
+  while (Step()) {
+  }
+  Quit();
+  return 0;
+}
+
+void Runner::Quit() {
+  if (quitDone_ || !runtime_) return;
+  quitDone_ = true;
+  runtime_->Quit();
+}
+
+}  // namespace ink

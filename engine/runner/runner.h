@@ -1,0 +1,72 @@
+#pragma once
+// The game's composition root: builds a runtime with every engine system, opens the user's
+// saved progress, loads the project and the first scene, and drives frames, in a window or
+// headless on a virtual clock. app/main.cpp is a thin wrapper; tests and tools use this
+// class in-process the same way.
+#include <memory>
+#include <string>
+
+#include "engine/core/runtime.h"
+#include "engine/data/data_set.h"
+#include "engine/runner/run_options.h"
+
+namespace ink {
+
+class Store;
+class RenderBackend;
+class InputSystem;
+
+class Runner {
+ public:
+  explicit Runner(RunOptions options);
+  ~Runner();
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
+
+  // "" or one line for the player: bad data, a scene that won't load, a bad input script.
+  std::string Init();
+  // One frame. False once the game should stop (quit asked, window closed, frames done).
+  bool Step();
+  // Steps until stopped, then quits normally. Returns the process exit status.
+  int Run();
+  // Runs the quit callbacks (once) — also done by Run() and the destructor.
+  void Quit();
+
+  // Steps frames until the condition holds or maxFrames pass; true when it held.
+  template <class F>
+  bool StepUntil(F&& condition, long maxFrames) {
+    for (long i = 0; i < maxFrames; ++i) {
+      if (condition()) return true;
+      if (!Step()) return condition();
+    }
+    return condition();
+  }
+
+  Runtime& runtime() { return *runtime_; }
+  DataSet& data() { return *data_; }
+  const RunOptions& options() const { return options_; }
+  long frame() const { return frame_; }
+  RenderBackend* backend() { return backend_.get(); }
+  const std::string& userDir() const { return userDir_; }
+  // Frame length of the virtual clock, seconds.
+  static constexpr double kHeadlessFrame = 1.0 / 60.0;
+
+ private:
+  void PumpEvents();
+  void TakeScreenshotIfDue();
+
+  RunOptions options_;
+  std::string userDir_;
+  std::unique_ptr<Runtime> runtime_;
+  std::unique_ptr<DataSet> data_;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<RenderBackend> backend_;
+  InputSystem* input_ = nullptr;
+  long frame_ = 0;
+  bool stop_ = false;
+  bool quitDone_ = false;
+  uint64_t lastCounter_ = 0;
+  bool screenshotTaken_ = false;
+};
+
+}  // namespace ink

@@ -1,0 +1,152 @@
+// The runner drives the real frame loop headless: scene loading from data, scripted input
+// through the camera, frame limits and a normal quit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/log.h"
+#include "engine/input/input_system.h"
+#include "engine/render/camera.h"
+#include "engine/runner/runner.h"
+
+namespace ink {
+
+// Where the primary pointer went down and came up, in world units.
+class PointerProbe : public Component {
+ public:
+  std::vector<Vec2> downs, ups;
+  int quits = 0;
+  static int quitCount;
+  void Update() override {
+    Camera* cam = Camera::main();
+    if (!cam) return;
+    Vec2 at = cam->ScreenToWorldPoint(Input::mousePosition()).xy();
+    if (Input::GetMouseButtonDown(0)) downs.push_back(at);
+    if (Input::GetMouseButtonUp(0)) ups.push_back(at);
+  }
+  void OnApplicationQuit() override { ++quitCount; }
+};
+int PointerProbe::quitCount = 0;
+INK_COMPONENT(PointerProbe) {}
+
+namespace {
+namespace fs = std::filesystem;
+
+class RunnerTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("inkfall-runner-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data" / "scenes");
+    options = RunOptions{};
+    Write("data/project.json", R"({"firstScene": "Probe"})");
+    Write("data/scenes/Probe.json", R"({"objects": [
+      {"name": "Cam", "tag": "MainCamera", "position": [2, 1, -10],
+       "components": [{"type": "Camera", "orthographicSize": 4}]},
+      {"name": "Probe", "components": [{"type": "PointerProbe"}]}]})");
+    options.headless = true;
+    options.dataDir = (dir / "data").string();
+    options.userDir = (dir / "user").string();
+    PointerProbe::quitCount = 0;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+  }
+  fs::path dir;
+  RunOptions options;
+};
+
+TEST_F(RunnerTest, ScriptedStrokeArrivesInWorldUnitsThroughTheCamera) {
+  Write("stroke.txt", "wait 2\ndown 1.5 -0.5\nwait 3\nmove 3 2\nup\n");
+  options.inputScript = (dir / "stroke.txt").string();
+  options.frames = 20;
+  LogCapture log;
+  Runner runner(options);
+  ASSERT_EQ(runner.Init(), "");
+  EXPECT_TRUE(log.Contains("Loaded scene \"Probe\""));
+  EXPECT_EQ(runner.Run(), 0);
+  EXPECT_EQ(runner.frame(), 20);
+  auto* probe = runner.runtime().FindObjectOfType<PointerProbe>();
+  ASSERT_NE(probe, nullptr);
+  ASSERT_EQ(probe->downs.size(), 1u);
+  ASSERT_EQ(probe->ups.size(), 1u);
+  EXPECT_NEAR(probe->downs[0].x, 1.5f, 0.01f);
+  EXPECT_NEAR(probe->downs[0].y, -0.5f, 0.01f);
+  EXPECT_NEAR(probe->ups[0].x, 3.0f, 0.01f);
+  EXPECT_NEAR(probe->ups[0].y, 2.0f, 0.01f);
+  EXPECT_EQ(PointerProbe::quitCount, 1) << "a normal quit runs the quit callbacks once";
+  EXPECT_TRUE(fs::exists(dir / "user" / "progress.db"));
+}
+
+TEST_F(RunnerTest, VirtualClockAdvancesSixtyFramesASecond) {
+  options.frames = 90;
+  Runner runner(options);
+  ASSERT_EQ(runner.Init(), "");
+  runner.Run();
+  EXPECT_NEAR(runner.runtime().time().time, 1.5, 1e-6);
+}
+
+TEST_F(RunnerTest, DataErrorsStopStartUpWithOneLine) {
+  struct Case {
+    const char* what;
+    std::function<void(RunnerTest&)> arrange;
+    const char* expected;
+  };
+  std::vector<Case> cases = {
+      {"missing scene", [](RunnerTest& t) { t.options.scene = "Nowhere"; }, "Nowhere.json: cannot open file"},
+      {"broken scene",
+       [](RunnerTest& t) { t.Write("data/scenes/Probe.json", R"({"objects": [{"name": 3}]})"); },
+       "Probe.json: /objects/0/name"},
+      {"bad project",
+       [](RunnerTest& t) { t.Write("data/project.json", R"({"firstScen": "Probe"})"); },
+       "project.json: /firstScen: unknown setting"},
+      {"bad script",
+       [](RunnerTest& t) {
+         t.Write("bad.txt", "wait 1\nsqueeze 3\n");
+         t.options.inputScript = (t.dir / "bad.txt").string();
+       },
+       "bad.txt:2"},
+  };
+  for (auto& c : cases) {
+    SetUp();
+    c.arrange(*this);
+    Runner runner(options);
+    std::string err = runner.Init();
+    EXPECT_NE(err.find(c.expected), std::string::npos) << c.what << ": " << err;
+  }
+}
+
+TEST(RunOptionsTest, ParsesTheCommandLineContract) {
+  RunOptions o;
+  EXPECT_EQ(ParseCommandLine({"--headless", "--scene", "MainMenu", "--seed", "7", "--frames", "120",
+                              "--screenshot", "a@b.png@30", "--size", "640x360", "--log", "l.txt"},
+                             o),
+            "");
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.scene, "MainMenu");
+  EXPECT_EQ(o.seed, 7u);
+  EXPECT_EQ(o.frames, 120);
+  EXPECT_EQ(o.screenshotFile, "a@b.png");
+  EXPECT_EQ(o.screenshotFrame, 30);
+  EXPECT_EQ(o.width, 640);
+  EXPECT_EQ(o.logFile, "l.txt");
+  struct Bad {
+    std::vector<std::string> args;
+    const char* expected;
+  };
+  for (const Bad& b : std::vector<Bad>{{{"--frames", "ten"}, "--frames"},
+                                       {{"--seed"}, "--seed"},
+                                       {{"--screenshot", "shot.png"}, "FILE@FRAME"},
+                                       {{"--size", "10x10"}, "--size"},
+                                       {{"--fast"}, "unknown option \"--fast\""}}) {
+    RunOptions bad;
+    EXPECT_NE(ParseCommandLine(b.args, bad).find(b.expected), std::string::npos) << b.args[0];
+  }
+}
+
+}  // namespace
+}  // namespace ink
