@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/log.h"
 #include "engine/data/data_set.h"
 #include "engine/physics/bench_scene.h"
 #include "engine/physics/physics_system.h"
@@ -97,6 +98,7 @@ void BM_LoadSceneOf2000Instances(benchmark::State& state) {
             << (i / 50) * 0.2f << "]}";
     scene << "]}";
   }
+  SetLogToStderr(false);
   Runtime rt;
   DataSet data(dir.string());
   data.LoadProject(rt);
@@ -108,6 +110,7 @@ void BM_LoadSceneOf2000Instances(benchmark::State& state) {
   }
   state.counters["objects"] = double(rt.ObjectCount());
   fs::remove_all(dir);
+  SetLogToStderr(true);
 }
 BENCHMARK(BM_LoadSceneOf2000Instances)->Unit(benchmark::kMillisecond);
 

@@ -586,10 +586,27 @@ bool DataSet::SceneExists(std::string_view name) const {
 std::string DataSet::LoadScene(std::string_view name, Id scene) {
   if (!SafeName(name)) return "bad scene name \"" + std::string(name) + "\"";
   std::string path = root_ + "/scenes/" + std::string(name) + ".json";
-  json doc;
   std::string err;
-  if (!ReadJsonFile(path, doc, &err)) return err;
-  return LoadSceneJson(doc, path, scene);
+  const json* doc = ReadScene(path, &err);
+  if (!doc) return err;
+  return LoadSceneJson(*doc, path, scene);
+}
+
+const json* DataSet::ReadScene(const std::string& path, std::string* error) {
+  std::error_code ec;
+  auto modified = std::filesystem::last_write_time(path, ec);
+  if (ec) {
+    if (error) *error = path + ": cannot open file";
+    return nullptr;
+  }
+  auto it = sceneCache_.find(path);
+  if (it != sceneCache_.end() && it->second.modified == modified) return &it->second.doc;
+  json doc;
+  if (!ReadJsonFile(path, doc, error)) return nullptr;
+  CachedDoc& entry = sceneCache_[path];
+  entry.modified = modified;
+  entry.doc = std::move(doc);
+  return &entry.doc;
 }
 
 std::string DataSet::LoadSceneJson(const json& doc, std::string_view fileName, Id scene) {

@@ -9,6 +9,7 @@
 // ("Canvas/WinPanel"), templates by file name under templates/ ("line"). Loading is strict:
 // an unknown type, field or reference, or a value of the wrong type, fails the whole file
 // with one line naming the file and the JSON path.
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -52,6 +53,15 @@ class DataSet {
   static bool ReadJsonFile(const std::string& path, nlohmann::json& out, std::string* error);
 
  private:
+  // Scene files parsed once and kept while the file is unchanged: the game reloads the same
+  // mode scene on every level, restart and skip.
+  const nlohmann::json* ReadScene(const std::string& path, std::string* error);
+  struct CachedDoc {
+    std::filesystem::file_time_type modified;
+    nlohmann::json doc;
+  };
+  std::map<std::string, CachedDoc, std::less<>> sceneCache_;
+
   std::string root_;
   std::map<std::string, ObjectRef, std::less<>> templates_;
   std::vector<std::string> loadingTemplates_;  // guards against a template that contains itself
