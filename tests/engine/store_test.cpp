@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +18,6 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -51,6 +51,17 @@ void RunSql(const std::string& path, const std::string& sql) {
   sqlite3_free(error);
   sqlite3_close(db);
   ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+// "<path>.corrupt-YYYYMMDD-HHMMSS"
+bool IsStampedCopyOf(const std::string& moved, const std::string& path) {
+  const std::string prefix = path + ".corrupt-";
+  if (!moved.starts_with(prefix) || moved.size() != prefix.size() + 15) return false;
+  for (size_t i = prefix.size(); i < moved.size(); ++i) {
+    bool dash = i == prefix.size() + 8;
+    if (dash ? moved[i] != '-' : !std::isdigit(static_cast<unsigned char>(moved[i]))) return false;
+  }
+  return true;
 }
 
 class StoreTest : public ::testing::Test {
@@ -177,12 +188,16 @@ TEST_F(StoreTest, ForeignValuesReadDeterministically) {
     int32_t expected;  // read with default -7
   };
   const std::vector<Case> cases = {
-      {"1099511627776", kMax},                 // 2^40: clamped, not wrapped
-      {"-1099511627776", kMin},                // -2^40
-      {"2147483648", kMax},                    // one past the top
-      {"-2147483649", kMin},    {"'12'", 12},  // the column's integer affinity turns numeric text
-                                               // into a number
-      {"'lots'", -7},           {"1.5", -7},  {"x'01020304'", -7}, {"NULL", -7},
+      {"1099511627776", kMax},   // 2^40: clamped, not wrapped
+      {"-1099511627776", kMin},  // -2^40
+      {"2147483648", kMax},      // one past the top
+      {"-2147483649", kMin},
+      {"'12'", 12},  // the column's integer affinity turns numeric text
+                     // into a number
+      {"'lots'", -7},
+      {"1.5", -7},
+      {"x'01020304'", -7},
+      {"NULL", -7},
   };
   // The table as a tool might declare it, without NOT NULL; still the right shape for us.
   RunSql(path_, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER)");
@@ -250,7 +265,6 @@ TEST_F(StoreTest, UnusableFilesAreMovedAsideAndPlayStartsEmpty) {
          WriteBytes(path, bytes);
        }},
   };
-  const std::regex movedName(R"(.*/progress\.db\.corrupt-\d{8}-\d{6})");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir_);
@@ -263,7 +277,7 @@ TEST_F(StoreTest, UnusableFilesAreMovedAsideAndPlayStartsEmpty) {
     auto store = Store::Open(path_);
     ASSERT_EQ(MovedAside().size(), 1u);
     const std::string moved = MovedAside()[0];
-    EXPECT_TRUE(std::regex_match(moved, movedName)) << moved;
+    EXPECT_TRUE(IsStampedCopyOf(moved, path_)) << moved;
     EXPECT_EQ(ReadBytes(moved), original);
     EXPECT_EQ(ReadBytes(moved + "-wal"), "stale log");
     ASSERT_EQ(log.Entries().size(), 1u);
