@@ -480,6 +480,22 @@ TEST_F(SoftwareRender, TextColourAndLines) {
     if (ColorNear(image, x, static_cast<int>(box.y + box.h * 0.45f), kRed, 20)) bestX = x;
   }
   EXPECT_GE(bestX, 0) << "no solid red pixel in the bar";
+
+  // On a baseline, flat-bottomed letters stand on the anchor's row.
+  backend->BeginFrame(kBackground);
+  const Vec2 anchor{60, 120};
+  PixelRect onLine = text.DrawText("HEH", anchor, 40, kWhite, TextAlign::Left, TextVAlign::Baseline);
+  image = Read();
+  int lowest = -1, leftmost = image.width;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (!IsBackground(image, x, y)) lowest = std::max(lowest, y), leftmost = std::min(leftmost, x);
+    }
+  }
+  EXPECT_NEAR(lowest, anchor.y - 1, 1);
+  EXPECT_GE(leftmost, anchor.x);  // H's left side bearing, a few pixels
+  EXPECT_LE(leftmost, anchor.x + 6);
+  EXPECT_GE(leftmost, onLine.x);
 }
 
 TEST_F(SoftwareRender, GlyphCacheDoesNotGrowForTextItHasSeen) {
@@ -608,7 +624,7 @@ TEST(FramePacing, HoldsTheBeatAndNeverRushesToCatchUp) {
 
 // A real window on SDL's dummy video driver, which needs no display.
 TEST(WindowRender, OpensWithItsMinimumSizeAndDraws) {
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
   BackendDef def;
   def.width = 800;
   def.height = 450;

@@ -51,20 +51,22 @@ void RenderBackend::DrawPolyline(std::span<const Vec2> points, const PolylineSty
   std::span<const Color> colors = style.colors;
   // Start/end values run along the length, not the point count, so uneven spacing still
   // gives an even taper and gradient.
-  std::vector<float> ownWidths;
-  std::vector<Color> ownColors;
   if (widths.empty() || colors.empty()) {
-    std::vector<float> along(points.size(), 0.0f);
-    for (size_t i = 1; i < points.size(); ++i) along[i] = along[i - 1] + Distance(points[i - 1], points[i]);
-    float total = along.back();
-    for (float& a : along) a = total > 0 ? a / total : 0;
+    scratchAlong_.assign(points.size(), 0.0f);
+    for (size_t i = 1; i < points.size(); ++i) {
+      scratchAlong_[i] = scratchAlong_[i - 1] + Distance(points[i - 1], points[i]);
+    }
+    float total = scratchAlong_.back();
+    for (float& a : scratchAlong_) a = total > 0 ? a / total : 0;
     if (widths.empty()) {
-      for (float t : along) ownWidths.push_back(Lerp(style.startWidth, style.endWidth, t));
-      widths = ownWidths;
+      scratchWidths_.clear();
+      for (float t : scratchAlong_) scratchWidths_.push_back(Lerp(style.startWidth, style.endWidth, t));
+      widths = scratchWidths_;
     }
     if (colors.empty()) {
-      for (float t : along) ownColors.push_back(Lerp(style.startColor, style.endColor, t));
-      colors = ownColors;
+      scratchColors_.clear();
+      for (float t : scratchAlong_) scratchColors_.push_back(Lerp(style.startColor, style.endColor, t));
+      colors = scratchColors_;
     }
   }
   scratch_.Clear();

@@ -169,7 +169,11 @@ class RenderBackend {
  private:
   BackendStats stats_;
   std::vector<PixelRect> clipStack_;
-  Mesh scratch_;  // reused by the shape helpers so a frame of shapes allocates nothing
+  // Reused by the shape helpers so a frame of shapes allocates nothing.
+  Mesh scratch_;
+  std::vector<float> scratchWidths_;
+  std::vector<Color> scratchColors_;
+  std::vector<float> scratchAlong_;
 };
 
 // The corners of `rect` turned by rotationDegrees about a pivot given in 0..1 of the rect

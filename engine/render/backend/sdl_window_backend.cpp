@@ -74,7 +74,9 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Open(const BackendDef& def) 
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer, &info);
   backend->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-  backend->paced_ = !backend->vsync_;
+  // The software renderer reports vsync but never waits for the display.
+  bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  backend->paced_ = !backend->vsync_ || software;
   backend->AttachRenderer(renderer);
   Log(Format("render: window {}x{} on '{}', {} Hz display, vsync {}", def.width, def.height,
              info.name ? info.name : "?", refresh, backend->vsync_ ? "on" : "off"));

@@ -149,7 +149,13 @@ TextureId TextureCache::LoadFile(const std::string& fullPath, int bucket) {
       w = std::max(1, static_cast<int>(std::lround(natural.width * scale)));
       h = std::max(1, static_cast<int>(std::lround(natural.height * scale)));
     }
+#if SDL_IMAGE_VERSION_ATLEAST(2, 6, 0)
     loaded = IMG_LoadSizedSVG_RW(rw, w, h);
+#else
+    // Older SDL_image draws an SVG only at its own size; the quad scales it from there.
+    (void)h;
+    loaded = IMG_Load_RW(rw, 0);
+#endif
   } else {
     loaded = IMG_Load_RW(rw, 0);
   }
