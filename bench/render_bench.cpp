@@ -37,7 +37,8 @@ void BM_SoftwareFrameDotsLinePanelsLabels(benchmark::State& state) {
   style.startColor = {0.1f, 0.1f, 0.2f, 1};
   style.endColor = {0.2f, 0.4f, 0.9f, 1};
   std::vector<std::string> labels;
-  for (int i = 0; i < 20; ++i) labels.push_back("Level " + std::to_string(i + 1) + "  *  " + std::to_string(i * 150));
+  for (int i = 0; i < 20; ++i)
+    labels.push_back("Level " + std::to_string(i + 1) + "  *  " + std::to_string(i * 150));
 
   for (auto _ : state) {
     backend->BeginFrame({0.96f, 0.94f, 0.88f, 1});

@@ -1,9 +1,10 @@
 // The drawing layer, checked by its pixels: the software backend renders with no display, and
 // each test reads back chosen points with a tolerance.
-#include <gtest/gtest.h>
+#include "engine/render/backend/render_backend.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +14,6 @@
 
 #include "engine/core/log.h"
 #include "engine/render/backend/frame_pacer.h"
-#include "engine/render/backend/render_backend.h"
 #include "engine/render/backend/sdl_window_backend.h"
 #include "engine/render/backend/text_renderer.h"
 #include "engine/render/backend/texture_cache.h"
@@ -27,7 +27,9 @@ constexpr Color kRed{1, 0, 0, 1};
 constexpr Color kBlue{0, 0, 1, 1};
 constexpr Color kWhite{1, 1, 1, 1};
 
-int Byte(float c) { return static_cast<int>(std::lround(Clamp01(c) * 255)); }
+int Byte(float c) {
+  return static_cast<int>(std::lround(Clamp01(c) * 255));
+}
 
 // Within `tolerance` of `expected` on each of r, g, b (0..255).
 ::testing::AssertionResult ColorNear(const RgbaImage& image, int x, int y, Color expected,
@@ -50,10 +52,13 @@ bool IsBackground(const RgbaImage& image, int x, int y) {
   return ColorNear(image, x, y, kBackground, 2);
 }
 
-std::string DataDir() { return INKFALL_TEST_DATA_DIR; }
+std::string DataDir() {
+  return INKFALL_TEST_DATA_DIR;
+}
 
 std::filesystem::path TempPath(const std::string& name) {
-  return std::filesystem::temp_directory_path() / ("inkfall_render_" + std::to_string(getpid()) + "_" + name);
+  return std::filesystem::temp_directory_path() /
+         ("inkfall_render_" + std::to_string(getpid()) + "_" + name);
 }
 
 class SoftwareRender : public ::testing::Test {
@@ -93,7 +98,7 @@ TEST_F(SoftwareRender, FilledCircleCoversItsRadiusOnly) {
     int x, y;
     bool inside;
   } cases[] = {
-      {100, 90, true},  {137, 90, true},  {100, 53, true},  {73, 117, true},   // 38 px out
+      {100, 90, true},  {137, 90, true},  {100, 53, true},   {73, 117, true},  // 38 px out
       {143, 90, false}, {100, 46, false}, {131, 121, false}, {60, 50, false},  // past 40 px
   };
   for (const Case& c : cases) {
@@ -175,9 +180,9 @@ TEST_F(SoftwareRender, PolylineGradientAndTaperFollowTheLength) {
   EXPECT_TRUE(ColorNear(image, 22, 90, kRed, 12));
   EXPECT_TRUE(ColorNear(image, 297, 90, kBlue, 12));
   EXPECT_TRUE(ColorNear(image, 160, 90, Color{0.5f, 0, 0.5f, 1}, 12));  // halfway by length
-  EXPECT_TRUE(IsBackground(image, 22, 96));                 // thin at the start
-  EXPECT_TRUE(ColorNear(image, 297, 106, kBlue, 12));       // wide at the end
-  EXPECT_TRUE(IsBackground(image, 16, 90));                 // flat end: nothing before it
+  EXPECT_TRUE(IsBackground(image, 22, 96));                             // thin at the start
+  EXPECT_TRUE(ColorNear(image, 297, 106, kBlue, 12));                   // wide at the end
+  EXPECT_TRUE(IsBackground(image, 16, 90));  // flat end: nothing before it
   EXPECT_TRUE(IsBackground(image, 304, 90));
 
   // Colours given per point win over the start/end pair.
@@ -209,11 +214,11 @@ TEST_F(SoftwareRender, RoundedRectLeavesItsCornersClearAndRunsItsGradient) {
   const PixelRect rect{40, 30, 200, 120};
   backend->DrawRoundedRect(rect, 30, kRed, kBlue);
   RgbaImage image = Read();
-  EXPECT_TRUE(IsBackground(image, 42, 32));    // each corner, just inside the bounding box
+  EXPECT_TRUE(IsBackground(image, 42, 32));  // each corner, just inside the bounding box
   EXPECT_TRUE(IsBackground(image, 237, 32));
   EXPECT_TRUE(IsBackground(image, 237, 147));
   EXPECT_TRUE(IsBackground(image, 42, 147));
-  EXPECT_TRUE(IsBackground(image, 38, 90));    // outside the sides
+  EXPECT_TRUE(IsBackground(image, 38, 90));                            // outside the sides
   EXPECT_TRUE(ColorNear(image, 41, 90, Color{0.5f, 0, 0.5f, 1}, 10));  // side, halfway down
   EXPECT_TRUE(ColorNear(image, 140, 31, kRed, 10));
   EXPECT_TRUE(ColorNear(image, 140, 148, kBlue, 10));
@@ -230,7 +235,7 @@ TEST_F(SoftwareRender, RingFillsOnlyItsBand) {
   EXPECT_TRUE(IsBackground(image, 124, 90));
   EXPECT_TRUE(IsBackground(image, 103, 90));
   EXPECT_TRUE(ColorNear(image, 230 + 25, 90 + 25, kBlue));  // 45 degrees, below right
-  EXPECT_TRUE(IsBackground(image, 230 - 25, 90 - 25));     // the other three quarters empty
+  EXPECT_TRUE(IsBackground(image, 230 - 25, 90 - 25));      // the other three quarters empty
   EXPECT_TRUE(IsBackground(image, 230 + 25, 90 - 25));
 }
 
@@ -242,8 +247,8 @@ TEST_F(SoftwareRender, ClipRectanglesNestAndPop) {
   backend->DrawCircle({20, 150}, 10, kBlue);   // inside the outer clip
   backend->DrawCircle({250, 150}, 10, kBlue);  // outside it
   backend->PopClip();
-  backend->DrawCircle({300, 20}, 10, kBlue);   // no clip left
-  backend->PushClip({50, 50, 0, 0});           // an empty clip hides everything
+  backend->DrawCircle({300, 20}, 10, kBlue);  // no clip left
+  backend->PushClip({50, 50, 0, 0});          // an empty clip hides everything
   backend->DrawRoundedRect({0, 0, 320, 180}, 0, kRed);
   backend->PopClip();
   EXPECT_EQ(backend->ClipDepth(), 0);
@@ -300,7 +305,8 @@ TEST_F(SoftwareRender, TexturedQuadsFlipRotateAndTint) {
   }
   // Tint multiplies; a uv rectangle picks part of the texture.
   backend->BeginFrame(kBackground);
-  backend->DrawQuad(tex, QuadCorners({100, 50, 80, 80}), Color{1, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 0.5f});
+  backend->DrawQuad(tex, QuadCorners({100, 50, 80, 80}), Color{1, 0, 0, 1},
+                    {0.5f, 0.5f, 0.5f, 0.5f});
   EXPECT_TRUE(ColorNear(Read(), 140, 90, kRed, 10));  // white quarter, tinted red, fills it all
 }
 
@@ -445,14 +451,26 @@ TEST_F(SoftwareRender, TextDrawsInsideItsBoxForEachAlignment) {
     EXPECT_EQ(CountInk(image, box, false), 0);
     float cx = box.x + box.w / 2;
     switch (c.align) {
-      case TextAlign::Left: EXPECT_NEAR(box.x, anchor.x, 0.5f); break;
-      case TextAlign::Center: EXPECT_NEAR(cx, anchor.x, 1); break;
-      case TextAlign::Right: EXPECT_NEAR(box.Right(), anchor.x, 0.5f); break;
+      case TextAlign::Left:
+        EXPECT_NEAR(box.x, anchor.x, 0.5f);
+        break;
+      case TextAlign::Center:
+        EXPECT_NEAR(cx, anchor.x, 1);
+        break;
+      case TextAlign::Right:
+        EXPECT_NEAR(box.Right(), anchor.x, 0.5f);
+        break;
     }
     switch (c.valign) {
-      case TextVAlign::Top: EXPECT_NEAR(box.y, anchor.y, 0.5f); break;
-      case TextVAlign::Middle: EXPECT_NEAR(box.y + box.h / 2, anchor.y, 1); break;
-      case TextVAlign::Bottom: EXPECT_NEAR(box.Bottom(), anchor.y, 0.5f); break;
+      case TextVAlign::Top:
+        EXPECT_NEAR(box.y, anchor.y, 0.5f);
+        break;
+      case TextVAlign::Middle:
+        EXPECT_NEAR(box.y + box.h / 2, anchor.y, 1);
+        break;
+      case TextVAlign::Bottom:
+        EXPECT_NEAR(box.Bottom(), anchor.y, 0.5f);
+        break;
       case TextVAlign::Baseline:  // the baseline sits most of the way down the line
         EXPECT_GT(anchor.y - box.y, box.h * 0.6f);
         EXPECT_LT(anchor.y - box.y, box.h * 0.9f);
@@ -484,12 +502,14 @@ TEST_F(SoftwareRender, TextColourAndLines) {
   // On a baseline, flat-bottomed letters stand on the anchor's row.
   backend->BeginFrame(kBackground);
   const Vec2 anchor{60, 120};
-  PixelRect onLine = text.DrawText("HEH", anchor, 40, kWhite, TextAlign::Left, TextVAlign::Baseline);
+  PixelRect onLine =
+      text.DrawText("HEH", anchor, 40, kWhite, TextAlign::Left, TextVAlign::Baseline);
   image = Read();
   int lowest = -1, leftmost = image.width;
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
-      if (!IsBackground(image, x, y)) lowest = std::max(lowest, y), leftmost = std::min(leftmost, x);
+      if (!IsBackground(image, x, y))
+        lowest = std::max(lowest, y), leftmost = std::min(leftmost, x);
     }
   }
   EXPECT_NEAR(lowest, anchor.y - 1, 1);
@@ -524,7 +544,8 @@ TEST_F(SoftwareRender, MissingFontLogsItsPathAndDrawsNothing) {
   text.DrawText("again", {50, 80}, 24, kWhite);
   EXPECT_EQ(box.w, 0);
   int mentions = 0;
-  for (const std::string& line : log.Lines()) mentions += line.find("/nowhere/NoSuchFont.ttf") != std::string::npos;
+  for (const std::string& line : log.Lines())
+    mentions += line.find("/nowhere/NoSuchFont.ttf") != std::string::npos;
   EXPECT_EQ(mentions, 1);
   EXPECT_EQ(CountInk(Read(), {0, 0, 0, 0}, false), 0);
 }
@@ -538,11 +559,11 @@ TEST(Utf8, DecodesAndMarksBrokenInput) {
       {"d\xC3\xA9j\xC3\xA0", U"d\u00E9j\u00E0"},
       {"\xE2\x82\xAC", U"\u20AC"},
       {"\xF0\x9F\x90\x9D", U"\U0001F41D"},
-      {"\x80z", U"\uFFFDz"},                 // stray continuation byte
-      {"\xC3", U"\uFFFD"},                   // cut off
-      {"\xE2\x82", U"\uFFFD\uFFFD"},         // cut off, then a stray continuation
-      {"\xC0\xAF", U"\uFFFD\uFFFD"},         // overlong '/'
-      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // a surrogate
+      {"\x80z", U"\uFFFDz"},                              // stray continuation byte
+      {"\xC3", U"\uFFFD"},                                // cut off
+      {"\xE2\x82", U"\uFFFD\uFFFD"},                      // cut off, then a stray continuation
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},                      // overlong '/'
+      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},            // a surrogate
       {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
       {"\xC3(", U"\uFFFD("},
   };
@@ -614,7 +635,7 @@ TEST(FramePacing, HoldsTheBeatAndNeverRushesToCatchUp) {
       {0.005, p - 0.005},  // early: wait for the slot
       {2 * p + 0.001, 0},  // a little late: present now, the beat stays
       {2 * p + 0.004, p - 0.004},
-      {1.000, 0},          // a long stall: start afresh from here
+      {1.000, 0},  // a long stall: start afresh from here
       {1.002, p - 0.002},
   };
   for (const Step& s : steps) {

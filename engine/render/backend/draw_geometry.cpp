@@ -9,7 +9,9 @@ namespace {
 constexpr float kChordTolerance = 0.25f;  // px a chord may cut inside the true curve
 constexpr int kMaxCircleSegments = 256;
 
-Vec2 Perp(Vec2 d) { return {-d.y, d.x}; }
+Vec2 Perp(Vec2 d) {
+  return {-d.y, d.x};
+}
 
 Vec2 RotateRadians(Vec2 v, float radians) {
   float c = std::cos(radians), s = std::sin(radians);
@@ -60,7 +62,8 @@ void AppendPolyline(Mesh& mesh, std::span<const Vec2> points, std::span<const fl
   std::vector<int> kept;
   kept.reserve(points.size());
   for (int i = 0; i < static_cast<int>(points.size()); ++i) {
-    if (kept.empty() || (points[i] - points[kept.back()]).LengthSquared() > 1e-4f) kept.push_back(i);
+    if (kept.empty() || (points[i] - points[kept.back()]).LengthSquared() > 1e-4f)
+      kept.push_back(i);
   }
   const int n = static_cast<int>(kept.size());
   if (n == 0) return;

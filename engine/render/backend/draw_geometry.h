@@ -22,7 +22,9 @@ struct PixelRect {
   constexpr bool operator==(const PixelRect&) const = default;
   constexpr float Right() const { return x + w; }
   constexpr float Bottom() const { return y + h; }
-  constexpr bool Contains(Vec2 p) const { return p.x >= x && p.x < x + w && p.y >= y && p.y < y + h; }
+  constexpr bool Contains(Vec2 p) const {
+    return p.x >= x && p.x < x + w && p.y >= y && p.y < y + h;
+  }
 };
 
 PixelRect Intersect(const PixelRect& a, const PixelRect& b);  // empty (w or h 0) when apart

@@ -5,7 +5,9 @@
 
 namespace ink {
 
-FramePacer::FramePacer(double targetFps) : period_(1.0 / targetFps) { assert(targetFps > 0); }
+FramePacer::FramePacer(double targetFps) : period_(1.0 / targetFps) {
+  assert(targetFps > 0);
+}
 
 double FramePacer::WaitBeforePresent(double now) {
   if (!started_) {

@@ -60,12 +60,14 @@ void RenderBackend::DrawPolyline(std::span<const Vec2> points, const PolylineSty
     for (float& a : scratchAlong_) a = total > 0 ? a / total : 0;
     if (widths.empty()) {
       scratchWidths_.clear();
-      for (float t : scratchAlong_) scratchWidths_.push_back(Lerp(style.startWidth, style.endWidth, t));
+      for (float t : scratchAlong_)
+        scratchWidths_.push_back(Lerp(style.startWidth, style.endWidth, t));
       widths = scratchWidths_;
     }
     if (colors.empty()) {
       scratchColors_.clear();
-      for (float t : scratchAlong_) scratchColors_.push_back(Lerp(style.startColor, style.endColor, t));
+      for (float t : scratchAlong_)
+        scratchColors_.push_back(Lerp(style.startColor, style.endColor, t));
       colors = scratchColors_;
     }
   }
@@ -128,7 +130,9 @@ void RenderBackend::PopClip() {
   ApplyClip(clipStack_.empty() ? nullptr : &clipStack_.back());
 }
 
-bool RenderBackend::ReadPixels(RgbaImage& out) { return DoReadPixels(out); }
+bool RenderBackend::ReadPixels(RgbaImage& out) {
+  return DoReadPixels(out);
+}
 
 bool RenderBackend::SavePng(const std::string& path) {
   RgbaImage image;

@@ -56,11 +56,11 @@ enum class BackendKind : uint8_t {
 };
 
 struct BackendDef {
-  int width = 1280;       // px; the window's first size, or the surface's size
-  int height = 720;       // px
-  int minWidth = 640;     // px, Window only: the smallest the player can resize to
-  int minHeight = 360;    // px, Window only
-  bool resizable = true;  // Window only
+  int width = 1280;         // px; the window's first size, or the surface's size
+  int height = 720;         // px
+  int minWidth = 640;       // px, Window only: the smallest the player can resize to
+  int minHeight = 360;      // px, Window only
+  bool resizable = true;    // Window only
   bool fullscreen = false;  // Window only: start in desktop fullscreen
   bool vsync = true;        // Window only
   float targetFps = 60;     // Window only: frames are paced to this when vsync can't do it
@@ -70,12 +70,12 @@ struct BackendDef {
 // What a backend was asked to do; every backend keeps these, the null backend does nothing
 // else. Frame counters are reset by BeginFrame.
 struct BackendStats {
-  int64_t frames = 0;             // EndFrame calls since creation
-  int frameDrawCalls = 0;         // DrawTriangles calls this frame
-  int frameTriangles = 0;         // triangles submitted this frame
-  int64_t totalDrawCalls = 0;     // since creation
-  int64_t totalTriangles = 0;     // since creation
-  int64_t texturesCreated = 0;    // since creation
+  int64_t frames = 0;           // EndFrame calls since creation
+  int frameDrawCalls = 0;       // DrawTriangles calls this frame
+  int frameTriangles = 0;       // triangles submitted this frame
+  int64_t totalDrawCalls = 0;   // since creation
+  int64_t totalTriangles = 0;   // since creation
+  int64_t texturesCreated = 0;  // since creation
   int liveTextures = 0;
 };
 
@@ -123,9 +123,8 @@ class RenderBackend {
   // A textured quad; corners go top-left, top-right, bottom-right, bottom-left of the picture,
   // so any rotation is just other corners (see QuadCorners). uv is a sub-rectangle of the
   // texture in 0..1; flips mirror the picture inside the quad.
-  void DrawQuad(TextureId texture, const std::array<Vec2, 4>& corners,
-                Color tint = Color::White(), const PixelRect& uv = {0, 0, 1, 1},
-                bool flipX = false, bool flipY = false);
+  void DrawQuad(TextureId texture, const std::array<Vec2, 4>& corners, Color tint = Color::White(),
+                const PixelRect& uv = {0, 0, 1, 1}, bool flipX = false, bool flipY = false);
   void DrawQuad(TextureId texture, const PixelRect& rect, Color tint = Color::White());
 
   // Clip rectangles nest: each push intersects with the one before. Pops must match pushes.

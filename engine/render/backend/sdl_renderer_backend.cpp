@@ -18,13 +18,19 @@ constexpr size_t kMaxBatchVertices = 1 << 15;
 // Shared by every backend, so an id from one backend never names a texture of another.
 std::atomic<uint32_t> nextGeneration{1};
 
-uint8_t ToByte(float c) { return static_cast<uint8_t>(std::lround(Clamp01(c) * 255.0f)); }
+uint8_t ToByte(float c) {
+  return static_cast<uint8_t>(std::lround(Clamp01(c) * 255.0f));
+}
 
-SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+SDL_Color ToSdl(Color c) {
+  return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+}
 
 }  // namespace
 
-SdlRendererBackend::~SdlRendererBackend() { DetachRenderer(); }
+SdlRendererBackend::~SdlRendererBackend() {
+  DetachRenderer();
+}
 
 void SdlRendererBackend::AttachRenderer(SDL_Renderer* renderer) {
   assert(!renderer_ && renderer);
@@ -49,15 +55,14 @@ const SdlRendererBackend::Slot* SdlRendererBackend::Find(TextureId id) const {
   return slot.generation == id.generation && slot.texture ? &slot : nullptr;
 }
 
-TextureId SdlRendererBackend::CreateTexture(int width, int height, const uint8_t* rgba,
-                                            int pitch) {
+TextureId SdlRendererBackend::CreateTexture(int width, int height, const uint8_t* rgba, int pitch) {
   assert(renderer_);
   if (width <= 0 || height <= 0) {
     LogError(Format("texture: refused a {}x{} texture", width, height));
     return {};
   }
-  SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
-                                           SDL_TEXTUREACCESS_STATIC, width, height);
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
   if (!texture) {
     LogError(Format("texture: cannot make a {}x{} texture: {}", width, height, SDL_GetError()));
     return {};
@@ -108,7 +113,9 @@ void SdlRendererBackend::DestroyTexture(TextureId texture) {
   CountTextureDestroyed();
 }
 
-bool SdlRendererBackend::IsTexture(TextureId texture) const { return Find(texture) != nullptr; }
+bool SdlRendererBackend::IsTexture(TextureId texture) const {
+  return Find(texture) != nullptr;
+}
 
 PixelSize SdlRendererBackend::TextureSize(TextureId texture) const {
   const Slot* slot = Find(texture);
@@ -144,8 +151,7 @@ void SdlRendererBackend::DoDrawTriangles(const Vertex* vertices, int n, const in
   const int base = static_cast<int>(batchVertices_.size());
   for (int i = 0; i < n; ++i) {
     const Vertex& v = vertices[i];
-    batchVertices_.push_back(
-        {{v.position.x, v.position.y}, ToSdl(v.color), {v.uv.x, v.uv.y}});
+    batchVertices_.push_back({{v.position.x, v.position.y}, ToSdl(v.color), {v.uv.x, v.uv.y}});
   }
   if (ni > 0) {
     for (int i = 0; i < ni; ++i) {
@@ -164,7 +170,8 @@ void SdlRendererBackend::ApplyClip(const PixelRect* rect) {
     return;
   }
   int x0 = static_cast<int>(std::floor(rect->x)), y0 = static_cast<int>(std::floor(rect->y));
-  int x1 = static_cast<int>(std::ceil(rect->Right())), y1 = static_cast<int>(std::ceil(rect->Bottom()));
+  int x1 = static_cast<int>(std::ceil(rect->Right())),
+      y1 = static_cast<int>(std::ceil(rect->Bottom()));
   if (x1 <= x0 || y1 <= y0) {
     // SDL reads an empty clip rect as "no clip"; a one-pixel rect off screen clips everything.
     SDL_Rect nothing{-2, -2, 1, 1};

@@ -2,9 +2,9 @@
 // What the window and software backends share: drawing through an SDL_Renderer. Triangles are
 // gathered into one SDL_RenderGeometry call until the texture or the clip changes, so a frame
 // of many small shapes costs few renderer calls.
-#include <vector>
-
 #include <SDL2/SDL_render.h>
+
+#include <vector>
 
 #include "engine/render/backend/render_backend.h"
 

@@ -48,8 +48,8 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Open(const BackendDef& def) 
   backend->window_ = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                       SDL_WINDOWPOS_CENTERED, def.width, def.height, flags);
   if (!backend->window_) {
-    LogError(Format("render: cannot open a {}x{} window: {}", def.width, def.height,
-                    SDL_GetError()));
+    LogError(
+        Format("render: cannot open a {}x{} window: {}", def.width, def.height, SDL_GetError()));
     return nullptr;
   }
   SDL_SetWindowMinimumSize(backend->window_, def.minWidth, def.minHeight);

@@ -19,8 +19,8 @@ class SoftwareBackend final : public SdlRendererBackend {
   bool Open(const BackendDef& def) {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, def.width, def.height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!surface_) {
-      LogError(Format("render: cannot make a {}x{} surface: {}", def.width, def.height,
-                      SDL_GetError()));
+      LogError(
+          Format("render: cannot make a {}x{} surface: {}", def.width, def.height, SDL_GetError()));
       return false;
     }
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface_);
@@ -51,7 +51,8 @@ class SoftwareBackend final : public SdlRendererBackend {
     SDL_LockSurface(surface_);
     for (int y = 0; y < out.height; ++y) {
       const auto* row = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch;
-      std::copy(row, row + out.width * 4, out.pixels.begin() + static_cast<size_t>(y) * out.width * 4);
+      std::copy(row, row + out.width * 4,
+                out.pixels.begin() + static_cast<size_t>(y) * out.width * 4);
     }
     SDL_UnlockSurface(surface_);
     return true;

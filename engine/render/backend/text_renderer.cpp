@@ -110,7 +110,8 @@ const TextRenderer::Glyph& TextRenderer::FindGlyph(Face& face, char32_t codepoin
   if (codepoint < 0x20 || codepoint == 0x7F) return glyph;  // other controls take no room
   int minx = 0, maxx = 0, miny = 0, maxy = 0;
   TTF_GlyphMetrics32(face.font, codepoint, &minx, &maxx, &miny, &maxy, &glyph.advance);
-  SDL_Surface* cell = TTF_RenderGlyph32_Blended(face.font, codepoint, SDL_Color{255, 255, 255, 255});
+  SDL_Surface* cell =
+      TTF_RenderGlyph32_Blended(face.font, codepoint, SDL_Color{255, 255, 255, 255});
   if (!cell) return glyph;  // nothing to draw, e.g. a space
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(cell, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(cell);
@@ -197,10 +198,17 @@ PixelRect TextRenderer::Layout(std::string_view text, Vec2 position, const TextS
   if (style.align == TextAlign::Center) x -= size.x * 0.5f;
   if (style.align == TextAlign::Right) x -= size.x;
   switch (style.verticalAlign) {
-    case TextVAlign::Top: break;
-    case TextVAlign::Middle: y -= size.y * 0.5f; break;
-    case TextVAlign::Baseline: y -= static_cast<float>(face->ascent); break;
-    case TextVAlign::Bottom: y -= size.y; break;
+    case TextVAlign::Top:
+      break;
+    case TextVAlign::Middle:
+      y -= size.y * 0.5f;
+      break;
+    case TextVAlign::Baseline:
+      y -= static_cast<float>(face->ascent);
+      break;
+    case TextVAlign::Bottom:
+      y -= size.y;
+      break;
   }
   // Whole pixels keep glyphs crisp.
   return {std::round(x), std::round(y), size.x, size.y};
@@ -236,7 +244,8 @@ PixelRect TextRenderer::DrawText(std::string_view text, Vec2 position, const Tex
     size_t at = line.begin;
     while (at < line.end) {
       char32_t cp = NextCodepoint(text, at);
-      if (previous) pen += static_cast<float>(TTF_GetFontKerningSizeGlyphs32(face->font, previous, cp));
+      if (previous)
+        pen += static_cast<float>(TTF_GetFontKerningSizeGlyphs32(face->font, previous, cp));
       const Glyph& glyph = FindGlyph(*face, cp);
       if (glyph.page >= 0) {
         float gx = pen + glyph.offsetX, gy = top + glyph.offsetY;
@@ -251,7 +260,8 @@ PixelRect TextRenderer::DrawText(std::string_view text, Vec2 position, const Tex
     top += static_cast<float>(step);
   }
   for (size_t page = 0; page < pageMeshes_.size(); ++page) {
-    if (!pageMeshes_[page].indices.empty()) backend_.DrawMesh(pageMeshes_[page], pages_[page].texture);
+    if (!pageMeshes_[page].indices.empty())
+      backend_.DrawMesh(pageMeshes_[page], pages_[page].texture);
   }
   return box;
 }

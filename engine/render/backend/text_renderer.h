@@ -17,7 +17,7 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace ink {
 
-enum class TextAlign : uint8_t { Left, Center, Right };       // about position.x
+enum class TextAlign : uint8_t { Left, Center, Right };             // about position.x
 enum class TextVAlign : uint8_t { Top, Middle, Baseline, Bottom };  // about position.y
 enum class FontWeight : uint8_t { Regular, Bold };
 
@@ -61,13 +61,13 @@ class TextRenderer {
 
  private:
   struct Glyph {
-    int page = -1;   // -1: nothing to draw (a space)
+    int page = -1;                   // -1: nothing to draw (a space)
     int x = 0, y = 0, w = 0, h = 0;  // in the page, px
     int offsetX = 0, offsetY = 0;    // of the bitmap from the pen and the line's top, px
     int advance = 0;                 // px
   };
   struct Face {
-    TTF_Font* font = nullptr;  // null: could not open; logged once
+    TTF_Font* font = nullptr;                  // null: could not open; logged once
     int ascent = 0, height = 0, lineSkip = 0;  // px
     std::unordered_map<char32_t, Glyph> glyphs;
   };
@@ -76,8 +76,8 @@ class TextRenderer {
     int shelfX = 0, shelfY = 0, shelfHeight = 0;  // the row being filled, px
   };
   struct LineExtent {
-    size_t begin = 0, end = 0;   // bytes of the text
-    int left = 0, right = 0;     // px from the line's pen start; left <= 0
+    size_t begin = 0, end = 0;  // bytes of the text
+    int left = 0, right = 0;    // px from the line's pen start; left <= 0
   };
 
   Face* FindFace(FontWeight weight, int pixelSize);

@@ -20,7 +20,8 @@ constexpr int kMaxBucket = 4096;
 bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
   if (text.size() < suffix.size()) return false;
   for (size_t i = 0; i < suffix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[text.size() - suffix.size() + i])) != suffix[i]) {
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - suffix.size() + i])) !=
+        suffix[i]) {
       return false;
     }
   }
@@ -86,7 +87,9 @@ SvgSize ReadSvgSize(const std::string& svgText) {
 TextureCache::TextureCache(RenderBackend& backend, std::string rootDir)
     : backend_(backend), rootDir_(std::move(rootDir)) {}
 
-TextureCache::~TextureCache() { Clear(); }
+TextureCache::~TextureCache() {
+  Clear();
+}
 
 void TextureCache::Clear() {
   for (auto& [key, texture] : entries_) {
@@ -173,8 +176,8 @@ TextureId TextureCache::LoadFile(const std::string& fullPath, int bucket) {
     return {};
   }
   SDL_LockSurface(rgba);
-  TextureId texture = backend_.CreateTexture(rgba->w, rgba->h,
-                                             static_cast<const uint8_t*>(rgba->pixels), rgba->pitch);
+  TextureId texture = backend_.CreateTexture(
+      rgba->w, rgba->h, static_cast<const uint8_t*>(rgba->pixels), rgba->pitch);
   SDL_UnlockSurface(rgba);
   SDL_FreeSurface(rgba);
   return texture;

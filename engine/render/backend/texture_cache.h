@@ -25,7 +25,9 @@ class TextureCache {
   TextureId Load(const std::string& path, int pixelSize = 0);
 
   TextureId Placeholder();
-  bool IsPlaceholder(TextureId texture) const { return !texture.IsNull() && texture == placeholder_; }
+  bool IsPlaceholder(TextureId texture) const {
+    return !texture.IsNull() && texture == placeholder_;
+  }
   int Count() const { return static_cast<int>(entries_.size()); }  // (file, bucket) pairs held
   void Clear();
 
