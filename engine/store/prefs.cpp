@@ -14,8 +14,12 @@ Store& StandIn() {
 
 }  // namespace
 
-void Prefs::Use(Store* store) { used = store; }
+void Prefs::Use(Store* store) {
+  used = store;
+}
 
-Store& Prefs::Current() { return used ? *used : StandIn(); }
+Store& Prefs::Current() {
+  return used ? *used : StandIn();
+}
 
 }  // namespace ink

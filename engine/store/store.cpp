@@ -36,6 +36,13 @@ Check Usable() {
   return {Verdict::Usable, {}};
 }
 
+// An empty std::string_view may carry a null pointer, which SQLite would bind as NULL: such a
+// row could never be found again. Bind it as the empty key it is.
+void BindKey(sqlite3_stmt* stmt, std::string_view key) {
+  sqlite3_bind_text(stmt, 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()),
+                    SQLITE_STATIC);
+}
+
 // Error codes that say the file itself is bad, as opposed to the moment being bad.
 Check FromError(sqlite3* db, int rc, std::string_view what) {
   int primary = rc & 0xff;
@@ -108,11 +115,11 @@ Check SchemaOf(sqlite3* db) {
   return Usable();
 }
 
-Check SetUp(sqlite3* db) {
+Check SetUp(sqlite3* db, bool readOnly) {
   Check check = QuickCheck(db);
   if (check.verdict != Verdict::Usable) return check;
   check = SchemaOf(db);
-  if (check.verdict != Verdict::Usable) return check;
+  if (check.verdict != Verdict::Usable || readOnly) return check;
   // WAL: a write appends to the log instead of rewriting pages, so a kill mid-write leaves
   // the last committed state. NORMAL syncs at checkpoints, which survives a process crash.
   // A read-only file keeps its journal mode; that is fine for reading.
@@ -130,16 +137,33 @@ Check SetUp(sqlite3* db) {
   return Usable();
 }
 
-sqlite3* OpenHandle(const std::string& path, Check* check) {
+enum class Access {
+  ReadWrite,
+  ReadOnly,
+  // Read-only without the shared-memory index: for a folder where none can be created. Only
+  // safe while no -wal holds writes the main file lacks.
+  Immutable,
+};
+
+sqlite3* OpenHandle(const std::string& path, Check* check, Access access = Access::ReadWrite) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  std::string name = path;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  if (access != Access::ReadWrite) flags = SQLITE_OPEN_READONLY;
+  if (access == Access::Immutable) {
+    char* uri = sqlite3_mprintf("file:%s?immutable=1", path.c_str());
+    name = uri ? uri : "";
+    sqlite3_free(uri);
+    flags |= SQLITE_OPEN_URI;
+  }
+  int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     *check = FromError(db, rc, "opening");
     sqlite3_close(db);
     return nullptr;
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  *check = SetUp(db);
+  *check = SetUp(db, access != Access::ReadWrite);
   if (check->verdict != Verdict::Usable) {
     // Closing would fold the -wal into the file and delete it; keep both as they were so the
     // copy we move aside is what the player had.
@@ -158,6 +182,19 @@ bool IsRegularFile(const std::string& path) {
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool HoldsData(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+// For a file we may read but not write (a read-only file or folder): the progress still shows
+// and each write fails with its own log line, instead of a blank game that seems to save.
+sqlite3* OpenForReading(const std::string& path, Check* check) {
+  sqlite3* db = OpenHandle(path, check, Access::ReadOnly);
+  if (!db && !HoldsData(path + "-wal")) db = OpenHandle(path, check, Access::Immutable);
+  return db;
 }
 
 std::string TimeStamp() {
@@ -226,6 +263,17 @@ std::unique_ptr<Store> Store::Open(const std::string& path) {
         LogWarning(Format("Saved progress {0} is read-only; changes will not be saved", path));
       return store;
     }
+    if (check.verdict == Verdict::Failed && attempt == 0 && IsRegularFile(path)) {
+      Check readCheck;
+      if (sqlite3* readDb = OpenForReading(path, &readCheck)) {
+        auto store = std::unique_ptr<Store>(new Store(path, readDb, true));
+        if (store->Prepare()) {
+          LogWarning(Format("Saved progress {0} can only be read ({1}); changes will not be saved",
+                            path, check.reason));
+          return store;
+        }
+      }
+    }
     if (check.verdict == Verdict::Failed || attempt > 0 || !IsRegularFile(path)) {
       LogError(
           Format("Could not open saved progress {0} ({1}); progress will not be saved "
@@ -282,7 +330,7 @@ bool Store::Lookup(std::string_view key, CachedRead* read) const {
   *read = CachedRead{};
   if (!select_) return true;  // no database: nothing is stored
   sqlite3_reset(select_);
-  sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  BindKey(select_, key);
   int rc = sqlite3_step(select_);
   if (rc == SQLITE_ROW) {
     read->exists = true;
@@ -328,7 +376,7 @@ void Store::SetInt(std::string_view key, int32_t value) {
     return;
   }
   sqlite3_reset(upsert_);
-  sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  BindKey(upsert_, key);
   sqlite3_bind_int(upsert_, 2, value);
   int rc = sqlite3_step(upsert_);
   sqlite3_reset(upsert_);

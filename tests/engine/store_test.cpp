@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/store/prefs.h"
 
 namespace ink {
 namespace {
@@ -151,6 +152,11 @@ TEST_F(StoreTest, KeysAreExactBytes) {
   auto store = Store::Open(path_);
   for (const auto& [key, value] : values) EXPECT_EQ(store->GetInt(key, -1), value) << key;
   EXPECT_FALSE(store->HasKey("Showmainmanu"));
+  // A default-constructed view is the empty key too, not a key that can never be found.
+  EXPECT_EQ(store->GetInt(std::string_view(), -1), 8);
+  store->SetInt(std::string_view(), 11);
+  store.reset();
+  EXPECT_EQ(Store::Open(path_)->GetInt("", -1), 11);
 }
 
 TEST_F(StoreTest, MemoryStoreWritesNoFileAndStoresAreIndependent) {
@@ -368,10 +374,11 @@ TEST_F(StoreTest, AFailedWriteKeepsTheStoredValueAndPlayGoesOn) {
   EXPECT_EQ(store->GetInt("lvlNo"), 8);
 }
 
+constexpr uid_t kNobody = 65534;
+
 // Runs body in a child process under the "nobody" account, where file permissions hold even
 // when the tests run as root. The body reports failures as text; empty means it passed.
 std::string RunUnprivileged(const std::string& dir, const std::function<std::string()>& body) {
-  constexpr uid_t kNobody = 65534;
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return "pipe failed";
   if (geteuid() == 0 && chown(dir.c_str(), kNobody, kNobody) != 0) return "chown failed";
@@ -398,41 +405,61 @@ std::string RunUnprivileged(const std::string& dir, const std::function<std::str
   return report;
 }
 
-TEST_F(StoreTest, ReadOnlyFileStillReadsAndRefusesWritesWithALogLine) {
-  {
+// The file or its folder cannot be written: the old progress still reads, each failed write
+// logs a line naming the file and the key, and the file stays as it was.
+TEST_F(StoreTest, ReadOnlyFileOrFolderStillReadsAndRefusesWrites) {
+  struct Case {
+    std::string name;
+    bool folder;  // else the file itself
+  };
+  for (const Case& c : {Case{"read-only file", false}, Case{"read-only folder", true}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    {
+      auto store = Store::Open(path_);
+      store->SetInt("currentLevelNumberDTS", 30);
+      store->SetInt("totalCoinsDTS", 900);
+    }
+    // The unprivileged child owns the file, so only the mode set here stops it.
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown(path_.c_str(), kNobody, kNobody), 0);
+    }
+    const std::string locked = c.folder ? dir_ : path_;
+    ASSERT_EQ(chmod(locked.c_str(), c.folder ? 0555 : 0444), 0);
+    std::string failures = RunUnprivileged(dir_, [&] {
+      if (access(locked.c_str(), W_OK) == 0) return std::string("still writable");
+      std::string out;
+      auto expect = [&out](bool ok, const std::string& what) {
+        if (!ok) out += what + "; ";
+      };
+      LogCapture log;
+      SetLogToStderr(false);
+      auto store = Store::Open(path_);
+      expect(store->GetInt("currentLevelNumberDTS") == 30, "old level not read");
+      store->SetInt("totalCoinsDTS", 950);
+      store->SetInt("selectedSkin", 2);
+      expect(store->GetInt("totalCoinsDTS") == 900, "failed write changed the coins");
+      expect(!store->HasKey("selectedSkin"), "failed write created a key");
+      for (const char* key : {"totalCoinsDTS", "selectedSkin"}) {
+        int namesFileAndKey = 0;
+        for (const std::string& line : log.Lines()) {
+          if (line.find(path_) != std::string::npos && line.find(key) != std::string::npos)
+            ++namesFileAndKey;
+        }
+        expect(namesFileAndKey == 1, std::string("want one line naming the file and ") + key);
+      }
+      store.reset();
+      expect(fs::exists(path_), "file is gone");
+      return out;
+    });
+    EXPECT_EQ(failures, "");
+    ASSERT_EQ(chmod(locked.c_str(), c.folder ? 0755 : 0644), 0);
     auto store = Store::Open(path_);
-    store->SetInt("currentLevelNumberDTS", 30);
-    store->SetInt("totalCoinsDTS", 900);
+    EXPECT_TRUE(MovedAside().empty());
+    EXPECT_EQ(store->GetInt("totalCoinsDTS"), 900);
+    EXPECT_FALSE(store->HasKey("selectedSkin"));
   }
-  ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
-  std::string failures = RunUnprivileged(dir_, [&] {
-    if (access(path_.c_str(), W_OK) == 0) return std::string("file is still writable");
-    std::string out;
-    auto expect = [&out](bool ok, const std::string& what) {
-      if (!ok) out += what + "; ";
-    };
-    LogCapture log;
-    SetLogToStderr(false);
-    auto store = Store::Open(path_);
-    expect(store->GetInt("currentLevelNumberDTS") == 30, "old level not read");
-    store->SetInt("totalCoinsDTS", 950);
-    store->SetInt("selectedSkin", 2);
-    expect(store->GetInt("totalCoinsDTS") == 900, "failed write changed the coins");
-    expect(!store->HasKey("selectedSkin"), "failed write created a key");
-    int namesFileAndKey = 0;
-    for (const std::string& line : log.Lines())
-      if (line.find(path_) != std::string::npos && line.find("totalCoinsDTS") != std::string::npos)
-        ++namesFileAndKey;
-    expect(namesFileAndKey == 1, "want one line naming the file and the key");
-    store.reset();
-    expect(fs::exists(path_), "file is gone");
-    return out;
-  });
-  EXPECT_EQ(failures, "");
-  ASSERT_EQ(chmod(path_.c_str(), 0644), 0);
-  auto store = Store::Open(path_);
-  EXPECT_TRUE(MovedAside().empty());
-  EXPECT_EQ(store->GetInt("totalCoinsDTS"), 900);
 }
 
 TEST_F(StoreTest, UnreadableFileIsMovedAside) {
@@ -510,6 +537,27 @@ TEST_F(StoreTest, AKillMidWriteLeavesOnlyWrittenValues) {
     }
     base = newest + 2;
   }
+}
+
+// Game code reaches the store through Prefs; until the app hands one over, a store in memory
+// takes the reads and writes.
+TEST_F(StoreTest, PrefsReachTheStoreHandedOverElseOneInMemory) {
+  Prefs::Use(nullptr);
+  Prefs::SetInt("changeQuorlin", 1);
+  EXPECT_EQ(Prefs::GetInt("changeQuorlin"), 1);
+
+  auto store = Store::Open(path_);
+  Prefs::Use(store.get());
+  EXPECT_FALSE(Prefs::HasKey("changeQuorlin"));
+  Prefs::SetInt("totalCoinsDTS", Prefs::GetInt("totalCoinsDTS", 0) + 50);
+  Prefs::Flush();
+  EXPECT_EQ(store->GetInt("totalCoinsDTS"), 50);
+
+  Prefs::Use(nullptr);  // back to the one in memory, which kept its value
+  EXPECT_TRUE(Prefs::HasKey("changeQuorlin"));
+  EXPECT_EQ(Prefs::GetInt("totalCoinsDTS", -1), -1);
+  store.reset();
+  EXPECT_EQ(Store::Open(path_)->GetInt("totalCoinsDTS"), 50);
 }
 
 }  // namespace
