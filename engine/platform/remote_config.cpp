@@ -1,0 +1,368 @@
+#include "engine/platform/remote_config.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+
+namespace ink {
+
+const char* FetchStatusName(FetchStatus status) {
+  switch (status) {
+    case FetchStatus::NoFetchYet:
+      return "NoFetchYet";
+    case FetchStatus::Pending:
+      return "Pending";
+    case FetchStatus::Success:
+      return "Success";
+    case FetchStatus::Failure:
+      return "Failure";
+  }
+  return "?";
+}
+
+std::string FetchTimeText(FetchClock::time_point time) {
+  std::time_t t = FetchClock::to_time_t(time);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &tm);
+  return text;
+}
+
+// One fetch or activation, shared by the game thread and its worker; guarded by mutex_.
+struct RemoteConfigService::Request {
+  enum class Kind { Fetch, Activate };
+  Kind kind = Kind::Fetch;
+  MainThreadQueue* queue = nullptr;
+  RemoteConfigBehaviour behaviour = RemoteConfigBehaviour::Normal;
+  std::string path;
+  std::chrono::milliseconds latency{0};
+  uint64_t epoch = 0;
+  FetchCallback fetchDone;
+  ActivateCallback activateDone;
+  bool tokenHeld = false;  // BeginWork was called and EndWork is still owed
+  bool released = false;
+  bool cancelled = false;
+  bool finished = false;  // the worker has nothing left to do
+  std::thread thread;
+};
+
+// What a worker found, carried to the game thread.
+struct RemoteConfigService::Outcome {
+  bool completed = false;
+  bool success = false;
+  nlohmann::json values;
+  std::string problem;  // a log line about the settings file, or empty
+};
+
+namespace {
+
+// Reads the settings file on the worker; the problem text names the file.
+bool ReadValues(const std::string& path, nlohmann::json& values, std::string& problem) {
+  if (path.empty()) {
+    problem = "Remote config: no settings file is set";
+    return false;
+  }
+  std::ifstream in(path);
+  if (!in) {
+    problem = Format("Remote config: cannot read {0}: {1}", path, std::strerror(errno));
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    problem = Format("Remote config: cannot read {0}", path);
+    return false;
+  }
+  nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+  if (doc.is_discarded()) {
+    problem = Format("Remote config: {0} is not valid JSON", path);
+    return false;
+  }
+  if (!doc.is_object()) {
+    problem = Format("Remote config: {0} holds no JSON object of values", path);
+    return false;
+  }
+  values = std::move(doc);
+  return true;
+}
+
+}  // namespace
+
+RemoteConfigService& RemoteConfigService::Instance() {
+  static RemoteConfigService service;
+  return service;
+}
+
+RemoteConfigService::~RemoteConfigService() {
+  // At exit the runtimes may be gone already: stop and join the workers, touch no queue.
+  Cancel(false);
+}
+
+void RemoteConfigService::SetSettingsFile(std::string path) {
+  std::lock_guard lock(mutex_);
+  path_ = std::move(path);
+}
+
+std::string RemoteConfigService::SettingsFile() const {
+  std::lock_guard lock(mutex_);
+  return path_;
+}
+
+void RemoteConfigService::SetBehaviour(RemoteConfigBehaviour behaviour) {
+  std::lock_guard lock(mutex_);
+  behaviour_ = behaviour;
+}
+
+RemoteConfigBehaviour RemoteConfigService::Behaviour() const {
+  std::lock_guard lock(mutex_);
+  return behaviour_;
+}
+
+void RemoteConfigService::SetFetchLatency(std::chrono::milliseconds latency) {
+  std::lock_guard lock(mutex_);
+  latency_ = latency;
+}
+
+void RemoteConfigService::SetClock(std::function<FetchClock::time_point()> clock) {
+  std::lock_guard lock(mutex_);
+  clock_ = std::move(clock);
+}
+
+void RemoteConfigService::FetchAsync(FetchCallback done) {
+  auto request = std::make_shared<Request>();
+  request->kind = Request::Kind::Fetch;
+  request->fetchDone = std::move(done);
+  {
+    std::lock_guard lock(mutex_);
+    request->behaviour = behaviour_;
+    request->path = path_;
+    request->latency = latency_;
+    status_ = FetchStatus::Pending;
+  }
+  Start(std::move(request));
+}
+
+void RemoteConfigService::ActivateAsync(ActivateCallback done) {
+  auto request = std::make_shared<Request>();
+  request->kind = Request::Kind::Activate;
+  request->activateDone = std::move(done);
+  Start(std::move(request));
+}
+
+void RemoteConfigService::Start(std::shared_ptr<Request> request) {
+  JoinFinished();
+  MainThreadQueue& queue = Runtime::Get().mainThread();
+  request->queue = &queue;
+  bool stalls =
+      request->kind == Request::Kind::Fetch && request->behaviour == RemoteConfigBehaviour::Stall;
+  // Taken here, on the game thread, so a headless frame loop sees it before its next frame.
+  if (!stalls) {
+    queue.BeginWork();
+    request->tokenHeld = true;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    request->epoch = epoch_;
+    requests_.push_back(request);
+  }
+  request->thread = std::thread([this, request] { Run(request); });
+}
+
+void RemoteConfigService::Run(std::shared_ptr<Request> request) {
+  Outcome outcome;
+  {
+    std::unique_lock lock(mutex_);
+    if (request->kind == Request::Kind::Fetch) {
+      if (request->behaviour == RemoteConfigBehaviour::Stall) {
+        wake_.wait(lock, [&] { return request->released || request->cancelled; });
+        request->behaviour = RemoteConfigBehaviour::Normal;
+      }
+      if (request->latency.count() > 0)
+        wake_.wait_for(lock, request->latency, [&] { return request->cancelled; });
+    }
+    if (request->cancelled) {
+      request->finished = true;
+      return;
+    }
+  }
+
+  if (request->kind == Request::Kind::Fetch) {
+    switch (request->behaviour) {
+      case RemoteConfigBehaviour::Normal:
+        outcome.completed = true;
+        outcome.success = ReadValues(request->path, outcome.values, outcome.problem);
+        break;
+      case RemoteConfigBehaviour::FailFetch:
+        outcome.completed = true;
+        break;
+      case RemoteConfigBehaviour::EndIncomplete:
+      case RemoteConfigBehaviour::Stall:
+        break;
+    }
+  }
+
+  std::lock_guard lock(mutex_);
+  if (!request->cancelled) {
+    uint64_t epoch = request->epoch;
+    if (request->kind == Request::Kind::Fetch) {
+      FetchCallback done = request->fetchDone;
+      request->queue->Post(
+          [this, epoch, outcome = std::move(outcome), done] { Deliver(epoch, outcome, done); });
+    } else {
+      ActivateCallback done = request->activateDone;
+      request->queue->Post([this, epoch, done] {
+        bool activated;
+        {
+          std::lock_guard lock(mutex_);
+          if (epoch != epoch_) return;
+          activated = fetchedPending_;
+          if (fetchedPending_) active_ = fetched_;
+          fetchedPending_ = false;
+        }
+        if (done) done(activated);
+      });
+    }
+    // After the post, so a frame loop that waited for the token finds the result queued.
+    request->queue->EndWork();
+    request->tokenHeld = false;
+  }
+  request->finished = true;
+}
+
+void RemoteConfigService::Deliver(uint64_t epoch, const Outcome& outcome,
+                                  const FetchCallback& done) {
+  FetchTaskResult result;
+  {
+    std::lock_guard lock(mutex_);
+    if (epoch != epoch_) return;
+    if (outcome.completed) {
+      if (outcome.success) {
+        fetched_ = outcome.values;
+        fetchedPending_ = true;
+        status_ = FetchStatus::Success;
+        fetchTime_ = clock_ ? clock_() : FetchClock::now();
+      } else {
+        status_ = FetchStatus::Failure;
+      }
+    }
+    result.completed = outcome.completed;
+    result.lastFetchStatus = status_;
+    result.fetchTime = fetchTime_;
+  }
+  // Logged here rather than on the worker, so the log reads the same on every run.
+  if (!outcome.problem.empty()) Log(outcome.problem);
+  if (done) done(result);
+}
+
+bool RemoteConfigService::GetBool(std::string_view name, bool defaultValue) const {
+  std::lock_guard lock(mutex_);
+  auto it = active_.find(name);
+  if (it == active_.end()) return defaultValue;
+  if (it->is_boolean()) return it->get<bool>();
+  if (it->is_number()) return it->get<double>() != 0;
+  if (it->is_string()) {
+    const std::string& s = it->get_ref<const std::string&>();
+    if (s == "true" || s == "1") return true;
+    if (s == "false" || s == "0") return false;
+  }
+  return defaultValue;
+}
+
+FetchStatus RemoteConfigService::LastFetchStatus() const {
+  std::lock_guard lock(mutex_);
+  return status_;
+}
+
+FetchClock::time_point RemoteConfigService::LastFetchTime() const {
+  std::lock_guard lock(mutex_);
+  return fetchTime_;
+}
+
+int RemoteConfigService::StalledCount() const {
+  std::lock_guard lock(mutex_);
+  int n = 0;
+  for (auto& r : requests_)
+    if (r->kind == Request::Kind::Fetch && r->behaviour == RemoteConfigBehaviour::Stall &&
+        !r->released && !r->cancelled)
+      ++n;
+  return n;
+}
+
+void RemoteConfigService::ReleaseStalled() {
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& r : requests_) {
+      if (r->kind != Request::Kind::Fetch || r->behaviour != RemoteConfigBehaviour::Stall ||
+          r->released || r->cancelled)
+        continue;
+      // From now on it will end soon, so it holds a token like any other fetch.
+      r->queue->BeginWork();
+      r->tokenHeld = true;
+      r->released = true;
+    }
+  }
+  wake_.notify_all();
+}
+
+void RemoteConfigService::JoinFinished() {
+  std::vector<std::shared_ptr<Request>> done;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = requests_.begin(); it != requests_.end();) {
+      if ((*it)->finished) {
+        done.push_back(*it);
+        it = requests_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& r : done)
+    if (r->thread.joinable()) r->thread.join();
+}
+
+void RemoteConfigService::Cancel(bool giveBackTokens) {
+  std::vector<std::shared_ptr<Request>> all;
+  {
+    std::lock_guard lock(mutex_);
+    ++epoch_;
+    for (auto& r : requests_) r->cancelled = true;
+    all.swap(requests_);
+  }
+  wake_.notify_all();
+  for (auto& r : all)
+    if (r->thread.joinable()) r->thread.join();
+  if (!giveBackTokens) return;
+  for (auto& r : all)
+    if (r->tokenHeld) {
+      r->queue->EndWork();
+      r->tokenHeld = false;
+    }
+}
+
+void RemoteConfigService::Shutdown() {
+  Cancel(true);
+}
+
+void RemoteConfigService::Reset() {
+  Shutdown();
+  std::lock_guard lock(mutex_);
+  path_.clear();
+  behaviour_ = RemoteConfigBehaviour::Normal;
+  latency_ = std::chrono::milliseconds(0);
+  clock_ = nullptr;
+  fetched_ = nlohmann::json::object();
+  fetchedPending_ = false;
+  active_ = nlohmann::json::object();
+  status_ = FetchStatus::NoFetchYet;
+  fetchTime_ = {};
+}
+
+}  // namespace ink
