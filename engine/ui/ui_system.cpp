@@ -1,0 +1,303 @@
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/runtime.h"
+#include "engine/data/data_set.h"
+#include "engine/input/input_system.h"
+#include "engine/render/backend/text_renderer.h"
+#include "engine/render/backend/texture_cache.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+
+namespace ink {
+
+UiSystem::UiSystem(Runtime& rt) : rt_(rt) {}
+
+// The render system may already be gone (systems go in the order they were added), so the
+// collector is not removed here; it is never called again once the runtime is going.
+UiSystem::~UiSystem() = default;
+
+UiSystem* UiSystem::Get() {
+  Runtime* rt = Runtime::Current();
+  if (!rt) return nullptr;
+  if (auto* s = rt->GetSystem<UiSystem>()) return s;
+  InputSystem::Get();  // so input is sampled before the UI reads it
+  auto* s = rt->AddSystem(std::make_unique<UiSystem>(*rt));
+  s->EnsureCollector();
+  return s;
+}
+
+std::string UiSystem::DataRoot() {
+  if (DataSet* data = CurrentDataSet()) return data->root();
+#ifdef INKFALL_DEFAULT_DATA_DIR
+  return INKFALL_DEFAULT_DATA_DIR;
+#else
+  return "data";
+#endif
+}
+
+UiRect UiSystem::Affine::Apply(const UiRect& r) const {
+  float x0 = s.x * r.x + t.x, x1 = s.x * r.Right() + t.x;
+  float y0 = s.y * r.y + t.y, y1 = s.y * r.Top() + t.y;
+  return {std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
+}
+
+std::vector<Canvas*> UiSystem::RootCanvases() const {
+  std::vector<Canvas*> roots;
+  for (Canvas* c : rt_.FindObjectsOfType<Canvas>()) {
+    if (!c->enabled()) continue;
+    Transform* parent = c->transform().parent();
+    if (parent && parent->object().GetComponentInParent<Canvas>()) continue;  // drawn by its root
+    roots.push_back(c);
+  }
+  std::stable_sort(roots.begin(), roots.end(),
+                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  return roots;
+}
+
+void UiSystem::Place(Object& o, const UiRect& parentLayout, const Affine& parentVisual,
+                     UiRect& layout, Affine& visual) const {
+  RectTransform* rect = o.GetComponent<RectTransform>();
+  // An object without a rect transform fills its parent, so plain grouping objects work.
+  layout = rect ? rect->LayoutIn(parentLayout) : parentLayout;
+  Vec3 scale = o.transform().localScale();
+  float look = 1;
+  if (Button* b = o.GetComponent<Button>(); b && b->enabled()) look = b->LookScale();
+  float sx = scale.x * look, sy = scale.y * look;
+  visual = parentVisual;
+  if (sx != 1 || sy != 1) {
+    Vec2 pivot = rect ? rect->pivot : Vec2{0.5f, 0.5f};
+    Vec2 at{layout.x + layout.w * pivot.x, layout.y + layout.h * pivot.y};
+    // Scaling about the pivot: p -> at + (p - at) * s.
+    visual = parentVisual.Then(Affine{{sx, sy}, {at.x * (1 - sx), at.y * (1 - sy)}});
+  }
+}
+
+template <class F>
+void UiSystem::Walk(Object& o, const UiRect& parentLayout, const Affine& parentVisual,
+                    F& visit) const {
+  if (!o.activeSelf()) return;
+  UiRect layout;
+  Affine visual;
+  Place(o, parentLayout, parentVisual, layout, visual);
+  visit(o, visual.Apply(layout), visual);
+  for (const ObjectRef& child : o.transform().children())
+    if (Object* c = child.get()) Walk(*c, layout, visual, visit);
+}
+
+void UiSystem::Nodes(Canvas& canvas, std::vector<Node>& out) const {
+  Object& root = canvas.object();
+  UiRect rootRect = canvas.RootRect(rt_.screenWidth(), rt_.screenHeight());
+  out.push_back({&root, rootRect});
+  auto visit = [&](Object& o, const UiRect& rect, const Affine&) { out.push_back({&o, rect}); };
+  for (const ObjectRef& child : root.transform().children())
+    if (Object* c = child.get()) Walk(*c, rootRect, Affine{}, visit);
+}
+
+PixelRect UiSystem::ToPixels(const UiRect& r, float scale) const {
+  return {r.x * scale, float(rt_.screenHeight()) - r.Top() * scale, r.w * scale, r.h * scale};
+}
+
+Vec2 UiSystem::ToCanvas(Vec2 p, float scale) const {
+  return p / scale;
+}
+
+namespace {
+
+bool CatchesPointer(const Object& o) {
+  for (const auto& c : o.components()) {
+    if (!c->enabled()) continue;
+    if (auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->raycastTarget) return true;
+    // A button catches taps on its own rect even with nothing drawn there.
+    if (dynamic_cast<const Button*>(c.get())) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Object* UiSystem::Raycast(Vec2 screenPoint) const {
+  std::vector<Canvas*> canvases = RootCanvases();
+  std::vector<Node> nodes;
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+    Canvas& canvas = **it;
+    Vec2 p = ToCanvas(screenPoint, canvas.ScaleFor(rt_.screenWidth(), rt_.screenHeight()));
+    nodes.clear();
+    Nodes(canvas, nodes);
+    // Drawn last is on top.
+    for (auto n = nodes.rbegin(); n != nodes.rend(); ++n)
+      if (n->rect.Contains(p) && CatchesPointer(*n->object)) return n->object;
+  }
+  return nullptr;
+}
+
+Button* UiSystem::ButtonAt(Vec2 screenPoint) const {
+  Object* hit = Raycast(screenPoint);
+  return hit ? hit->GetComponentInParent<Button>() : nullptr;
+}
+
+bool UiSystem::IsPointerOverUi() const {
+  return Raycast(InputSystem::Get()->state().PointerPosition()) != nullptr;
+}
+
+Button* UiSystem::pressedButton() const {
+  return pressed_.get();
+}
+
+std::optional<PixelRect> UiSystem::ScreenRect(const Object& object) const {
+  if (!object.activeInHierarchy()) return std::nullopt;
+  // The chain from the root canvas down to the object.
+  std::vector<Object*> chain;
+  Canvas* canvas = nullptr;
+  for (Object* o = const_cast<Object*>(&object); o;) {
+    if (Canvas* c = o->GetComponent<Canvas>(); c && c->enabled()) canvas = c;
+    chain.push_back(o);
+    Transform* parent = o->transform().parent();
+    o = parent ? &parent->object() : nullptr;
+  }
+  if (!canvas) return std::nullopt;
+  while (chain.back() != &canvas->object()) chain.pop_back();
+  float scale = canvas->ScaleFor(rt_.screenWidth(), rt_.screenHeight());
+  UiRect layout = canvas->RootRect(rt_.screenWidth(), rt_.screenHeight());
+  Affine visual;
+  chain.pop_back();  // the canvas itself covers the screen
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    UiRect childLayout;
+    Affine childVisual;
+    Place(**it, layout, visual, childLayout, childVisual);
+    layout = childLayout;
+    visual = childVisual;
+  }
+  return ToPixels(visual.Apply(layout), scale);
+}
+
+float UiSystem::PixelsPerUnit(const Object& object) const {
+  Canvas* c = object.GetComponentInParent<Canvas>();
+  return c ? c->ScaleFor(rt_.screenWidth(), rt_.screenHeight()) : 1.0f;
+}
+
+void UiSystem::BeginFrame() {
+  EnsureCollector();
+  InputState& in = InputSystem::Get()->state();
+  Vec2 p = in.PointerPosition();
+  pressStartedOnUi_ = false;
+  if (in.PointerDown()) {
+    Object* hit = Raycast(p);
+    pressStartedOnUi_ = hit != nullptr;
+    Button* b = hit ? hit->GetComponentInParent<Button>() : nullptr;
+    pressed_ = b && b->IsPressable() ? b : nullptr;
+  }
+  if (in.PointerUp()) {
+    Button* b = pressed_.get();
+    pressed_.Reset();
+    if (b && b->IsPressable() && ButtonAt(p) == b) b->Click();
+  }
+  // Copied: a click may load a scene or push more input.
+  std::vector<std::string> clicks = in.ClickRequests();
+  for (const std::string& path : clicks) ClickByPath(path);
+}
+
+void UiSystem::ClickByPath(const std::string& path) {
+  Object* o = rt_.FindByPath(path, rt_.activeScene());
+  if (!o) o = rt_.FindByPath(path, rt_.persistentScene());
+  if (!o) {
+    LogWarning(Format("ui: click on '{0}': no such object", path));
+    return;
+  }
+  Button* b = o->GetComponent<Button>();
+  if (!b) {
+    LogWarning(Format("ui: click on '{0}': it is not a button", path));
+    return;
+  }
+  if (!b->IsPressable()) {
+    LogWarning(Format("ui: click on '{0}': the button is hidden or not interactable", path));
+    return;
+  }
+  b->Click();
+}
+
+void UiSystem::OnSceneUnloading(Id) {
+  pressed_.Reset();
+}
+
+void UiSystem::EnsureCollector() {
+  RenderSystem* render = rt_.GetSystem<RenderSystem>();
+  if (!render || render == collectorOwner_) return;
+  collectorOwner_ = render;
+  render->AddCollector([this](RenderSystem& r) { Collect(r); });
+}
+
+void UiSystem::UpdateLooks() {
+  InputState& in = InputSystem::Get()->state();
+  Button* held = in.PointerHeld() ? pressed_.get() : nullptr;
+  Button* underPointer = held ? ButtonAt(in.PointerPosition()) : nullptr;
+  Button* underMouse = ButtonAt(in.MousePosition());
+  for (Button* b : rt_.FindObjectsOfType<Button>()) {
+    if (!b->enabled()) continue;
+    ButtonLook look = ButtonLook::Normal;
+    if (!b->interactable)
+      look = ButtonLook::Disabled;
+    else if (b == held && b == underPointer)
+      look = ButtonLook::Pressed;
+    else if (!held && b == underMouse)
+      look = ButtonLook::Highlighted;
+    b->ApplyLook(look);
+  }
+}
+
+void UiSystem::Collect(RenderSystem& render) {
+  RenderBackend* backend = render.backend();
+  if (!backend) return;
+  UpdateLooks();
+  for (Canvas* canvas : RootCanvases()) {
+    DrawItem item;
+    item.sortingLayer = kSortingLayer;
+    item.order = canvas->sortingOrder;
+    Ref<Canvas> ref(canvas);
+    item.draw = [this, ref](RenderBackend& b, const Camera&) {
+      if (Canvas* c = ref.get()) DrawCanvas(*c, b);
+    };
+    render.Submit(std::move(item));
+  }
+}
+
+void UiSystem::PrepareResources(RenderBackend& backend) {
+  if (resourcesFor_ == &backend) return;
+  if (resourcesFor_) {
+    // The old backend may be gone already, and these would free their textures through it.
+    (void)text_.release();
+    (void)textures_.release();
+  }
+  resourcesFor_ = &backend;
+  text_ = std::make_unique<TextRenderer>(backend);
+  textures_ = std::make_unique<TextureCache>(backend);
+}
+
+void UiSystem::DrawCanvas(Canvas& canvas, RenderBackend& backend) {
+  PrepareResources(backend);
+  float scale = canvas.ScaleFor(rt_.screenWidth(), rt_.screenHeight());
+  UiDrawContext context{backend, text_.get(), textures_.get(), scale};
+  auto draw = [&](Object& o, const UiRect& rect, const Affine& visual) {
+    PixelRect pixels = ToPixels(rect, scale);
+    context.pixelsPerUnit = scale * std::abs(visual.s.y);
+    for (const auto& c : o.components())
+      if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled()) g->Draw(context, pixels);
+  };
+  UiRect rootRect = canvas.RootRect(rt_.screenWidth(), rt_.screenHeight());
+  draw(canvas.object(), rootRect, Affine{});
+  for (const ObjectRef& child : canvas.object().transform().children())
+    if (Object* c = child.get()) Walk(*c, rootRect, Affine{}, draw);
+}
+
+bool UI::IsPointerOverUi() {
+  UiSystem* ui = UiSystem::Get();
+  return ui && ui->IsPointerOverUi();
+}
+
+}  // namespace ink

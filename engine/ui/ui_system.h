@@ -1,0 +1,106 @@
+#pragma once
+// Runs the screen-space UI: after input is sampled it hit-tests the pointer against every
+// canvas (topmost first), starts and completes button presses, and clicks the buttons an input
+// script names by path; at render time it draws each canvas above the world. The pointer state
+// is never changed here: a tap on a button is still a tap for game code that reads the touch.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/ref.h"
+#include "engine/core/system.h"
+#include "engine/render/backend/render_backend.h"
+#include "engine/ui/rect_transform.h"
+
+namespace ink {
+
+class Runtime;
+class Object;
+class Canvas;
+class Button;
+class RenderSystem;
+class TextRenderer;
+class TextureCache;
+
+class UiSystem final : public System {
+ public:
+  // Above every world sorting layer, so the UI always draws last.
+  static constexpr int kSortingLayer = 1 << 20;
+
+  explicit UiSystem(Runtime& rt);
+  ~UiSystem() override;
+
+  // Of the current runtime; created on first use (after the input system, whose sampling it
+  // reads). Canvases and buttons ask for it when they wake.
+  static UiSystem* Get();
+  // The data folder sprites are read from: the running data set's, else the shipped one.
+  static std::string DataRoot();
+
+  void BeginFrame() override;
+  void OnSceneUnloading(Id scene) override;
+
+  // Hit testing at a screen point in the input's pixels (bottom-left origin, y up).
+  Object* Raycast(Vec2 screenPoint) const;   // the topmost raycast target, or null
+  Button* ButtonAt(Vec2 screenPoint) const;  // the button that target belongs to, or null
+  bool IsPointerOverUi() const;
+  // This frame's pointer press went down on the UI.
+  bool pressStartedOnUi() const { return pressStartedOnUi_; }
+  Button* pressedButton() const;  // the button being held, if any
+
+  // Where a UI object is drawn: screen pixels, top-left origin. Empty when the object is not
+  // under an active canvas.
+  std::optional<PixelRect> ScreenRect(const Object& object) const;
+  // Pixels per canvas unit of the canvas above the object (1 when none).
+  float PixelsPerUnit(const Object& object) const;
+
+  // Draws one canvas and everything active below it.
+  void DrawCanvas(Canvas& canvas, RenderBackend& backend);
+
+ private:
+  // Maps a rect's canvas units through the scales above it: p -> s * p + t.
+  struct Affine {
+    Vec2 s{1, 1}, t{0, 0};
+    Affine Then(const Affine& inner) const {  // this after inner
+      return {{s.x * inner.s.x, s.y * inner.s.y}, {s.x * inner.t.x + t.x, s.y * inner.t.y + t.y}};
+    }
+    UiRect Apply(const UiRect& r) const;
+  };
+  struct Node {
+    Object* object;
+    UiRect rect;  // as drawn, canvas units
+  };
+
+  std::vector<Canvas*> RootCanvases() const;  // bottom first
+  // One object's layout and drawn mapping from its parent's.
+  void Place(Object& o, const UiRect& parentLayout, const Affine& parentVisual, UiRect& layout,
+             Affine& visual) const;
+  template <class F>
+  void Walk(Object& o, const UiRect& parentLayout, const Affine& parentVisual, F& visit) const;
+  // The canvas's objects in drawing order.
+  void Nodes(Canvas& canvas, std::vector<Node>& out) const;
+  PixelRect ToPixels(const UiRect& r, float scale) const;
+  Vec2 ToCanvas(Vec2 screenPoint, float scale) const;
+
+  void EnsureCollector();
+  void Collect(RenderSystem& render);
+  void UpdateLooks();
+  void ClickByPath(const std::string& path);
+  void PrepareResources(RenderBackend& backend);
+
+  Runtime& rt_;
+  RenderSystem* collectorOwner_ = nullptr;
+  Ref<Button> pressed_;
+  bool pressStartedOnUi_ = false;
+  RenderBackend* resourcesFor_ = nullptr;
+  std::unique_ptr<TextRenderer> text_;
+  std::unique_ptr<TextureCache> textures_;
+};
+
+// Short form for game code.
+struct UI {
+  // The primary pointer is over a UI raycast target of an active canvas.
+  static bool IsPointerOverUi();
+};
+
+}  // namespace ink
