@@ -407,6 +407,19 @@ TEST_F(RemoteConfigTest, AScriptGoneBeforeTheAnswerTouchesNothing) {
   Prefs::Use(store.get());
 }
 
+// The runtime goes away after the quit callbacks, so no answer may still be on its way.
+TEST_F(RemoteConfigTest, QuittingStopsWaitingForTheAnswer) {
+  WriteSettings(R"({"changeQuorlin": true})");
+  service.SetFetchLatency(60s);
+  rt.CreateObject("RemoteConfig").AddComponent<RemoteConfigScript>();
+  ASSERT_EQ(rt.mainThread().InFlight(), 1);
+  rt.Quit();
+  EXPECT_EQ(rt.mainThread().InFlight(), 0);
+  rt.Frame(kFrame);
+  EXPECT_FALSE(ScriptSpoke());
+  EXPECT_FALSE(Prefs::HasKey("changeQuorlin"));
+}
+
 TEST_F(RemoteConfigTest, AFetchHoldsAWorkTokenUntilItsResultIsQueued) {
   WriteSettings("{}");
   service.SetFetchLatency(50ms);
