@@ -36,6 +36,7 @@ class Store {
   // One committed transaction. On failure the old value stays, and a log line names the
   // file and the key.
   void SetInt(std::string_view key, int32_t value);
+  // True when the key has a row, even one holding no integer (GetInt then gives the default).
   bool HasKey(std::string_view key) const;
   // Writes are already safe from a crash of the game; this also moves them out of the
   // write-ahead log into the main file, so they survive a power cut too.
