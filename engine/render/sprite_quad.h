@@ -1,0 +1,32 @@
+#pragma once
+// Drawing one textured rectangle of a transform's local space: the shared step of sprites,
+// models and their broken pieces. Handles flips, the transform's rotation, scale (a negative
+// scale mirrors), off-screen culling and sprite masks.
+#include <array>
+
+#include "engine/core/math.h"
+#include "engine/render/backend/render_backend.h"
+#include "engine/render/sprite_mask.h"
+
+namespace ink {
+
+class Transform;
+struct WorldView;
+
+struct SpriteQuad {
+  std::array<Vec2, 4> corners;  // px: the picture's top-left, top-right, bottom-right, bottom-left
+  PixelRect uv{0, 0, 1, 1};     // the part of the texture shown
+
+  // A rect of `size` world units centred on `center` in the transform's local space.
+  static SpriteQuad Of(const Transform& t, Vec2 center, Vec2 size, bool flipX, bool flipY,
+                       const WorldView& view);
+  // The longest side on screen, px: the size a picture should be rasterised at.
+  float ScreenExtent() const;
+  bool OffScreen(const WorldView& view) const;
+};
+
+void DrawSpriteQuad(RenderBackend& backend, const WorldView& view, const SpriteQuad& quad,
+                    TextureId texture, Color tint,
+                    SpriteMaskInteraction masks = SpriteMaskInteraction::None);
+
+}  // namespace ink
