@@ -1,0 +1,63 @@
+#include "engine/audio/audio_system.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/core/runtime.h"
+#include "engine/data/data_set.h"
+
+#ifndef INKFALL_DEFAULT_DATA_DIR
+#define INKFALL_DEFAULT_DATA_DIR "data"
+#endif
+
+namespace ink {
+
+AudioSystem::AudioSystem(AudioDeviceKind kind) {
+  device_.Open(kind);
+}
+
+AudioSystem::AudioSystem(const AudioDeviceDef& def) {
+  device_.Open(def);
+}
+
+AudioSystem& AudioSystem::Get() {
+  Runtime& rt = Runtime::Get();
+  if (AudioSystem* s = rt.GetSystem<AudioSystem>()) return *s;
+  return *rt.AddSystem(std::make_unique<AudioSystem>(AudioDeviceKind::Null));
+}
+
+AudioSystem* AudioSystem::Find() {
+  Runtime* rt = Runtime::Current();
+  return rt ? rt->GetSystem<AudioSystem>() : nullptr;
+}
+
+std::string AudioSystem::ClipPath(const std::string& nameOrPath) {
+  if (nameOrPath.empty()) return "";
+  const std::filesystem::path p(nameOrPath);
+  if (p.is_absolute()) return nameOrPath;
+  DataSet* data = CurrentDataSet();
+  const std::filesystem::path root = data ? data->root() : std::string(INKFALL_DEFAULT_DATA_DIR);
+  if (nameOrPath.find('/') != std::string::npos || p.extension() == ".wav")
+    return (root / p).string();
+  return (root / "sounds" / (nameOrPath + ".wav")).string();
+}
+
+AudioClip AudioSystem::Clip(const std::string& nameOrPath) {
+  if (nameOrPath.empty()) return {};
+  return device_.LoadClip(ClipPath(nameOrPath));
+}
+
+void AudioSystem::BeginFrame() {
+  // Real seconds: at time scale 0 the sounds of a paused game still finish.
+  if (Runtime* rt = Runtime::Current()) device_.Update(rt->time().unscaledDeltaTime);
+}
+
+float AudioListener::volume() {
+  return AudioSystem::Get().device().GlobalVolume();
+}
+
+void AudioListener::SetVolume(float volume) {
+  AudioSystem::Get().device().SetGlobalVolume(volume);
+}
+
+}  // namespace ink

@@ -1,0 +1,46 @@
+#pragma once
+// Audio inside the frame: one device per runtime, advanced every frame by real time, so sounds
+// run on while the game is paused (a paused game's menus still click), and the global volume.
+//
+// Clips are named by sound name ("coin" is DATA/sounds/coin.wav) or by path: absolute as is,
+// any other name holding a '/' or ending in ".wav" under the data folder. DATA is the current
+// data set's folder, or the built-in one when no data set is current (bare tests).
+#include <string>
+
+#include "engine/audio/audio_device.h"
+#include "engine/core/system.h"
+
+namespace ink {
+
+class AudioSystem final : public System {
+ public:
+  // Headless runs use Null, a window Default, tests that listen Loopback. A device that cannot
+  // open leaves the game silent with one log line.
+  explicit AudioSystem(AudioDeviceKind kind = AudioDeviceKind::Null);
+  explicit AudioSystem(const AudioDeviceDef& def);
+
+  // Of the current runtime; adds a Null one on first use. Asserts a runtime is current.
+  static AudioSystem& Get();
+  // Of the current runtime without adding one; nullptr when there is none.
+  static AudioSystem* Find();
+
+  AudioDevice& device() { return device_; }
+
+  // "" for an empty name; otherwise the file the name stands for.
+  static std::string ClipPath(const std::string& nameOrPath);
+  // The cached clip of that name; a missing file logs one line (once) and plays as silence.
+  AudioClip Clip(const std::string& nameOrPath);
+
+  void BeginFrame() override;
+
+ private:
+  AudioDevice device_;
+};
+
+// The global volume: the listener's gain over every source, 0..1.
+struct AudioListener {
+  static float volume();
+  static void SetVolume(float volume);  // clamped to 0..1
+};
+
+}  // namespace ink
