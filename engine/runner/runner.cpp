@@ -8,6 +8,8 @@
 #include "engine/core/log.h"
 #include "engine/input/input_system.h"
 #include "engine/input/sdl_input.h"
+#include "engine/platform/remote_config.h"
+#include "engine/platform/url_opener.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
 #include "engine/store/prefs.h"
@@ -25,6 +27,9 @@ Runner::Runner(RunOptions options) : options_(std::move(options)) {}
 
 Runner::~Runner() {
   Quit();
+  // Workers of the stand-ins post into the runtime's queue: stop them before it goes.
+  RemoteConfigService::Instance().Shutdown();
+  UrlOpener::SetLaunchEnabled(false);
   if (CurrentDataSet() == data_.get()) SetCurrentDataSet(nullptr);
   Prefs::Use(nullptr);
   // The runtime goes first: its components may still reach the store and the backend.
@@ -73,6 +78,12 @@ std::string Runner::Init() {
 
   store_ = Store::Open((fs::path(userDir_) / "progress.db").string());
   Prefs::Use(store_.get());
+
+  RemoteConfigService::Instance().SetSettingsFile(
+      options_.remoteConfig.empty() ? (fs::path(userDir_) / "remote-config.json").string()
+                                    : options_.remoteConfig);
+  // Outside pages open in the desktop's browser only when someone is there to see them.
+  UrlOpener::SetLaunchEnabled(!options_.headless);
 
   // Pictures: a window when playing; a software surface when a screenshot is wanted.
   if (!options_.headless) {
