@@ -132,7 +132,7 @@ void ParticleSystem::Draw(RenderBackend& backend, const Camera& camera) {
   if (s.particles.empty()) return;
   WorldView view = WorldView::Of(camera, backend.Size());
   const ParticleEmitterDef& d = emitter;
-  SpriteLibrary* lib = d.sprites.empty() ? nullptr : SpriteLibrary::Current();
+  SpriteLibrary* lib = SpriteLibrary::Current();
   // Mesh 0 holds the dots, mesh i + 1 the particles of sprite i: one draw call each.
   s.meshes.resize(d.sprites.size() + 1);
   for (Mesh& m : s.meshes) m.Clear();
@@ -153,7 +153,9 @@ void ParticleSystem::Draw(RenderBackend& backend, const Camera& camera) {
     Vec2 at = view.ToPixels(WorldPosition(p));
     if (view.OffScreen(at - Vec2{px, px}, at + Vec2{px, px})) continue;
     if (p.sprite < 0 || !lib) {
-      AppendDisc(s.meshes[0], at, px * 0.5f, c);
+      float r = px * 0.5f;
+      AppendQuad(s.meshes[0], QuadCorners({at.x - r, at.y - r, px, px}), c, {0, 0, 1, 1}, false,
+                 false);
       continue;
     }
     Vec2 shape = shapes[size_t(p.sprite)] * px;
@@ -163,7 +165,8 @@ void ParticleSystem::Draw(RenderBackend& backend, const Camera& camera) {
                false, false);
     largest = std::max(largest, px);
   }
-  if (!s.meshes[0].indices.empty()) backend.DrawMesh(s.meshes[0]);
+  if (!s.meshes[0].indices.empty())
+    backend.DrawMesh(s.meshes[0], lib ? lib->RoundDot() : TextureId{});
   for (size_t i = 0; i < d.sprites.size(); ++i) {
     if (s.meshes[i + 1].indices.empty()) continue;
     backend.DrawMesh(s.meshes[i + 1], lib->Texture(d.sprites[i], largest));

@@ -41,7 +41,25 @@ SpriteLibrary::SpriteLibrary(RenderBackend& backend, std::string dataDir)
       dataDir_(std::move(dataDir)),
       cache_(std::make_unique<TextureCache>(backend, dataDir_)) {}
 
-SpriteLibrary::~SpriteLibrary() = default;
+SpriteLibrary::~SpriteLibrary() {
+  if (!dot_.IsNull()) backend_.DestroyTexture(dot_);
+}
+
+TextureId SpriteLibrary::RoundDot() {
+  if (dot_.IsNull() || !backend_.IsTexture(dot_)) {
+    constexpr int kSide = 64;  // px; particles rarely cover more
+    std::vector<uint8_t> pixels(kSide * kSide * 4, 255);
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) {
+        float d =
+            Distance(Vec2{float(x) + 0.5f, float(y) + 0.5f}, Vec2{kSide / 2.0f, kSide / 2.0f});
+        // A one-pixel soft edge so small dots stay round.
+        pixels[size_t(y * kSide + x) * 4 + 3] = uint8_t(Clamp01(kSide / 2.0f - d + 0.5f) * 255);
+      }
+    dot_ = backend_.CreateTexture(kSide, kSide, pixels.data(), kSide * 4);
+  }
+  return dot_;
+}
 
 SpriteLibrary* SpriteLibrary::Current() {
   RenderSystem* rs = RenderSystem::Get();

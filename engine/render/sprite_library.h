@@ -38,12 +38,19 @@ class SpriteLibrary {
   // already ends in .svg or .png is taken as it is.
   std::string PathOf(const std::string& name);
 
+  // A plain white disc filling its texture, for round particles: one quad each instead of a
+  // many-sided fan.
+  TextureId RoundDot();
+
   RenderBackend& backend() { return backend_; }
   const std::string& dataDir() const { return dataDir_; }
   TextureCache& cache() { return *cache_; }
 
   // For a library that is being replaced: keep textures when the backend is gone.
-  void Abandon() { (void)cache_.release(); }
+  void Abandon() {
+    (void)cache_.release();
+    dot_ = {};
+  }
 
  private:
   struct Entry {
@@ -58,6 +65,7 @@ class SpriteLibrary {
   std::string dataDir_;
   std::unique_ptr<TextureCache> cache_;
   std::map<std::string, Entry, std::less<>> entries_;
+  TextureId dot_;
 };
 
 }  // namespace ink
