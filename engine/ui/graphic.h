@@ -9,13 +9,13 @@
 namespace ink {
 
 class TextRenderer;
-class TextureCache;
+class SpriteLibrary;
 
 // What a graphic draws with during one canvas's drawing.
 struct UiDrawContext {
   RenderBackend& backend;
   TextRenderer* text = nullptr;      // null: texts draw nothing
-  TextureCache* textures = nullptr;  // null: images draw without their sprite
+  SpriteLibrary* sprites = nullptr;  // null: images draw without their sprite
   float pixelsPerUnit = 1;           // canvas units to pixels here, the object's scale included
 };
 

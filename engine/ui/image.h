@@ -27,18 +27,11 @@ class Image : public Graphic {
   float fillAmount() const { return fillAmount_; }
   void SetFillAmount(float amount);  // clamped to 0..1; NaN empties it
 
-  // The file a sprite name stands for, under the data folder; "" when there is no sprite.
-  static std::string SpritePath(const std::string& dataRoot, const std::string& sprite);
   // Where a picture of this aspect (width / height) sits in rect when kept undistorted.
   static PixelRect FitRect(const PixelRect& rect, float aspect);
 
  private:
   float fillAmount_ = 1;  // 0..1
-  struct Cache {
-    std::string sprite;  // the name `path` was found for
-    std::string path;
-  };
-  Transient<Cache> cache_;
   Transient<Mesh> mesh_;  // reused every frame
 };
 

@@ -6,11 +6,10 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
-#include "engine/data/data_set.h"
 #include "engine/input/input_system.h"
 #include "engine/render/backend/text_renderer.h"
-#include "engine/render/backend/texture_cache.h"
 #include "engine/render/render_system.h"
+#include "engine/render/sprite_library.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
@@ -31,15 +30,6 @@ UiSystem* UiSystem::Get() {
   auto* s = rt->AddSystem(std::make_unique<UiSystem>(*rt));
   s->EnsureCollector();
   return s;
-}
-
-std::string UiSystem::DataRoot() {
-  if (DataSet* data = CurrentDataSet()) return data->root();
-#ifdef INKFALL_DEFAULT_DATA_DIR
-  return INKFALL_DEFAULT_DATA_DIR;
-#else
-  return "data";
-#endif
 }
 
 UiRect UiSystem::Affine::Apply(const UiRect& r) const {
@@ -270,19 +260,19 @@ void UiSystem::Collect(RenderSystem& render) {
 void UiSystem::PrepareResources(RenderBackend& backend) {
   if (resourcesFor_ == &backend) return;
   if (resourcesFor_) {
-    // The old backend may be gone already, and these would free their textures through it.
+    // The old backend may be gone already, and the glyph pages would be freed through it.
     (void)text_.release();
-    (void)textures_.release();
   }
   resourcesFor_ = &backend;
   text_ = std::make_unique<TextRenderer>(backend);
-  textures_ = std::make_unique<TextureCache>(backend);
 }
 
 void UiSystem::DrawCanvas(Canvas& canvas, RenderBackend& backend) {
   PrepareResources(backend);
   float scale = canvas.ScaleFor(rt_.screenWidth(), rt_.screenHeight());
-  UiDrawContext context{backend, text_.get(), textures_.get(), scale};
+  SpriteLibrary* sprites = SpriteLibrary::Current();
+  if (sprites && &sprites->backend() != &backend) sprites = nullptr;
+  UiDrawContext context{backend, text_.get(), sprites, scale};
   auto draw = [&](Object& o, const UiRect& rect, const Affine& visual) {
     PixelRect pixels = ToPixels(rect, scale);
     context.pixelsPerUnit = scale * std::abs(visual.s.y);

@@ -21,7 +21,6 @@ class Canvas;
 class Button;
 class RenderSystem;
 class TextRenderer;
-class TextureCache;
 
 class UiSystem final : public System {
  public:
@@ -34,8 +33,6 @@ class UiSystem final : public System {
   // Of the current runtime; created on first use (after the input system, whose sampling it
   // reads). Canvases and buttons ask for it when they wake.
   static UiSystem* Get();
-  // The data folder sprites are read from: the running data set's, else the shipped one.
-  static std::string DataRoot();
 
   void BeginFrame() override;
   void OnSceneUnloading(Id scene) override;
@@ -94,7 +91,6 @@ class UiSystem final : public System {
   bool pressStartedOnUi_ = false;
   RenderBackend* resourcesFor_ = nullptr;
   std::unique_ptr<TextRenderer> text_;
-  std::unique_ptr<TextureCache> textures_;
 };
 
 // Short form for game code.
