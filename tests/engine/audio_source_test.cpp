@@ -326,6 +326,22 @@ TEST_F(SourceMixTest, DestroyingReleasesItsVoices) {
   }
 }
 
+TEST_F(SourceMixTest, AClonePlaysOnVoicesOfItsOwn) {
+  AudioSource& original = MakeSource("low", true);
+  original.Play();
+  Object& copy = rt.Instantiate(original.object());
+  auto* clone = copy.GetComponent<AudioSource>();
+  EXPECT_EQ(clone->clip, "low");
+  EXPECT_TRUE(clone->loop);
+  EXPECT_FALSE(clone->isPlaying()) << "the copy took the fields, not the playing voice";
+  clone->Play();
+  const int playing = audio->device().VoiceCount();
+  rt.DestroyImmediate(copy);
+  EXPECT_EQ(audio->device().VoiceCount(), playing - 1);
+  EXPECT_TRUE(original.isPlaying());
+  EXPECT_GT(Peak(Render(0.05)), 0.5 * unit);
+}
+
 TEST_F(SourceMixTest, OneShotsOverlapTheClipAndEachOther) {
   AudioSource& s = MakeSource("high", true);
   s.Play();
@@ -380,16 +396,27 @@ TEST(SourceWithoutSound, PlayingEndsWhenItsClipHasPassedEvenWhilePaused) {
     float timeScale;
     float pitch;
     bool loop;
+    bool brokenDevice;  // a system device that will not open, instead of the null one
   };
   const Case cases[] = {
-      {"running", 1, 1, false},
-      {"paused", 0, 1, false},
-      {"paused at double speed", 0, 2, false},
-      {"paused and looping", 0, 1, true},
+      {"running", 1, 1, false, false},
+      {"paused", 0, 1, false, false},
+      {"paused at double speed", 0, 2, false, false},
+      {"paused and looping", 0, 1, true, false},
+      {"no sound device", 1, 1, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Runtime rt;  // no audio system: the first source makes a silent one
+    LogCapture log;
+    Runtime rt;
+    if (c.brokenDevice) {
+      AudioDeviceDef def;
+      def.kind = AudioDeviceKind::Default;
+      def.deviceName = "inkfall-no-such-device";
+      rt.AddSystem(std::make_unique<AudioSystem>(def));
+      EXPECT_EQ(log.Entries().size(), 1u) << "one line says the game goes silent";
+    }
+    // Without an audio system the first source makes a null one.
     auto* s = rt.CreateObject("Speaker").AddComponent<AudioSource>();
     s->clip = "coin";  // a shipped sound
     s->pitch = c.pitch;
@@ -397,7 +424,7 @@ TEST(SourceWithoutSound, PlayingEndsWhenItsClipHasPassedEvenWhilePaused) {
     Time::SetTimeScale(c.timeScale);
     s->Play();
     ASSERT_NE(AudioSystem::Find(), nullptr);
-    EXPECT_EQ(AudioSystem::Find()->device().Kind(), AudioDeviceKind::Null);
+    EXPECT_TRUE(AudioSystem::Find()->device().IsSilent());
     const double length = s->loadedClip().Duration() / c.pitch;
     ASSERT_GT(length, 0.05) << s->loadedClip().Path();
 
@@ -406,6 +433,7 @@ TEST(SourceWithoutSound, PlayingEndsWhenItsClipHasPassedEvenWhilePaused) {
     EXPECT_TRUE(s->isPlaying()) << "after " << frames << " frames";
     for (; frames * kFrame < length + 2 * kFrame; ++frames) rt.Frame(kFrame);
     EXPECT_EQ(s->isPlaying(), c.loop);
+    EXPECT_EQ(log.Entries().size(), c.brokenDevice ? 1u : 0u);
   }
 }
 
