@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/input/input_system.h"
 #include "engine/input/sdl_input.h"
@@ -105,6 +106,9 @@ std::string Runner::Init() {
   }
 
   input_ = runtime_->AddSystem(std::make_unique<InputSystem>(*runtime_));
+  // Headless runs never open a sound card; a window run without one plays silently.
+  runtime_->AddSystem(std::make_unique<AudioSystem>(options_.headless ? AudioDeviceKind::Null
+                                                                      : AudioDeviceKind::Default));
   runtime_->AddSystem(std::make_unique<RenderSystem>(*runtime_, backend_.get()));
 
   if (!options_.inputScript.empty()) {
