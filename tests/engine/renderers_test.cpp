@@ -547,6 +547,44 @@ TEST_F(RenderersTest, ModelDrawsWholeThenBreaksIntoMovablePieces) {
   EXPECT_TRUE(ColorAt({0.5f, 0.5f}, kBlue));
 }
 
+// ---- from data ----
+
+TEST_F(RenderersTest, SceneDataSetsEveryRenderer) {
+  fs::create_directories(dir / "scenes");
+  std::ofstream(dir / "scenes/Look.json") << R"({"objects": [
+    {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
+     "components": [{"type": "Camera", "orthographicSize": 5, "backgroundColor": "#000000"}]},
+    {"name": "Portal", "position": [-2, 0],
+     "components": [{"type": "SpriteMask", "size": [2, 2], "shape": "Circle"}]},
+    {"name": "Creature", "position": [-2.5, 0],
+     "components": [{"type": "SpriteRenderer", "sprite": "square", "color": "#00ff00",
+                     "size": [2, 1], "maskInteraction": "VisibleInsideMask",
+                     "sortingLayerName": "Foreground", "sortingOrder": 3, "flipX": true}]},
+    {"name": "Stroke", "position": [2, 0],
+     "components": [{"type": "LineRenderer", "useWorldSpace": false,
+                     "positions": [[0, -2], [0, 2]], "startWidth": 0.4, "endWidth": 0.4,
+                     "colorGradient": {"keys": [{"time": 0, "color": "#ff0000"},
+                                                {"time": 1, "color": "#ff0000"}]},
+                     "material": {"color": [1, 1, 1, 1]}, "roundCaps": false}]},
+    {"name": "Enemy", "position": [0, 3],
+     "components": [{"type": "ModelRenderer", "sprite": "quarters", "size": [1, 1],
+                     "pieces": false, "pieceColumns": 3, "pieceRows": 1}]}
+  ]})";
+  data->Attach(*rt);
+  ASSERT_EQ(rt->LoadSceneNow("Look"), "");
+  Draw();
+  EXPECT_TRUE(ColorAt({-2.5f, 0}, kGreen)) << "inside the portal";
+  EXPECT_TRUE(Empty({-3.4f, 0})) << "the sprite reaches here, the round portal does not";
+  EXPECT_TRUE(ColorAt({2, 1.5f}, kRed));
+  EXPECT_TRUE(Empty({2, 2.1f})) << "flat caps stop at the end point";
+  EXPECT_TRUE(ColorAt({-0.25f, 3.25f}, kRed));
+  auto* sr = rt->Find("Creature")->GetComponent<SpriteRenderer>();
+  EXPECT_EQ(sr->sortingLayerValue(), 100);
+  EXPECT_EQ(sr->sortingOrder, 3);
+  EXPECT_TRUE(sr->flipX);
+  EXPECT_EQ(rt->Find("Enemy")->GetComponent<ModelRenderer>()->pieceColumns, 3);
+}
+
 // ---- particles ----
 
 class ParticlesTest : public RenderersTest {
