@@ -23,22 +23,31 @@ void RenderSystem::RemoveCollector(int id) {
                     collectors_.end());
 }
 
+Camera* RenderSystem::FallbackCamera() {
+  if (Object* o = fallbackCamera_.get()) return o->GetComponent<Camera>();
+  Object& o = rt_.CreateObject("Fallback Camera", rt_.prototypeScene());
+  o.transform().SetPosition({0, 0, -10});
+  Camera* cam = o.AddComponent<Camera>();
+  fallbackCamera_ = o.ref();
+  return cam;
+}
+
 void RenderSystem::Render() {
   if (!backend_ || backend_->Kind() == BackendKind::Null) {
     items_.clear();
     return;
   }
+  // A scene without a camera (a menu of UI only) still draws, as seen from the origin.
   Camera* cam = Camera::main();
-  backend_->BeginFrame(cam ? cam->backgroundColor : Color{0.1f, 0.1f, 0.12f, 1});
-  if (cam) {
-    for (auto& [id, collect] : collectors_) collect(*this);
-    std::stable_sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
-      if (a.sortingLayer != b.sortingLayer) return a.sortingLayer < b.sortingLayer;
-      if (a.order != b.order) return a.order < b.order;
-      return a.sequence < b.sequence;
-    });
-    for (auto& item : items_) item.draw(*backend_, *cam);
-  }
+  if (!cam) cam = FallbackCamera();
+  backend_->BeginFrame(cam->backgroundColor);
+  for (auto& [id, collect] : collectors_) collect(*this);
+  std::stable_sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
+    if (a.sortingLayer != b.sortingLayer) return a.sortingLayer < b.sortingLayer;
+    if (a.order != b.order) return a.order < b.order;
+    return a.sequence < b.sequence;
+  });
+  for (auto& item : items_) item.draw(*backend_, *cam);
   itemsLastFrame_ = int(items_.size());
   items_.clear();
 }

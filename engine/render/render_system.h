@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/core/ref.h"
 #include "engine/core/system.h"
 #include "engine/render/backend/render_backend.h"
 
@@ -38,8 +39,11 @@ class RenderSystem final : public System {
   int itemsLastFrame() const { return itemsLastFrame_; }
 
  private:
+  Camera* FallbackCamera();
+
   Runtime& rt_;
   RenderBackend* backend_;
+  ObjectRef fallbackCamera_;  // a dormant camera at the origin for scenes without one
   std::vector<DrawItem> items_;
   std::vector<std::pair<int, std::function<void(RenderSystem&)>>> collectors_;
   int nextCollector_ = 1;

@@ -15,6 +15,7 @@
 #include "engine/render/render_system.h"
 #include "engine/store/prefs.h"
 #include "engine/store/store.h"
+#include "engine/ui/ui_system.h"
 
 #ifndef INKFALL_DEFAULT_DATA_DIR
 #define INKFALL_DEFAULT_DATA_DIR "data"
@@ -109,6 +110,7 @@ std::string Runner::Init() {
   // Headless runs never open a sound card; a window run without one plays silently.
   runtime_->AddSystem(std::make_unique<AudioSystem>(options_.headless ? AudioDeviceKind::Null
                                                                       : AudioDeviceKind::Default));
+  runtime_->AddSystem(std::make_unique<UiSystem>(*runtime_));
   runtime_->AddSystem(std::make_unique<RenderSystem>(*runtime_, backend_.get()));
 
   if (!options_.inputScript.empty()) {
