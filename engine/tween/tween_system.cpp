@@ -65,6 +65,10 @@ struct TweenSystem::Tween {
   virtual bool Capture() = 0;               // reads the start value; false if that threw
   virtual bool Apply(float eased) = 0;      // eased progress of a start -> end run
   virtual bool ApplyEnd(bool atStart) = 0;  // exactly the start or the end value
+  // `k` of the way through a cycle (0..1, linear), run backwards if `reversed`.
+  virtual bool ApplyAt(double k, bool reversed) {
+    return Apply(Evaluate(def.ease, float(reversed ? 1 - k : k)));
+  }
 
   TweenDef def;
   double delayLeft = 0;  // seconds
@@ -127,6 +131,144 @@ struct TweenSystem::CallTween final : TweenSystem::Tween {
   bool ApplyEnd(bool) override { return true; }
 };
 
+namespace {
+
+bool TargetAlive(const TweenDef& def) {
+  if (!def.targetAlive) return true;
+  bool alive = false;
+  return Guarded("target check", [&] { alive = def.targetAlive(); }) && alive;
+}
+
+}  // namespace
+
+// Plays its children by seeking: every frame each child is put where the timeline says,
+// rather than stepped, so restart and yoyo loops of the whole come for free.
+struct TweenSystem::SequenceTween final : TweenSystem::Tween {
+  struct Entry {
+    std::unique_ptr<Tween> tween;
+    double at = 0;        // seconds into the sequence where it begins
+    double span = 0;      // its delay and all its cycles, seconds
+    double lastTau = -1;  // where it was last put; -1: before its beginning
+    int firedCycles = 0;  // cycle ends already called back on this pass
+    bool dead = false;    // its target went away, or its getter or setter threw
+  };
+
+  bool Capture() override { return true; }
+  bool Apply(float eased) override {
+    Seek(double(eased) * def.duration);
+    return true;
+  }
+  // Seeks in double time: through a float the children would miss their marks by a hair.
+  bool ApplyAt(double k, bool reversed) override {
+    Seek((reversed ? 1 - k : k) * def.duration);
+    return true;
+  }
+  bool ApplyEnd(bool atStart) override {
+    if (atStart) {
+      Rewind();
+    } else {
+      Seek(def.duration);
+    }
+    return true;
+  }
+
+  // Every child back to its start and unreached, so the next pass calls everything back.
+  void Rewind() {
+    const uint32_t myEpoch = epoch;
+    for (size_t i = entries.size(); i-- > 0;) {
+      Entry& e = entries[i];
+      if (e.dead || e.lastTau < 0) continue;
+      e.lastTau = -1;
+      e.firedCycles = 0;
+      if (e.tween->started && !e.tween->ApplyEnd(true)) e.dead = true;
+      if (killed || epoch != myEpoch) return;
+    }
+  }
+
+  void Seek(double t) {
+    const uint32_t myEpoch = epoch;
+    auto interrupted = [&] { return killed || epoch != myEpoch; };
+    // Children not reached any more go back to their start, the latest first, so the
+    // earliest one's start is what stays on a shared target.
+    for (size_t i = entries.size(); i-- > 0;) {
+      Entry& e = entries[i];
+      if (e.dead || e.lastTau < 0 || t - e.at >= 0) continue;
+      e.lastTau = -1;
+      e.firedCycles = 0;
+      if (e.tween->started && !e.tween->ApplyEnd(true)) e.dead = true;
+      if (interrupted()) return;
+    }
+    for (Entry& e : entries) {
+      double tau = t - e.at;
+      if (e.dead || tau < 0) continue;
+      tau = std::min(tau, e.span);
+      if (tau == e.lastTau) continue;
+      Put(e, tau);
+      if (interrupted()) return;
+    }
+  }
+
+  // Puts one child at `tau` seconds into its own span and calls back the cycle ends passed.
+  void Put(Entry& e, double tau) {
+    const uint32_t myEpoch = epoch;
+    auto interrupted = [&] { return killed || epoch != myEpoch; };
+    Tween& c = *e.tween;
+    if (!TargetAlive(c.def)) {
+      e.dead = true;
+      return;
+    }
+    e.lastTau = tau;
+    const double u = tau - c.def.delay;
+    if (u < 0) {  // inside its delay: at its start if it has one
+      e.firedCycles = 0;
+      if (c.started && !c.ApplyEnd(true)) e.dead = true;
+      return;
+    }
+    if (!c.started) {
+      c.started = true;
+      if (!c.Capture()) {
+        e.dead = true;
+        return;
+      }
+    }
+    const int loops = c.def.loops;
+    const double duration = c.def.duration;
+    int cycle, done;
+    double k;
+    if (duration <= kTimeEpsilon || u >= duration * loops - kTimeEpsilon) {
+      cycle = loops - 1;
+      done = loops;
+      k = 1;
+    } else {
+      cycle = std::min(int(u / duration), loops - 1);
+      done = cycle;
+      k = u / duration - cycle;
+    }
+    const bool reversed = c.def.loopType == LoopType::Yoyo && cycle % 2 == 1;
+    bool ok =
+        k >= 1 ? c.ApplyEnd(reversed) : c.Apply(Evaluate(c.def.ease, float(reversed ? 1 - k : k)));
+    if (!ok) {
+      e.dead = true;
+      return;
+    }
+    CallBack("onUpdate", c.def.onUpdate);
+    if (interrupted()) return;
+    if (done < e.firedCycles) e.firedCycles = done;  // the timeline went back
+    c.completedLoops = done;
+    while (e.firedCycles < done) {
+      ++e.firedCycles;
+      CallBack("onStepComplete", c.def.onStepComplete);
+      if (interrupted()) return;
+      if (e.firedCycles == loops) CallBack("onComplete", c.def.onComplete);
+      if (interrupted()) return;
+    }
+  }
+
+  std::vector<Entry> entries;
+  double cursor = 0;      // end of everything appended, seconds
+  double lastPlaced = 0;  // where the last appended or inserted child begins, for Join
+};
+
 // ---- creation ----
 
 TweenSystem::TweenSystem() = default;
@@ -149,6 +291,77 @@ TweenHandle TweenSystem::Punch(Getter<T> getter, Setter<T> setter, T punch, cons
   TweenDef d = def;
   d.from = d.relative = false;
   return Add(std::move(t), d);
+}
+
+TweenHandle TweenSystem::Sequence(const TweenDef& def) {
+  TweenDef d = def;
+  d.duration = 0;  // grows with its children
+  d.ease = Ease::Linear;
+  d.from = d.relative = false;
+  return Add(std::make_unique<SequenceTween>(), d);
+}
+
+TweenSystem::SequenceTween* TweenSystem::OpenSequence(TweenHandle h) {
+  auto* seq = dynamic_cast<SequenceTween*>(Find(h));
+  return seq && !seq->started ? seq : nullptr;
+}
+
+bool TweenSystem::Place(TweenHandle sequence, TweenHandle child, double at, bool advanceCursor) {
+  SequenceTween* seq = OpenSequence(sequence);
+  Tween* c = Find(child);
+  if (!seq || !c || c == seq || c->started || c->def.loops < 0) return false;
+  SequenceTween::Entry e;
+  e.at = std::max(0.0, at);
+  e.span = c->def.delay + c->def.duration * c->def.loops;
+  // Out of the system's list without dying: it lives on inside the sequence.
+  Slot& s = slots_[child.index];
+  e.tween = std::move(s.tween);
+  s.generation = 0;
+  --live_;
+  freeSlots_.push_back(child.index);
+  seq->lastPlaced = e.at;
+  if (advanceCursor) seq->cursor = e.at + e.span;
+  seq->def.duration = std::max(seq->def.duration, e.at + e.span);
+  seq->entries.push_back(std::move(e));
+  return true;
+}
+
+bool TweenSystem::Append(TweenHandle sequence, TweenHandle child) {
+  SequenceTween* seq = OpenSequence(sequence);
+  return seq && Place(sequence, child, seq->cursor, true);
+}
+
+bool TweenSystem::Join(TweenHandle sequence, TweenHandle child) {
+  SequenceTween* seq = OpenSequence(sequence);
+  if (!seq) return false;
+  double at = seq->lastPlaced;
+  if (!Place(sequence, child, at, false)) return false;
+  seq->cursor = std::max(seq->cursor, seq->entries.back().at + seq->entries.back().span);
+  return true;
+}
+
+bool TweenSystem::Insert(TweenHandle sequence, double atSeconds, TweenHandle child) {
+  return Place(sequence, child, atSeconds, false);
+}
+
+bool TweenSystem::AppendInterval(TweenHandle sequence, double seconds) {
+  SequenceTween* seq = OpenSequence(sequence);
+  if (!seq) return false;
+  seq->cursor += std::max(0.0, seconds);
+  seq->def.duration = std::max(seq->def.duration, seq->cursor);
+  return true;
+}
+
+bool TweenSystem::AppendCallback(TweenHandle sequence, std::function<void()> fn) {
+  SequenceTween* seq = OpenSequence(sequence);
+  if (!seq) return false;
+  TweenDef d;
+  d.duration = 0;
+  d.onComplete = std::move(fn);
+  double joinAt = seq->lastPlaced;  // a Join after this still joins the last tween
+  bool ok = Place(sequence, Add(std::make_unique<CallTween>(), d), seq->cursor, false);
+  seq->lastPlaced = joinAt;
+  return ok;
 }
 
 template TweenHandle TweenSystem::To<float>(Getter<float>, Setter<float>, float, const TweenDef&);
@@ -220,12 +433,9 @@ void TweenSystem::Update(double scaledDelta, double unscaledDelta) {
   for (uint32_t i = 0; i < slots_.size(); ++i) {
     Tween* t = slots_[i].tween.get();
     if (!t || t->killed || t->bornInPass == updatePass_) continue;
-    if (t->def.targetAlive) {
-      bool alive = false;
-      if (!Guarded("target check", [&] { alive = t->def.targetAlive(); }) || !alive) {
-        KillAt(i);  // the target is gone: no setter, no callback
-        continue;
-      }
+    if (!TargetAlive(t->def)) {
+      KillAt(i);  // the target is gone: no setter, no callback
+      continue;
     }
     if (t->def.paused || t->finished) continue;
     Advance(i, t->def.realTime ? unscaledDelta : scaledDelta);
@@ -254,8 +464,8 @@ void TweenSystem::Advance(uint32_t index, double dt) {
   for (;;) {
     const bool reversed = yoyo && (t->completedLoops % 2 == 1);
     if (duration > kTimeEpsilon && t->elapsed < duration - kTimeEpsilon) {
-      float k = float(t->elapsed / duration);
-      if (!t->Apply(Evaluate(t->def.ease, reversed ? 1 - k : k))) return KillAt(index);
+      if (!t->ApplyAt(t->elapsed / duration, reversed)) return KillAt(index);
+      if (Gone(index, gen)) return;  // a sequence's child may have killed it
       CallBack("onUpdate", t->def.onUpdate);
       return;
     }
@@ -266,6 +476,7 @@ void TweenSystem::Advance(uint32_t index, double dt) {
     const uint32_t epoch = t->epoch;
     auto interrupted = [&] { return Gone(index, gen) || t->epoch != epoch || t->def.paused; };
     if (!t->ApplyEnd(reversed)) return KillAt(index);
+    if (interrupted()) return;
     CallBack("onUpdate", t->def.onUpdate);
     if (interrupted()) return;
     CallBack("onStepComplete", t->def.onStepComplete);

@@ -107,6 +107,22 @@ class TweenSystem {
   TweenHandle DelayedCall(double seconds, std::function<void()> fn, bool realTime = true,
                           std::function<bool()> targetAlive = {});
 
+  // A timeline of tweens played as one. It is filled before its first Update; a tween put in
+  // it leaves the system (its own handle goes stale) and plays on the sequence's clock, its
+  // own delay, ease and finite loops kept and its realTime, id and paused ignored. The
+  // sequence plays its time linearly (def.ease and def.duration are ignored) and loops,
+  // pauses, restarts and calls back like any tween. A child captures its start value when
+  // the timeline first reaches it, and its callbacks run whenever the timeline passes their
+  // point going forward; a child whose target is gone is skipped silently.
+  TweenHandle Sequence(const TweenDef& def = {});
+  // Each returns false, changing nothing, for a stale handle, a sequence that has started, a
+  // child that has started or loops forever, or a child that is itself the sequence.
+  bool Append(TweenHandle sequence, TweenHandle child);  // after everything appended so far
+  bool Join(TweenHandle sequence, TweenHandle child);    // with the last appended or inserted
+  bool Insert(TweenHandle sequence, double atSeconds, TweenHandle child);
+  bool AppendInterval(TweenHandle sequence, double seconds);
+  bool AppendCallback(TweenHandle sequence, std::function<void()> fn);
+
   // Advances every playing tween: game-time ones by scaledDelta, real-time ones by
   // unscaledDelta (seconds).
   void Update(double scaledDelta, double unscaledDelta);
@@ -135,6 +151,7 @@ class TweenSystem {
   template <Tweenable T>
   struct ValueTween;
   struct CallTween;
+  struct SequenceTween;
 
   struct Slot {
     std::unique_ptr<Tween> tween;  // held by pointer: callbacks may grow slots_ mid-call
@@ -150,6 +167,8 @@ class TweenSystem {
   bool Gone(uint32_t index, uint32_t generation) const;  // killed since
   template <class F>
   int ForEachWithId(const TweenId& id, F&& f);
+  SequenceTween* OpenSequence(TweenHandle h);
+  bool Place(TweenHandle sequence, TweenHandle child, double at, bool advanceCursor);
 
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;

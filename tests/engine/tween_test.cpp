@@ -653,6 +653,161 @@ TEST_F(TweenTest, DelayedCallCanBeCancelledOrLoseItsTarget) {
   EXPECT_EQ(tw.Count(), 0u);
 }
 
+// ---- sequences ----
+
+// Linear float tweens on named values, put together into sequences; frames of 0.25 s.
+class SequenceTest : public ::testing::Test {
+ protected:
+  TweenHandle Linear(float& v, float end, double duration, TweenDef def = {}) {
+    def.duration = duration;
+    def.ease = Ease::Linear;
+    return tw.To<float>([&v] { return v; }, [&v](float x) { v = x; }, end, def);
+  }
+  void Step(int n = 1) {
+    for (int i = 0; i < n; ++i) tw.Update(0.25, 0.25);
+  }
+  TweenSystem tw;
+};
+
+TEST_F(SequenceTest, AppendJoinInsertIntervalAndCallbackLayOutOneTimeline) {
+  float x = 0, alpha = 1, scale = 1, spin = 0, extra = 0;
+  int calls = 0, completions = 0, fadeDone = 0;
+  TweenDef seqDef;
+  seqDef.onComplete = [&] { ++completions; };
+  TweenHandle seq = tw.Sequence(seqDef);
+  TweenDef delayed;
+  delayed.delay = 0.5;
+  TweenDef fadeDef;
+  fadeDef.onComplete = [&] { ++fadeDone; };
+  ASSERT_TRUE(tw.Append(seq, Linear(x, 1, 0.5, delayed)));      // 0.5 .. 1 (delay 0 .. 0.5)
+  ASSERT_TRUE(tw.Append(seq, Linear(alpha, 0, 0.5, fadeDef)));  // 1 .. 1.5
+  ASSERT_TRUE(tw.Join(seq, Linear(scale, 2, 0.75)));            // 1 .. 1.75
+  ASSERT_TRUE(tw.AppendInterval(seq, 0.25));                    // 1.75 .. 2
+  ASSERT_TRUE(tw.AppendCallback(seq, [&] { ++calls; }));        // 2
+  ASSERT_TRUE(tw.Join(seq, Linear(extra, 1, 0.25)));            // with the scale: 1 .. 1.25
+  ASSERT_TRUE(tw.Insert(seq, 0.25, Linear(spin, 90, 0.5)));     // 0.25 .. 0.75
+  EXPECT_EQ(tw.Count(), 1u);  // the children live in the sequence now
+
+  Step(2);  // 0.5 s
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(spin, 45);
+  EXPECT_EQ(alpha, 1);  // not reached: left alone
+  Step(1);              // 0.75 s
+  EXPECT_EQ(x, 0.5f);
+  Step(2);  // 1.25 s
+  EXPECT_EQ(x, 1);
+  EXPECT_EQ(spin, 90);
+  EXPECT_EQ(alpha, 0.5f);
+  EXPECT_NEAR(scale, 1 + 1 / 3.0f, 1e-5f);
+  EXPECT_EQ(extra, 1);
+  Step(1);  // 1.5 s
+  EXPECT_EQ(fadeDone, 1);
+  Step(1);  // 1.75 s
+  EXPECT_EQ(scale, 2);
+  EXPECT_EQ(calls, 0);
+  Step(1);  // 2 s
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(completions, 1);
+  EXPECT_FALSE(tw.IsAlive(seq));
+  Step(4);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(fadeDone, 1);
+}
+
+struct SequenceLoopCase {
+  const char* name;
+  LoopType type;
+  std::vector<float> afterEachFrame;   // two loops of 0 -> 1 (1 s) then -> 3 (1 s)
+  std::vector<float> joinedEachFrame;  // a second target joined to the second leg, 0 -> 2
+  int completionsPerChild;             // forward passes over each child's end
+};
+
+TEST_F(SequenceTest, ChildrenStartFromWhereTheTimelineLeavesThemAndLoopAsOne) {
+  const SequenceLoopCase cases[] = {
+      {"restart", LoopType::Restart, {0.5f, 1, 2, 0, 0.5f, 1, 2, 3}, {0, 0, 1, 0, 0, 0, 1, 2}, 2},
+      {"yoyo", LoopType::Yoyo, {0.5f, 1, 2, 3, 2, 1, 0.5f, 0}, {0, 0, 1, 2, 1, 0, 0, 0}, 1},
+  };
+  for (const SequenceLoopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    float v = 0, w = 0;
+    int firstDone = 0, secondDone = 0;
+    TweenDef def;
+    def.loops = 2;
+    def.loopType = c.type;
+    TweenHandle seq = tw.Sequence(def);
+    TweenDef firstDef, secondDef;
+    firstDef.onComplete = [&] { ++firstDone; };
+    secondDef.onComplete = [&] { ++secondDone; };
+    tw.Append(seq, Linear(v, 1, 1, firstDef));
+    tw.Append(seq, Linear(v, 3, 1, secondDef));  // starts from 1, where the first one ends
+    tw.Join(seq, Linear(w, 2, 1));
+    std::vector<float> seen, seenJoined;
+    for (size_t i = 0; i < c.afterEachFrame.size(); ++i) {
+      tw.Update(0.5, 0.5);
+      seen.push_back(v);
+      seenJoined.push_back(w);
+    }
+    EXPECT_EQ(seen, c.afterEachFrame);
+    EXPECT_EQ(seenJoined, c.joinedEachFrame);
+    EXPECT_EQ(firstDone, c.completionsPerChild);
+    EXPECT_EQ(secondDone, c.completionsPerChild);
+    EXPECT_FALSE(tw.IsAlive(seq));
+  }
+}
+
+TEST_F(SequenceTest, RefusesWhatCannotBePlacedOnATimeline) {
+  float v = 0;
+  TweenHandle seq = tw.Sequence();
+  TweenHandle started = Linear(v, 1, 1);
+  Step();  // `started` has moved; the sequence has started too
+  TweenHandle fresh = tw.Sequence();
+  TweenHandle child = Linear(v, 1, 1);
+  TweenDef endless;
+  endless.loops = -1;
+  TweenHandle forever = Linear(v, 1, 1, endless);
+  EXPECT_FALSE(tw.Append(fresh, forever));
+  EXPECT_FALSE(tw.Append(fresh, started));
+  EXPECT_FALSE(tw.Append(fresh, fresh));
+  EXPECT_FALSE(tw.Append(child, fresh));  // not a sequence
+  EXPECT_FALSE(tw.Append(seq, child));    // already started
+  ASSERT_TRUE(tw.Append(fresh, child));
+  EXPECT_FALSE(tw.IsAlive(child));  // its handle went stale on the way in
+  EXPECT_FALSE(tw.Append(fresh, child));
+  EXPECT_FALSE(tw.Kill(child));
+  EXPECT_TRUE(tw.IsAlive(fresh));
+}
+
+TEST_F(SequenceTest, DeadChildIsSkippedAndAKilledSequenceStopsAtOnce) {
+  float a = 0, b = 0, c = 0;
+  bool aAlive = false;
+  int seqCompletions = 0;
+  TweenDef seqDef;
+  seqDef.onComplete = [&] { ++seqCompletions; };
+  TweenHandle seq = tw.Sequence(seqDef);
+  TweenDef aDef;
+  aDef.targetAlive = [&] { return aAlive; };
+  tw.Append(seq, Linear(a, 1, 0.5, aDef));
+  TweenDef bDef;
+  // The name is held by the callback and read after it has killed the sequence.
+  bDef.onComplete = [&, name = std::string("the child that ends it all, kept on the heap")] {
+    tw.Kill(seq);
+    EXPECT_FALSE(name.empty());
+  };
+  tw.Append(seq, Linear(b, 1, 0.5, bDef));
+  tw.Join(seq, Linear(c, 1, 1));
+  Step(3);          // 0.75 s
+  EXPECT_EQ(a, 0);  // its target was gone: never set
+  EXPECT_EQ(b, 0.5f);
+  EXPECT_EQ(c, 0.25f);
+  Step();  // 1 s: b ends and kills the sequence before c's turn in this frame
+  EXPECT_EQ(b, 1);
+  EXPECT_EQ(c, 0.25f);
+  EXPECT_FALSE(tw.IsAlive(seq));
+  Step(4);
+  EXPECT_EQ(c, 0.25f);
+  EXPECT_EQ(seqCompletions, 0);
+}
+
 // ---- tween animations in scene data ----
 
 TEST(TweenAnimation, ReadsEveryFieldAndItsTweenSettings) {
