@@ -139,14 +139,14 @@ TEST_F(TweenTest, MoveReachesItsEndExactlyOnTheLastFrame) {
   for (const FrameRateCase& c : cases) {
     SCOPED_TRACE(c.name);
     Vec3 pos = start;
-    int completions = 0, sets = 0;
+    int completions = 0, moves = 0;
     TweenDef def;
     def.ease = Ease::Linear;
     def.onComplete = [&] { ++completions; };
     TweenHandle h = tw.To<Vec3>([&] { return pos; },
                                 [&](Vec3 v) {
                                   pos = v;
-                                  ++sets;
+                                  ++moves;
                                 },
                                 end, def);
     Frames(c.frames - 1, c.dt);
@@ -155,10 +155,10 @@ TEST_F(TweenTest, MoveReachesItsEndExactlyOnTheLastFrame) {
     Frames(1, c.dt);
     EXPECT_EQ(pos, end);  // exactly, not nearly
     EXPECT_EQ(completions, 1);
-    EXPECT_EQ(sets, c.frames);
+    EXPECT_EQ(moves, c.frames);
     EXPECT_FALSE(tw.IsAlive(h));
     Frames(5, c.dt);
-    EXPECT_EQ(sets, c.frames);
+    EXPECT_EQ(moves, c.frames);
     EXPECT_EQ(completions, 1);
   }
 }
