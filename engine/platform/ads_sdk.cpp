@@ -1,0 +1,550 @@
+#include "engine/platform/ads_sdk.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+
+namespace ink {
+
+// ---------------------------------------------------------------- the ad
+
+std::string RewardedAd::ResponseInfo() const {
+  return responseInfo_;
+}
+
+bool RewardedAd::CanShowAd() const {
+  return sdk_.CanShow(*this);
+}
+
+bool RewardedAd::destroyed() const {
+  std::lock_guard lock(sdk_.mutex_);
+  return destroyed_;
+}
+
+void RewardedAd::Show(std::function<void(const AdReward&)> onReward) {
+  // The network keeps the ad alive for as long as its video runs.
+  sdk_.Show(shared_from_this(), std::move(onReward));
+}
+
+void RewardedAd::Destroy() {
+  std::lock_guard lock(sdk_.mutex_);
+  destroyed_ = true;
+}
+
+void RewardedAd::OnAdPaid(std::function<void(const AdValue&)> fn) {
+  std::lock_guard lock(sdk_.mutex_);
+  handlers_.paid = std::move(fn);
+}
+void RewardedAd::OnAdImpressionRecorded(std::function<void()> fn) {
+  std::lock_guard lock(sdk_.mutex_);
+  handlers_.impression = std::move(fn);
+}
+void RewardedAd::OnAdClicked(std::function<void()> fn) {
+  std::lock_guard lock(sdk_.mutex_);
+  handlers_.clicked = std::move(fn);
+}
+void RewardedAd::OnAdFullScreenContentOpened(std::function<void()> fn) {
+  std::lock_guard lock(sdk_.mutex_);
+  handlers_.opened = std::move(fn);
+}
+void RewardedAd::OnAdFullScreenContentClosed(std::function<void()> fn) {
+  std::lock_guard lock(sdk_.mutex_);
+  handlers_.closed = std::move(fn);
+}
+void RewardedAd::OnAdFullScreenContentFailed(std::function<void(const AdError*)> fn) {
+  std::lock_guard lock(sdk_.mutex_);
+  handlers_.failed = std::move(fn);
+}
+
+// ---------------------------------------------------------------- the network
+
+AdsSdk& AdsSdk::Instance() {
+  static AdsSdk sdk;
+  return sdk;
+}
+
+AdsSdk::~AdsSdk() {
+  // At exit the runtimes may be gone: stop the thread, touch no queue.
+  std::unique_lock lock(mutex_);
+  stopping_ = true;
+  tasks_.clear();
+  lock.unlock();
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+void AdsSdk::Configure(const AdsSdkDef& def) {
+  std::lock_guard lock(mutex_);
+  def_ = def;
+}
+
+AdsSdkDef AdsSdk::Settings() const {
+  std::lock_guard lock(mutex_);
+  return def_;
+}
+
+void AdsSdk::SetLoadBehaviour(AdLoadBehaviour behaviour) {
+  std::lock_guard lock(mutex_);
+  loadBehaviour_ = behaviour;
+}
+
+void AdsSdk::SetShowBehaviour(AdShowBehaviour behaviour) {
+  std::lock_guard lock(mutex_);
+  showBehaviour_ = behaviour;
+}
+
+bool AdsSdk::IsShowing() const {
+  std::lock_guard lock(mutex_);
+  return showing_;
+}
+
+AdsSdkStats AdsSdk::Stats() const {
+  std::lock_guard lock(mutex_);
+  return stats_;
+}
+
+bool AdsSdk::OnSdkThread() const {
+  std::lock_guard lock(mutex_);
+  return std::this_thread::get_id() == workerId_;
+}
+
+void AdsSdk::Schedule(double delaySeconds, std::function<void()> fn, bool holdToken) {
+  Task task;
+  task.fn = std::move(fn);
+  if (holdToken) {
+    // Taken on the game thread, so the frame loop sees it before its next frame.
+    task.tokenQueue = &Runtime::Get().mainThread();
+    task.tokenQueue->BeginWork();
+  }
+  auto due = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                      std::chrono::duration<double>(std::max(0.0, delaySeconds)));
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.emplace(std::make_pair(due, nextTask_++), std::move(task));
+    if (!worker_.joinable()) {
+      stopping_ = false;
+      worker_ = std::thread([this] { RunWorker(); });
+      workerId_ = worker_.get_id();
+    }
+  }
+  wake_.notify_all();
+}
+
+void AdsSdk::RunWorker() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (tasks_.empty()) {
+      wake_.wait(lock);
+      continue;
+    }
+    auto first = tasks_.begin();
+    if (SteadyClock::now() < first->first.first) {
+      wake_.wait_until(lock, first->first.first);
+      continue;
+    }
+    Task task = std::move(first->second);
+    tasks_.erase(first);
+    lock.unlock();
+    // Handlers are the game's: they run with no lock of ours held.
+    if (task.fn) task.fn();
+    // After the handler, so whatever it posted is queued when the frame loop wakes.
+    if (task.tokenQueue) task.tokenQueue->EndWork();
+    lock.lock();
+  }
+}
+
+void AdsSdk::Shutdown() {
+  std::multimap<std::pair<SteadyClock::time_point, uint64_t>, Task> dropped;
+  std::thread worker;
+  {
+    std::lock_guard lock(mutex_);
+    assert(std::this_thread::get_id() != workerId_ && "Shutdown from a handler");
+    stopping_ = true;
+    dropped.swap(tasks_);
+    worker.swap(worker_);
+    showing_ = false;
+  }
+  wake_.notify_all();
+  if (worker.joinable()) worker.join();
+  {
+    std::lock_guard lock(mutex_);
+    workerId_ = {};
+    stopping_ = false;
+  }
+  for (auto& [key, task] : dropped)
+    if (task.tokenQueue) task.tokenQueue->EndWork();
+}
+
+void AdsSdk::Reset() {
+  Shutdown();
+  std::lock_guard lock(mutex_);
+  def_ = AdsSdkDef{};
+  loadBehaviour_ = AdLoadBehaviour::Fill;
+  showBehaviour_ = AdShowBehaviour::Play;
+  stats_ = AdsSdkStats{};
+  nextSerial_ = 1;
+}
+
+void AdsSdk::Initialize(InitCallback done) {
+  double delay;
+  {
+    std::lock_guard lock(mutex_);
+    delay = def_.initDelaySeconds;
+  }
+  Schedule(
+      delay,
+      [this, done = std::move(done)] {
+        AdapterMap adapters;
+        {
+          std::lock_guard lock(mutex_);
+          for (const auto& [name, state] : def_.adapters) adapters[name] = state;
+          ++stats_.initializations;
+        }
+        if (done) done(adapters);
+      },
+      true);
+}
+
+void AdsSdk::LoadRewarded(const std::string& adUnitId, const AdRequest&, LoadCallback done) {
+  double delay;
+  AdLoadBehaviour behaviour;
+  {
+    std::lock_guard lock(mutex_);
+    delay = def_.loadDelaySeconds;
+    behaviour = loadBehaviour_;
+    ++stats_.loadsRequested;
+  }
+  Schedule(
+      delay,
+      [this, adUnitId, behaviour, done = std::move(done)] {
+        std::shared_ptr<RewardedAd> ad;
+        std::optional<AdError> error;
+        {
+          std::lock_guard lock(mutex_);
+          if (adUnitId.empty()) {
+            error = AdError{1, "Invalid request: the ad unit identifier is empty."};
+          } else if (behaviour == AdLoadBehaviour::Fail) {
+            error = AdError{3, "No fill: the network has no ad for " + adUnitId + " right now."};
+          } else if (behaviour == AdLoadBehaviour::Fill) {
+            uint64_t serial = nextSerial_++;
+            ad.reset(new RewardedAd(*this, serial, adUnitId,
+                                    Format("InkfallLocalVideo ad {0} for {1}", serial, adUnitId)));
+          }
+          if (ad)
+            ++stats_.loadsFilled;
+          else
+            ++stats_.loadsFailed;
+        }
+        if (done) done(ad, error ? &*error : nullptr);
+      },
+      true);
+}
+
+bool AdsSdk::CanShow(const RewardedAd& ad) const {
+  std::lock_guard lock(mutex_);
+  return !ad.shown_ && !ad.destroyed_ && showBehaviour_ != AdShowBehaviour::RefuseToShow;
+}
+
+void AdsSdk::RaiseFailed(std::shared_ptr<RewardedAd> ad, AdError error, bool holdToken) {
+  Schedule(
+      0,
+      [this, ad, error] {
+        std::function<void(const AdError*)> failed;
+        {
+          std::lock_guard lock(mutex_);
+          ++stats_.failedToOpen;
+          failed = ad->handlers_.failed;
+        }
+        if (failed) failed(&error);
+      },
+      holdToken);
+}
+
+void AdsSdk::Show(std::shared_ptr<RewardedAd> ad, std::function<void(const AdReward&)> onReward) {
+  AdShowBehaviour behaviour;
+  double length, autoClose;
+  std::optional<AdError> refused;
+  {
+    std::lock_guard lock(mutex_);
+    behaviour = showBehaviour_;
+    length = def_.videoSeconds;
+    autoClose = def_.autoCloseSeconds;
+    if (ad->destroyed_)
+      refused = AdError{4, "The ad was destroyed before it was shown."};
+    else if (ad->shown_)
+      refused = AdError{5, "The ad has already been shown."};
+    else if (showing_)
+      refused = AdError{6, "Another ad is already on screen."};
+    else if (behaviour == AdShowBehaviour::RefuseToShow)
+      refused = AdError{7, "The ad is not ready to be shown."};
+    else if (behaviour == AdShowBehaviour::FailToOpen)
+      refused = AdError{8, "The video player could not open."};
+    if (!refused) {
+      ad->shown_ = true;
+      ad->handlers_.reward = std::move(onReward);
+      showing_ = true;
+      ++stats_.shows;
+    }
+  }
+  if (refused) {
+    RaiseFailed(ad, *refused, true);
+    return;
+  }
+
+  Runtime& rt = Runtime::Get();
+  Object& root = rt.CreateObject("RewardedVideoOverlay", rt.persistentScene());
+  auto* overlay = root.AddComponent<RewardedVideoOverlay>();
+  overlay->ad_ = ad;
+  overlay->Build(length, autoClose, behaviour == AdShowBehaviour::PlayerClosesEarly);
+
+  // On screen now: the network reports it opened, counted and paid, in that order.
+  Schedule(
+      0,
+      [this, ad] {
+        std::function<void()> opened, impression;
+        std::function<void(const AdValue&)> paid;
+        AdValue value;
+        {
+          std::lock_guard lock(mutex_);
+          ++stats_.opened;
+          opened = ad->handlers_.opened;
+          impression = ad->handlers_.impression;
+          paid = ad->handlers_.paid;
+          value = def_.paid;
+        }
+        if (opened) opened();
+        if (impression) impression();
+        if (paid) paid(value);
+      },
+      true);
+}
+
+void AdsSdk::VideoWatched(std::shared_ptr<RewardedAd> ad) {
+  Schedule(
+      0,
+      [this, ad] {
+        std::function<void(const AdReward&)> reward;
+        AdReward amount;
+        {
+          std::lock_guard lock(mutex_);
+          reward = ad->handlers_.reward;
+          amount = def_.reward;
+          ++stats_.rewards;
+        }
+        if (reward) reward(amount);
+      },
+      true);
+}
+
+void AdsSdk::VideoClicked(std::shared_ptr<RewardedAd> ad) {
+  Schedule(
+      0,
+      [this, ad] {
+        std::function<void()> clicked;
+        {
+          std::lock_guard lock(mutex_);
+          ++stats_.clicks;
+          clicked = ad->handlers_.clicked;
+        }
+        if (clicked) clicked();
+      },
+      true);
+}
+
+void AdsSdk::VideoClosed(std::shared_ptr<RewardedAd> ad) {
+  {
+    std::lock_guard lock(mutex_);
+    showing_ = false;
+  }
+  Schedule(
+      0,
+      [this, ad] {
+        std::function<void()> closed;
+        {
+          std::lock_guard lock(mutex_);
+          ++stats_.closed;
+          closed = ad->handlers_.closed;
+        }
+        if (closed) closed();
+      },
+      true);
+}
+
+// ---------------------------------------------------------------- the video on screen
+
+namespace {
+
+constexpr Color kBackdrop{0.06f, 0.07f, 0.12f, 0.97f};
+constexpr Color kPanel{0.13f, 0.16f, 0.27f, 1};
+constexpr Color kInk{0.98f, 0.96f, 0.9f, 1};
+constexpr Color kAccent{1.0f, 0.78f, 0.25f, 1};
+constexpr Color kShapeColors[] = {
+    {0.95f, 0.42f, 0.36f, 1}, {0.35f, 0.78f, 0.62f, 1}, {0.4f, 0.6f, 0.98f, 1}};
+
+Object& UiChild(Object& parent, const char* name, Vec2 anchorMin, Vec2 anchorMax, Vec2 position,
+                Vec2 size) {
+  Runtime& rt = Runtime::Get();
+  Object& o = rt.CreateObject(name, parent.scene());
+  o.transform().SetParent(&parent.transform(), false);
+  auto* r = o.AddComponent<RectTransform>();
+  r->anchorMin = anchorMin;
+  r->anchorMax = anchorMax;
+  r->anchoredPosition = position;
+  r->sizeDelta = size;
+  return o;
+}
+
+Text* Label(Object& o, const std::string& text, float size, Color color) {
+  auto* t = o.AddComponent<Text>();
+  t->text = text;
+  t->fontSize = size;
+  t->bold = true;
+  t->color = color;
+  t->outlineWidth = 3;
+  t->outlineColor = {0, 0, 0, 0.6f};
+  return t;
+}
+
+}  // namespace
+
+void RewardedVideoOverlay::Build(double videoSeconds, double autoCloseSeconds, bool closesEarly) {
+  length_ = std::max(0.0, videoSeconds);
+  autoClose_ = autoCloseSeconds;
+  closesEarly_ = closesEarly;
+
+  Object& root = object();
+  auto* canvas = root.AddComponent<Canvas>();
+  canvas->sortingOrder = 30000;  // above every screen of the game
+  auto* rootRect = root.AddComponent<RectTransform>();
+  rootRect->anchorMin = {0, 0};
+  rootRect->anchorMax = {1, 1};
+  rootRect->sizeDelta = {0, 0};
+
+  // The backdrop catches every tap, so nothing behind the video is pressed by accident.
+  Object& backdrop = UiChild(root, "Backdrop", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  backdrop.AddComponent<Image>()->color = kBackdrop;
+
+  // The "video": a stage with a few shapes bouncing to a beat.
+  Object& stage = UiChild(root, "Stage", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 80}, {900, 900});
+  auto* stageImage = stage.AddComponent<Image>();
+  stageImage->color = kPanel;
+  stageImage->cornerRadius = 48;
+  for (int i = 0; i < 3; ++i) {
+    Object& shape = UiChild(stage, "Shape", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {160, 160});
+    auto* image = shape.AddComponent<Image>();
+    image->color = kShapeColors[i];
+    image->cornerRadius = i == 1 ? 80 : 24;
+    image->raycastTarget = false;
+    shapes_.push_back(shape.GetComponent<RectTransform>());
+  }
+  Object& title = UiChild(stage, "Title", {0.5f, 1}, {0.5f, 1}, {0, -110}, {820, 120});
+  Label(title, "Ink up your next line!", 64, kInk);
+
+  Object& countdown = UiChild(root, "Countdown", {0.5f, 0}, {0.5f, 0}, {0, 300}, {900, 110});
+  countdown_ = Label(countdown, "", 56, kAccent);
+
+  Object& bar = UiChild(root, "ProgressBack", {0.5f, 0}, {0.5f, 0}, {0, 200}, {900, 24});
+  auto* barImage = bar.AddComponent<Image>();
+  barImage->color = {1, 1, 1, 0.15f};
+  barImage->cornerRadius = 12;
+  Object& fill = UiChild(bar, "Progress", {0, 0}, {0, 1}, {0, 0}, {0, 0});
+  fill.GetComponent<RectTransform>()->pivot = {0, 0.5f};
+  auto* fillImage = fill.AddComponent<Image>();
+  fillImage->color = kAccent;
+  fillImage->cornerRadius = 12;
+  fillImage->raycastTarget = false;
+  progress_ = fill.GetComponent<RectTransform>();
+
+  Ref<RewardedVideoOverlay> self(this);
+  Object& close = UiChild(root, "CloseButton", {1, 1}, {1, 1}, {-100, -100}, {120, 120});
+  auto* closeImage = close.AddComponent<Image>();
+  closeImage->color = {0, 0, 0, 0.55f};
+  closeImage->cornerRadius = 60;
+  auto* closeButton = close.AddComponent<Button>();
+  closeButton->AddListener([self] {
+    if (self) self->Close();
+  });
+  Object& closeText = UiChild(close, "Label", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  closeLabel_ = Label(closeText, "\u00d7", 72, kInk);
+
+  Object& more = UiChild(root, "LearnMoreButton", {0.5f, 0}, {0.5f, 0}, {0, 420}, {420, 110});
+  auto* moreImage = more.AddComponent<Image>();
+  moreImage->color = kAccent;
+  moreImage->cornerRadius = 55;
+  more.AddComponent<Button>()->AddListener([self] {
+    if (self) self->Click();
+  });
+  Object& moreText = UiChild(more, "Label", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  Label(moreText, "Learn more", 48, {0.1f, 0.1f, 0.15f, 1})->outlineWidth = 0;
+
+  ShowProgress();
+}
+
+double RewardedVideoOverlay::secondsLeft() const {
+  return std::max(0.0, length_ - elapsed_);
+}
+
+void RewardedVideoOverlay::Update() {
+  if (closed_) return;
+  // Real time: a paused game does not pause the video.
+  elapsed_ += Time::unscaledDeltaTime();
+  if (closesEarly_ && !watched_ && elapsed_ >= length_ * 0.5 && length_ > 0) {
+    Close();
+    return;
+  }
+  if (!watched_ && elapsed_ + 1e-9 >= length_) {
+    watched_ = true;
+    AdsSdk::Instance().VideoWatched(ad_);
+  }
+  if (watched_ && autoClose_ >= 0 && elapsed_ >= length_ + autoClose_) {
+    Close();
+    return;
+  }
+  ShowProgress();
+}
+
+void RewardedVideoOverlay::ShowProgress() {
+  if (Text* t = countdown_.get())
+    t->text = watched_ ? "Reward earned! Close to collect"
+                       : Format("Reward in {0}", int(std::ceil(secondsLeft() - 1e-9)));
+  if (RectTransform* p = progress_.get())
+    p->sizeDelta = {float(900 * (length_ > 0 ? std::min(1.0, elapsed_ / length_) : 1.0)), 0};
+  // Closing early is allowed but quieter until the reward is in.
+  if (Text* t = closeLabel_.get()) t->color.a = watched_ ? 1.0f : 0.55f;
+  for (size_t i = 0; i < shapes_.size(); ++i) {
+    RectTransform* r = shapes_[i].get();
+    if (!r) continue;
+    double phase = elapsed_ * 2.2 + double(i) * 2.1;
+    r->anchoredPosition = {float(std::cos(phase) * 260),
+                           float(std::abs(std::sin(phase * 1.3)) * 260 - 150)};
+  }
+}
+
+void RewardedVideoOverlay::Click() {
+  if (!closed_) AdsSdk::Instance().VideoClicked(ad_);
+}
+
+void RewardedVideoOverlay::Close() {
+  if (closed_) return;
+  closed_ = true;
+  AdsSdk::Instance().VideoClosed(ad_);
+  Destroy(objectRef());
+}
+
+void RewardedVideoOverlay::OnDestroy() {
+  // Torn down with the game rather than closed: the network stops showing, raising nothing.
+  if (closed_) return;
+  closed_ = true;
+  std::lock_guard lock(AdsSdk::Instance().mutex_);
+  AdsSdk::Instance().showing_ = false;
+}
+
+}  // namespace ink

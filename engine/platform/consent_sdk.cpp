@@ -1,0 +1,477 @@
+#include "engine/platform/consent_sdk.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/store/prefs.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+
+namespace ink {
+
+namespace fs = std::filesystem;
+
+const char* ConsentStatusName(ConsentStatus status) {
+  switch (status) {
+    case ConsentStatus::Unknown:
+      return "Unknown";
+    case ConsentStatus::NotRequired:
+      return "NotRequired";
+    case ConsentStatus::Required:
+      return "Required";
+    case ConsentStatus::Obtained:
+      return "Obtained";
+  }
+  return "?";
+}
+
+namespace {
+
+const char* AnswerText(ConsentAnswer a) {
+  return a == ConsentAnswer::Consent ? "consent" : "doNotConsent";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the form
+
+void ConsentForm::Show(std::function<void(const FormError*)> dismissed) {
+  sdk_.Show(shared_from_this(), std::move(dismissed));
+}
+
+// ---------------------------------------------------------------- the service
+
+ConsentSdk& ConsentSdk::Instance() {
+  static ConsentSdk sdk;
+  return sdk;
+}
+
+ConsentSdk::~ConsentSdk() {
+  std::unique_lock lock(mutex_);
+  stopping_ = true;
+  tasks_.clear();
+  lock.unlock();
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+void ConsentSdk::Configure(const ConsentSdkDef& def) {
+  std::lock_guard lock(mutex_);
+  def_ = def;
+  recordLoaded_ = false;  // the record may live somewhere else now
+}
+
+ConsentSdkDef ConsentSdk::Settings() const {
+  std::lock_guard lock(mutex_);
+  return def_;
+}
+
+void ConsentSdk::SetUserDir(const std::string& dir) {
+  std::lock_guard lock(mutex_);
+  userDir_ = dir;
+  recordLoaded_ = false;
+}
+
+void ConsentSdk::SetFailure(ConsentFailure failure) {
+  std::lock_guard lock(mutex_);
+  failure_ = failure;
+}
+
+ConsentStatus ConsentSdk::Status() const {
+  std::lock_guard lock(mutex_);
+  return status_;
+}
+
+bool ConsentSdk::IsConsentFormAvailable() const {
+  std::lock_guard lock(mutex_);
+  return formAvailable_;
+}
+
+std::optional<ConsentAnswer> ConsentSdk::StoredAnswer() const {
+  std::lock_guard lock(mutex_);
+  LoadRecordLocked();
+  return answer_;
+}
+
+bool ConsentSdk::IsFormShowing() const {
+  std::lock_guard lock(mutex_);
+  return showing_;
+}
+
+ConsentSdkStats ConsentSdk::Stats() const {
+  std::lock_guard lock(mutex_);
+  return stats_;
+}
+
+bool ConsentSdk::OnSdkThread() const {
+  std::lock_guard lock(mutex_);
+  return std::this_thread::get_id() == workerId_;
+}
+
+std::string ConsentSdk::RecordPath() const {
+  std::lock_guard lock(mutex_);
+  return RecordPathLocked();
+}
+
+std::string ConsentSdk::RecordPathLocked() const {
+  if (!def_.recordFile.empty()) return def_.recordFile;
+  if (!userDir_.empty()) return (fs::path(userDir_) / "consent.json").string();
+  return {};
+}
+
+void ConsentSdk::LoadRecordLocked() const {
+  if (recordLoaded_) return;
+  recordLoaded_ = true;
+  answer_.reset();
+  std::string path = RecordPathLocked();
+  if (path.empty()) return;
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return;
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+  std::string answer;
+  if (!doc.is_discarded() && doc.is_object() && doc.contains("answer") && doc["answer"].is_string())
+    answer = doc["answer"].get<std::string>();
+  if (answer == AnswerText(ConsentAnswer::Consent))
+    answer_ = ConsentAnswer::Consent;
+  else if (answer == AnswerText(ConsentAnswer::DoNotConsent))
+    answer_ = ConsentAnswer::DoNotConsent;
+  else
+    Log(Format("Consent: {0} holds no consent answer; the player will be asked again", path));
+}
+
+void ConsentSdk::ResetConsent() {
+  std::lock_guard lock(mutex_);
+  answer_.reset();
+  recordLoaded_ = true;
+  if (status_ == ConsentStatus::Obtained) status_ = ConsentStatus::Required;
+  std::string path = RecordPathLocked();
+  std::error_code ec;
+  if (!path.empty()) fs::remove(path, ec);
+}
+
+void ConsentSdk::Schedule(double delaySeconds, std::function<void()> fn) {
+  Task task;
+  task.fn = std::move(fn);
+  task.tokenQueue = &Runtime::Get().mainThread();
+  task.tokenQueue->BeginWork();
+  auto due = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                      std::chrono::duration<double>(std::max(0.0, delaySeconds)));
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.emplace(std::make_pair(due, nextTask_++), std::move(task));
+    if (!worker_.joinable()) {
+      stopping_ = false;
+      worker_ = std::thread([this] { RunWorker(); });
+      workerId_ = worker_.get_id();
+    }
+  }
+  wake_.notify_all();
+}
+
+void ConsentSdk::RunWorker() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (tasks_.empty()) {
+      wake_.wait(lock);
+      continue;
+    }
+    auto first = tasks_.begin();
+    if (SteadyClock::now() < first->first.first) {
+      wake_.wait_until(lock, first->first.first);
+      continue;
+    }
+    Task task = std::move(first->second);
+    tasks_.erase(first);
+    lock.unlock();
+    if (task.fn) task.fn();
+    if (task.tokenQueue) task.tokenQueue->EndWork();
+    lock.lock();
+  }
+}
+
+void ConsentSdk::Shutdown() {
+  std::multimap<std::pair<SteadyClock::time_point, uint64_t>, Task> dropped;
+  std::thread worker;
+  {
+    std::lock_guard lock(mutex_);
+    assert(std::this_thread::get_id() != workerId_ && "Shutdown from a callback");
+    stopping_ = true;
+    dropped.swap(tasks_);
+    worker.swap(worker_);
+    showing_ = false;
+    dismissed_ = nullptr;
+  }
+  wake_.notify_all();
+  if (worker.joinable()) worker.join();
+  {
+    std::lock_guard lock(mutex_);
+    workerId_ = {};
+    stopping_ = false;
+  }
+  for (auto& [key, task] : dropped)
+    if (task.tokenQueue) task.tokenQueue->EndWork();
+}
+
+void ConsentSdk::Reset() {
+  Shutdown();
+  std::lock_guard lock(mutex_);
+  def_ = ConsentSdkDef{};
+  userDir_.clear();
+  failure_ = ConsentFailure::None;
+  stats_ = ConsentSdkStats{};
+  nextSerial_ = 1;
+  status_ = ConsentStatus::Unknown;
+  formAvailable_ = false;
+  recordLoaded_ = false;
+  answer_.reset();
+}
+
+void ConsentSdk::RequestConsentInfoUpdate(const ConsentRequestParameters& params,
+                                          UpdateCallback done) {
+  double delay;
+  {
+    std::lock_guard lock(mutex_);
+    delay = def_.updateDelaySeconds;
+    // With no place of its own, the record goes beside the saved progress (read here, on the
+    // game thread, where the store lives).
+    if (def_.recordFile.empty() && userDir_.empty()) {
+      std::string store = Prefs::Current().Path();
+      if (!store.empty() && store != ":memory:") userDir_ = fs::path(store).parent_path().string();
+    }
+  }
+  Schedule(delay, [this, params, done = std::move(done)] {
+    std::optional<FormError> error;
+    {
+      std::lock_guard lock(mutex_);
+      ++stats_.updates;
+      if (failure_ == ConsentFailure::UpdateFails) {
+        error =
+            FormError{2, "Consent information could not be updated: the network is unreachable."};
+      } else {
+        LoadRecordLocked();
+        const auto& ids = params.debug.testDeviceHashedIds;
+        bool listed = std::find(ids.begin(), ids.end(), def_.deviceHashedId) != ids.end();
+        bool inEea = def_.deviceInEea;
+        if (listed && params.debug.geography != DebugGeography::Disabled)
+          inEea = params.debug.geography == DebugGeography::Eea;
+        // A child's device gets no personalised ads, so there is nothing to ask.
+        bool asks = inEea && !params.tagForUnderAgeOfConsent;
+        if (!asks)
+          status_ = ConsentStatus::NotRequired;
+        else
+          status_ = answer_ ? ConsentStatus::Obtained : ConsentStatus::Required;
+        formAvailable_ = asks && def_.formAvailable;
+      }
+    }
+    if (done) done(error ? &*error : nullptr);
+  });
+}
+
+void ConsentSdk::LoadConsentForm(LoadCallback done) {
+  double delay;
+  {
+    std::lock_guard lock(mutex_);
+    delay = def_.formLoadDelaySeconds;
+  }
+  Schedule(delay, [this, done = std::move(done)] {
+    std::shared_ptr<ConsentForm> form;
+    std::optional<FormError> error;
+    {
+      std::lock_guard lock(mutex_);
+      ++stats_.formLoads;
+      if (failure_ == ConsentFailure::FormLoadFails)
+        error = FormError{3, "The consent form could not be loaded."};
+      else if (!formAvailable_)
+        error = FormError{4, "No consent form is available; update the consent information first."};
+      else
+        form.reset(new ConsentForm(*this, nextSerial_++));
+    }
+    if (done) done(form, error ? &*error : nullptr);
+  });
+}
+
+void ConsentSdk::Show(std::shared_ptr<ConsentForm> form,
+                      std::function<void(const FormError*)> dismissed) {
+  std::optional<FormError> refused;
+  {
+    std::lock_guard lock(mutex_);
+    if (failure_ == ConsentFailure::ShowFails)
+      refused = FormError{5, "The consent form could not be presented."};
+    else if (form->shown_)
+      refused = FormError{6, "This consent form has already been shown; load a new one."};
+    else if (showing_)
+      refused = FormError{7, "Another consent form is already on screen."};
+    if (!refused) {
+      form->shown_ = true;
+      showing_ = true;
+      dismissed_ = std::move(dismissed);
+      ++stats_.formsShown;
+    }
+  }
+  if (refused) {
+    Schedule(0, [refused, dismissed = std::move(dismissed)] {
+      if (dismissed) dismissed(&*refused);
+    });
+    return;
+  }
+  Runtime& rt = Runtime::Get();
+  Object& root = rt.CreateObject("ConsentFormOverlay", rt.persistentScene());
+  root.AddComponent<ConsentFormOverlay>()->Build();
+}
+
+void ConsentSdk::Answer(ConsentAnswer answer) {
+  Schedule(0, [this, answer] {
+    std::function<void(const FormError*)> dismissed;
+    std::string path, problem;
+    {
+      std::lock_guard lock(mutex_);
+      ++stats_.answers;
+      answer_ = answer;
+      recordLoaded_ = true;
+      if (status_ == ConsentStatus::Required || status_ == ConsentStatus::Unknown)
+        status_ = ConsentStatus::Obtained;
+      showing_ = false;
+      dismissed.swap(dismissed_);
+      path = RecordPathLocked();
+      if (!path.empty()) {
+        nlohmann::json doc = {{"answer", AnswerText(answer)},
+                              {"answeredAt", int64_t(std::time(nullptr))}};
+        std::error_code ec;
+        fs::create_directories(fs::path(path).parent_path(), ec);
+        std::ofstream out(path, std::ios::trunc);
+        out << doc.dump(2) << "\n";
+        out.flush();
+        if (!out)
+          problem = Format(
+              "Consent: cannot write {0}: {1}; the answer is kept until the game "
+              "closes",
+              path, std::strerror(errno));
+      }
+    }
+    if (!problem.empty()) Log(problem);
+    if (dismissed) dismissed(nullptr);
+  });
+}
+
+// ---------------------------------------------------------------- the consent screen
+
+namespace {
+
+constexpr Color kShade{0.03f, 0.04f, 0.08f, 0.82f};
+constexpr Color kCard{0.98f, 0.96f, 0.9f, 1};
+constexpr Color kInk{0.12f, 0.13f, 0.2f, 1};
+constexpr Color kAgree{0.25f, 0.62f, 0.98f, 1};
+constexpr Color kDecline{0.86f, 0.84f, 0.8f, 1};
+
+Object& UiChild(Object& parent, const char* name, Vec2 anchorMin, Vec2 anchorMax, Vec2 position,
+                Vec2 size) {
+  Object& o = Runtime::Get().CreateObject(name, parent.scene());
+  o.transform().SetParent(&parent.transform(), false);
+  auto* r = o.AddComponent<RectTransform>();
+  r->anchorMin = anchorMin;
+  r->anchorMax = anchorMax;
+  r->anchoredPosition = position;
+  r->sizeDelta = size;
+  return o;
+}
+
+Text* Label(Object& o, const std::string& text, float size, Color color, bool bold) {
+  auto* t = o.AddComponent<Text>();
+  t->text = text;
+  t->fontSize = size;
+  t->bold = bold;
+  t->color = color;
+  return t;
+}
+
+}  // namespace
+
+void ConsentFormOverlay::Build() {
+  Object& root = object();
+  auto* canvas = root.AddComponent<Canvas>();
+  canvas->sortingOrder = 30001;  // above the game and above an ad
+  auto* rootRect = root.AddComponent<RectTransform>();
+  rootRect->anchorMin = {0, 0};
+  rootRect->anchorMax = {1, 1};
+  rootRect->sizeDelta = {0, 0};
+
+  Object& shade = UiChild(root, "Shade", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  shade.AddComponent<Image>()->color = kShade;
+
+  Object& card = UiChild(root, "Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {940, 1180});
+  auto* cardImage = card.AddComponent<Image>();
+  cardImage->color = kCard;
+  cardImage->cornerRadius = 56;
+
+  Object& title = UiChild(card, "Title", {0.5f, 1}, {0.5f, 1}, {0, -120}, {820, 120});
+  Label(title, "Your data, your call", 64, kInk, true);
+  Object& body = UiChild(card, "Body", {0.5f, 1}, {0.5f, 1}, {0, -470}, {820, 540});
+  Text* text = Label(body,
+                     "Inkfall is free because it shows a video now and then. With your consent, "
+                     "we and our ad partners use data from this device to pick videos that suit "
+                     "you and to count what was shown. Without it you still get videos, just "
+                     "less personal ones. You can change your mind later.",
+                     40, kInk, false);
+  text->lineSpacing = 1.15f;
+
+  Ref<ConsentFormOverlay> self(this);
+  Object& agree = UiChild(card, "ConsentButton", {0.5f, 0}, {0.5f, 0}, {0, 300}, {760, 130});
+  auto* agreeImage = agree.AddComponent<Image>();
+  agreeImage->color = kAgree;
+  agreeImage->cornerRadius = 65;
+  agree.AddComponent<Button>()->AddListener([self] {
+    if (self) self->Agree();
+  });
+  Object& agreeText = UiChild(agree, "Label", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  Label(agreeText, "Consent", 52, Color::White(), true);
+
+  Object& decline = UiChild(card, "DoNotConsentButton", {0.5f, 0}, {0.5f, 0}, {0, 130}, {760, 130});
+  auto* declineImage = decline.AddComponent<Image>();
+  declineImage->color = kDecline;
+  declineImage->cornerRadius = 65;
+  decline.AddComponent<Button>()->AddListener([self] {
+    if (self) self->Decline();
+  });
+  Object& declineText = UiChild(decline, "Label", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  Label(declineText, "Do not consent", 52, kInk, true);
+}
+
+void ConsentFormOverlay::Agree() {
+  Answer(ConsentAnswer::Consent);
+}
+void ConsentFormOverlay::Decline() {
+  Answer(ConsentAnswer::DoNotConsent);
+}
+
+void ConsentFormOverlay::Answer(ConsentAnswer answer) {
+  if (answered_) return;
+  answered_ = true;
+  ConsentSdk::Instance().Answer(answer);
+  Destroy(objectRef());
+}
+
+void ConsentFormOverlay::OnDestroy() {
+  // Torn down with the game, unanswered: the form is simply gone.
+  if (answered_) return;
+  ConsentSdk& sdk = ConsentSdk::Instance();
+  std::lock_guard lock(sdk.mutex_);
+  sdk.showing_ = false;
+  sdk.dismissed_ = nullptr;
+}
+
+}  // namespace ink
