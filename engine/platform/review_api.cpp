@@ -1,0 +1,361 @@
+#include "engine/platform/review_api.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/runtime.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+
+namespace ink {
+
+const char* ReviewErrorName(ReviewErrorCode code) {
+  switch (code) {
+    case ReviewErrorCode::NoError:
+      return "NoError";
+    case ReviewErrorCode::StoreUnavailable:
+      return "StoreUnavailable";
+    case ReviewErrorCode::Offline:
+      return "Offline";
+    case ReviewErrorCode::InvalidToken:
+      return "InvalidToken";
+    case ReviewErrorCode::Internal:
+      return "Internal";
+  }
+  return "?";
+}
+
+void ReviewOperation::Finish(ReviewErrorCode error, std::optional<ReviewToken> token) {
+  if (done_) return;
+  done_ = true;
+  error_ = error;
+  result_ = token;
+}
+
+// ---------------------------------------------------------------- operations
+
+// One request or launch between the game thread and its worker; guarded by the API's mutex
+// except `op`, which only the game thread touches.
+struct ReviewApi::Job {
+  Kind kind = Kind::Request;
+  ReviewOperationPtr op;
+  ReviewApiDef def;
+  ReviewErrorCode error = ReviewErrorCode::NoError;  // how it will end
+  std::optional<ReviewToken> issued;                 // requests: the token it will give
+  MainThreadQueue* queue = nullptr;
+  uint64_t epoch = 0;
+  bool cancelled = false;
+  bool giveBackToken = true;
+  bool finished = false;
+  std::thread thread;
+};
+
+ReviewOperationPtr ReviewManager::RequestReviewFlow() {
+  return ReviewApi::Instance().Start(ReviewApi::Kind::Request, std::nullopt);
+}
+
+ReviewOperationPtr ReviewManager::LaunchReviewFlow(std::optional<ReviewToken> token) {
+  return ReviewApi::Instance().Start(ReviewApi::Kind::Launch, token);
+}
+
+ReviewApi& ReviewApi::Instance() {
+  static ReviewApi api;
+  return api;
+}
+
+// At exit the runtime may be gone already: join the workers, touch no queue.
+ReviewApi::~ReviewApi() {
+  Cancel(false);
+}
+
+void ReviewApi::Configure(const ReviewApiDef& def) {
+  std::lock_guard lock(mutex_);
+  def_ = def;
+}
+
+ReviewApiDef ReviewApi::settings() const {
+  std::lock_guard lock(mutex_);
+  return def_;
+}
+
+void ReviewApi::SetApplicationId(std::string id) {
+  std::lock_guard lock(mutex_);
+  applicationId_ = std::move(id);
+}
+
+std::string ReviewApi::applicationId() const {
+  std::lock_guard lock(mutex_);
+  return applicationId_;
+}
+
+int ReviewApi::requestsStarted() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+int ReviewApi::launchesStarted() const {
+  std::lock_guard lock(mutex_);
+  return launches_;
+}
+
+RatingDialog* ReviewApi::openDialog() const {
+  return dialog_.get();
+}
+
+ReviewOperationPtr ReviewApi::Start(Kind kind, std::optional<ReviewToken> token) {
+  auto job = std::make_shared<Job>();
+  job->kind = kind;
+  job->op = std::make_shared<ReviewOperation>();
+  job->queue = &Runtime::Get().mainThread();
+  job->queue->BeginWork();
+  std::lock_guard lock(mutex_);
+  for (auto it = jobs_.begin(); it != jobs_.end();) {
+    if ((*it)->finished) {
+      if ((*it)->thread.joinable()) (*it)->thread.join();
+      it = jobs_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  job->def = def_;
+  job->epoch = epoch_;
+  ++(kind == Kind::Request ? requests_ : launches_);
+  // Decided here, in call order, so results never depend on which worker finishes first.
+  if (kind == Kind::Request) {
+    job->error = def_.requestError;
+    if (job->error == ReviewErrorCode::NoError) {
+      job->issued = ReviewToken{nextToken_++};
+      liveTokens_.push_back(job->issued->id);
+    }
+  } else {
+    auto live =
+        token ? std::find(liveTokens_.begin(), liveTokens_.end(), token->id) : liveTokens_.end();
+    bool valid = live != liveTokens_.end();
+    if (valid) liveTokens_.erase(live);
+    job->error = !valid && def_.tokenRequired ? ReviewErrorCode::InvalidToken : def_.launchError;
+  }
+  jobs_.push_back(job);
+  job->thread = std::thread([this, job] { Run(job); });
+  return job->op;
+}
+
+void ReviewApi::Run(std::shared_ptr<Job> job) {
+  std::unique_lock lock(mutex_);
+  if (job->def.latency.count() > 0)
+    wake_.wait_for(lock, job->def.latency, [&] { return job->cancelled; });
+  if (!job->cancelled) {
+    // Posted under the lock, so Shutdown never returns with a post still to come.
+    job->queue->Post([this, job] { Complete(*job); });
+    job->queue->EndWork();
+  } else if (job->giveBackToken) {
+    job->queue->EndWork();
+  }
+  job->finished = true;
+}
+
+// On the game thread.
+void ReviewApi::Complete(const Job& job) {
+  {
+    std::lock_guard lock(mutex_);
+    if (job.epoch != epoch_) return;
+  }
+  if (job.error != ReviewErrorCode::NoError)
+    Log(Format("Review: {0} ended with {1}", job.kind == Kind::Request ? "request" : "launch",
+               ReviewErrorName(job.error)));
+  // One dialog at a time: a launch while one is open ends at once, as if the platform had
+  // decided not to show it again.
+  if (job.kind == Kind::Launch && job.error == ReviewErrorCode::NoError && job.def.showDialog &&
+      !dialog_) {
+    dialog_ = &RatingDialog::Show(job.op);
+    return;
+  }
+  job.op->Finish(job.error, job.issued);
+}
+
+void ReviewApi::Cancel(bool giveBackTokens) {
+  std::vector<std::shared_ptr<Job>> jobs;
+  {
+    std::lock_guard lock(mutex_);
+    ++epoch_;
+    for (auto& j : jobs_) {
+      j->cancelled = true;
+      j->giveBackToken = giveBackTokens;
+    }
+    jobs.swap(jobs_);
+  }
+  wake_.notify_all();
+  for (auto& j : jobs)
+    if (j->thread.joinable()) j->thread.join();
+}
+
+void ReviewApi::Shutdown() {
+  Cancel(true);
+}
+
+void ReviewApi::Reset() {
+  Shutdown();
+  std::lock_guard lock(mutex_);
+  def_ = ReviewApiDef{};
+  applicationId_ = kDefaultApplicationId;
+  nextToken_ = 1;
+  liveTokens_.clear();
+  requests_ = launches_ = 0;
+  dialog_.Reset();
+}
+
+// ---------------------------------------------------------------- the rating dialog
+
+namespace {
+
+constexpr Color kShade{0, 0, 0, 0.55f};
+constexpr Color kPanel{0.98f, 0.96f, 0.9f, 1};
+constexpr Color kInk{0.16f, 0.14f, 0.2f, 1};
+constexpr Color kStarOff{0.72f, 0.7f, 0.68f, 1};
+constexpr Color kStarOn{1, 0.74f, 0.1f, 1};
+constexpr Color kAccent{0.2f, 0.55f, 0.95f, 1};
+
+// A UI child placed by its centre in its parent's rect (canvas units, y up, from the centre).
+Object& Child(Object& parent, const char* name, Vec2 center, Vec2 size) {
+  Object& o = Runtime::Get().CreateObject(name);
+  o.transform().SetParent(&parent.transform(), false);
+  auto* r = o.AddComponent<RectTransform>();
+  r->anchoredPosition = center;
+  r->sizeDelta = size;
+  return o;
+}
+
+Text& Label(Object& parent, const char* name, Vec2 center, Vec2 size, const char* text,
+            float fontSize, Color color) {
+  auto* label = Child(parent, name, center, size).AddComponent<Text>();
+  label->text = text;
+  label->fontSize = fontSize;
+  label->color = color;
+  return *label;
+}
+
+Button& MakeButton(Object& parent, const char* name, Vec2 center, Vec2 size, Color fill,
+                   const char* caption, Color captionColor, float fontSize) {
+  Object& o = Child(parent, name, center, size);
+  auto* image = o.AddComponent<Image>();
+  image->color = fill;
+  image->cornerRadius = size.y * 0.3f;
+  Button* b = o.AddComponent<Button>();
+  Label(o, "Caption", {0, 0}, size, caption, fontSize, captionColor);
+  return *b;
+}
+
+}  // namespace
+
+INK_COMPONENT(RatingDialog) {
+  t.Method("Choose", &RatingDialog::Choose)
+      .Method("Submit", &RatingDialog::Submit)
+      .Method("NotNow", &RatingDialog::NotNow);
+}
+
+RatingDialog& RatingDialog::Show(ReviewOperationPtr launch) {
+  Runtime& rt = Runtime::Get();
+  rt.BeginConstruction();
+  Object& root = rt.CreateObject("RatingDialog");
+  rt.DontDestroyOnLoad(root);
+  auto* canvas = root.AddComponent<Canvas>();
+  canvas->sortingOrder = 10000;  // over every game screen
+  RatingDialog* dialog = root.AddComponent<RatingDialog>();
+  dialog->launch_ = std::move(launch);
+
+  // The shade catches taps, so the game underneath waits for the answer.
+  Object& shade = Runtime::Get().CreateObject("Shade");
+  shade.transform().SetParent(&root.transform(), false);
+  auto* fill = shade.AddComponent<RectTransform>();
+  fill->anchorMin = {0, 0};
+  fill->anchorMax = {1, 1};
+  fill->sizeDelta = {0, 0};
+  shade.AddComponent<Image>()->color = kShade;
+
+  Object& panel = Child(shade, "Panel", {0, 0}, {900, 620});
+  auto* panelImage = panel.AddComponent<Image>();
+  panelImage->color = kPanel;
+  panelImage->cornerRadius = 48;
+  Label(panel, "Title", {0, 220}, {820, 90}, "Enjoying Inkfall?", 64, kInk).bold = true;
+  Label(panel, "Prompt", {0, 130}, {820, 70}, "Tap a star to rate the game.", 40, kInk);
+  for (int star = 1; star <= kStars; ++star) {
+    std::string name = "Star" + std::to_string(star);
+    Button& b = MakeButton(panel, name.c_str(), {float(star - 3) * 150, 0}, {130, 130},
+                           Color{0, 0, 0, 0}, "\u2605", kStarOff, 110);
+    b.onClick.push_back(MethodBinding{root.ref(), "RatingDialog", "Choose", star});
+    dialog->starObjects_.push_back(b.objectRef());
+  }
+  Button& notNow =
+      MakeButton(panel, "NotNow", {-200, -200}, {340, 110}, kStarOff, "Not now", kInk, 44);
+  notNow.onClick.push_back(MethodBinding{root.ref(), "RatingDialog", "NotNow", {}});
+  Button& submit =
+      MakeButton(panel, "Submit", {200, -200}, {340, 110}, kAccent, "Submit", kPanel, 44);
+  submit.onClick.push_back(MethodBinding{root.ref(), "RatingDialog", "Submit", {}});
+  submit.interactable = false;
+  dialog->notNow_ = notNow.objectRef();
+  dialog->submit_ = submit.objectRef();
+  rt.EndConstruction();
+  Log("Review: showing the rating dialog");
+  return *dialog;
+}
+
+Button* RatingDialog::starButton(int star) const {
+  if (star < 1 || star > int(starObjects_.size())) return nullptr;
+  Object* o = starObjects_[size_t(star - 1)].get();
+  return o ? o->GetComponent<Button>() : nullptr;
+}
+
+Button* RatingDialog::submitButton() const {
+  Object* o = submit_.get();
+  return o ? o->GetComponent<Button>() : nullptr;
+}
+
+Button* RatingDialog::notNowButton() const {
+  Object* o = notNow_.get();
+  return o ? o->GetComponent<Button>() : nullptr;
+}
+
+void RatingDialog::Choose(int star) {
+  if (star < 1 || star > kStars) return;
+  stars = star;
+  Paint();
+}
+
+void RatingDialog::Paint() {
+  for (int star = 1; star <= kStars; ++star)
+    if (Button* b = starButton(star))
+      if (Transform* caption = b->object().transform().Find("Caption"))
+        if (Text* text = caption->object().GetComponent<Text>())
+          text->color = star <= stars ? kStarOn : kStarOff;
+  if (Button* b = submitButton()) b->interactable = stars > 0;
+}
+
+void RatingDialog::Submit() {
+  if (stars == 0) return;
+  Log(Format("Review: the player gave {0} stars", stars));
+  Close();
+}
+
+void RatingDialog::NotNow() {
+  Log("Review: the player chose not now");
+  Close();
+}
+
+void RatingDialog::Close() {
+  if (launch_) launch_->Finish(ReviewErrorCode::NoError);
+  launch_.reset();
+  Runtime::Get().Destroy(objectRef());
+}
+
+// Destroyed without an answer (the game quit, a tool cleared the scene): the launch still
+// ends, so nobody waits for it forever.
+void RatingDialog::OnDestroy() {
+  if (launch_) launch_->Finish(ReviewErrorCode::NoError);
+  launch_.reset();
+}
+
+}  // namespace ink
