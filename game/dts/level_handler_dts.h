@@ -6,6 +6,7 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/reflect.h"
+#include "engine/core/transient.h"
 #include "game/dts/level_type.h"
 
 namespace ink {
@@ -30,10 +31,17 @@ class LevelHandlerDTS : public Component {
   void Start() override;
 
   void DecrementEnemies();
+  // The same for a known character: a character reported a second time is not counted again,
+  // so a level cannot be won while one of its enemies lives.
+  void DecrementEnemies(ObjectRef enemy);
   void ShowEnemyLaugh();
   void ShowFriendsLaugh();
   void MakeEnemiesScared();
   void ChangeSkin(int n);
+
+ private:
+  void CountDeath();
+  Transient<std::vector<ObjectRef>> counted_;  // characters whose death has been counted
 };
 
 }  // namespace ink
