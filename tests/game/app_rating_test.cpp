@@ -12,8 +12,12 @@
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 #include "engine/core/type_registry.h"
+#include "engine/input/input_system.h"
 #include "engine/platform/review_api.h"
 #include "engine/platform/url_opener.h"
+#include "engine/render/backend/render_backend.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_system.h"
 #include "engine/ui/button.h"
 
 namespace ink {
@@ -206,6 +210,52 @@ TEST_F(AppRatingTest, InstanceIsTheLastToWakeAndScenesCallRateAndReview) {
   EXPECT_EQ(rating->object().scene(), rt.persistentScene());
   EXPECT_EQ(CallMethod(*later, "RateAndReview", {}), "");
   EXPECT_EQ(ReviewApi::Instance().requestsStarted(), 1);
+}
+
+// What a player sees and taps: the dialog draws over the game and its buttons answer the
+// pointer (the shade takes taps meant for the game underneath).
+TEST(RatingDialogOnScreen, DrawsOverTheGameAndAnswersTaps) {
+  constexpr int kW = 540, kH = 960;  // half the layout's reference size
+  auto backend = CreateRenderBackend(BackendKind::Software, BackendDef{kW, kH});
+  RuntimeDef def;
+  def.screenWidth = kW;
+  def.screenHeight = kH;
+  Runtime rt(def);
+  rt.AddSystem(std::make_unique<InputSystem>(rt));
+  rt.AddSystem(std::make_unique<RenderSystem>(rt, backend.get()));
+  Object& cam = rt.CreateObject("Main Camera");
+  cam.SetTag("MainCamera");
+  cam.AddComponent<Camera>()->backgroundColor = Color::White();
+  auto launch = std::make_shared<ReviewOperation>();
+  RatingDialog& dialog = RatingDialog::Show(launch);
+  auto frame = [&] {
+    backend->EndFrame();
+    rt.Frame(kFrame);
+  };
+  frame();
+  RgbaImage image;
+  ASSERT_TRUE(backend->ReadPixels(image));
+  auto near = [](RgbaImage::Rgba p, int r, int g, int b) {
+    return std::abs(p.r - r) <= 12 && std::abs(p.g - g) <= 12 && std::abs(p.b - b) <= 12;
+  };
+  // The panel in the middle, the shaded game at the corners (white under 55% black).
+  EXPECT_TRUE(near(image.At(kW / 2 - 200, kH / 2 + 40), 250, 245, 230));
+  EXPECT_TRUE(near(image.At(5, 5), 115, 115, 115));
+
+  // Input points run from the bottom-left; canvas units are half a pixel here.
+  auto tap = [&](Vec2 p) {
+    InputSystem::Get()->state().Push(InputEvent::MouseDown(p));
+    frame();
+    InputSystem::Get()->state().Push(InputEvent::MouseUp(p));
+    frame();
+  };
+  Vec2 centre{kW / 2.0f, kH / 2.0f};
+  tap(centre + Vec2{150, 0});  // the fifth star
+  EXPECT_EQ(dialog.stars, 5);
+  tap(centre + Vec2{100, -100});  // Submit
+  EXPECT_TRUE(launch->isDone());
+  EXPECT_EQ(launch->error(), ReviewErrorCode::NoError);
+  backend->EndFrame();
 }
 
 }  // namespace
