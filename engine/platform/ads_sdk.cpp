@@ -437,6 +437,7 @@ void RewardedVideoOverlay::Build(double videoSeconds, double autoCloseSeconds, b
   auto* stageImage = stage.AddComponent<Image>();
   stageImage->color = kPanel;
   stageImage->cornerRadius = 48;
+  stageImage->raycastTarget = false;
   for (int i = 0; i < 3; ++i) {
     Object& shape = UiChild(stage, "Shape", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {160, 160});
     auto* image = shape.AddComponent<Image>();
@@ -466,19 +467,16 @@ void RewardedVideoOverlay::Build(double videoSeconds, double autoCloseSeconds, b
   Ref<RewardedVideoOverlay> self(this);
   Object& close = UiChild(root, "CloseButton", {1, 1}, {1, 1}, {-100, -100}, {120, 120});
   auto* closeImage = close.AddComponent<Image>();
-  closeImage->color = {0, 0, 0, 0.55f};
-  closeImage->cornerRadius = 60;
+  closeImage->sprite = "ui/close";
+  closeImage->preserveAspect = true;
+  closeIcon_ = closeImage;
   auto* closeButton = close.AddComponent<Button>();
   closeButton->AddListener([self] {
     if (self) self->Close();
   });
-  Object& closeText = UiChild(close, "Label", {0, 0}, {1, 1}, {0, 0}, {0, 0});
-  closeLabel_ = Label(closeText, "\u00d7", 72, kInk);
 
-  Object& more = UiChild(root, "LearnMoreButton", {0.5f, 0}, {0.5f, 0}, {0, 420}, {420, 110});
-  auto* moreImage = more.AddComponent<Image>();
-  moreImage->color = kAccent;
-  moreImage->cornerRadius = 55;
+  Object& more = UiChild(root, "LearnMoreButton", {0.5f, 0}, {0.5f, 0}, {0, 470}, {420, 110});
+  more.AddComponent<Image>()->sprite = "ui/button_orange";
   more.AddComponent<Button>()->AddListener([self] {
     if (self) self->Click();
   });
@@ -513,12 +511,12 @@ void RewardedVideoOverlay::Update() {
 
 void RewardedVideoOverlay::ShowProgress() {
   if (Text* t = countdown_.get())
-    t->text = watched_ ? "Reward earned! Close to collect"
-                       : Format("Reward in {0}", int(std::ceil(secondsLeft() - 1e-9)));
+    t->text =
+        watched_ ? "Reward earned!" : Format("Reward in {0}", int(std::ceil(secondsLeft() - 1e-9)));
   if (RectTransform* p = progress_.get())
     p->sizeDelta = {float(900 * (length_ > 0 ? std::min(1.0, elapsed_ / length_) : 1.0)), 0};
   // Closing early is allowed but quieter until the reward is in.
-  if (Text* t = closeLabel_.get()) t->color.a = watched_ ? 1.0f : 0.55f;
+  if (Image* i = closeIcon_.get()) i->color.a = watched_ ? 1.0f : 0.6f;
   for (size_t i = 0; i < shapes_.size(); ++i) {
     RectTransform* r = shapes_[i].get();
     if (!r) continue;

@@ -33,6 +33,7 @@ namespace ink {
 
 class MainThreadQueue;
 class Text;
+class Image;
 class RectTransform;
 class AdsSdk;
 
@@ -250,7 +251,7 @@ class RewardedVideoOverlay : public Component {
   bool watched_ = false;
   bool closed_ = false;
   Ref<Text> countdown_;
-  Ref<Text> closeLabel_;
+  Ref<Image> closeIcon_;
   Ref<RectTransform> progress_;
   std::vector<Ref<RectTransform>> shapes_;
 };

@@ -373,10 +373,7 @@ void ConsentSdk::Answer(ConsentAnswer answer) {
 namespace {
 
 constexpr Color kShade{0.03f, 0.04f, 0.08f, 0.82f};
-constexpr Color kCard{0.98f, 0.96f, 0.9f, 1};
 constexpr Color kInk{0.12f, 0.13f, 0.2f, 1};
-constexpr Color kAgree{0.25f, 0.62f, 0.98f, 1};
-constexpr Color kDecline{0.86f, 0.84f, 0.8f, 1};
 
 Object& UiChild(Object& parent, const char* name, Vec2 anchorMin, Vec2 anchorMax, Vec2 position,
                 Vec2 size) {
@@ -414,9 +411,7 @@ void ConsentFormOverlay::Build() {
   shade.AddComponent<Image>()->color = kShade;
 
   Object& card = UiChild(root, "Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {940, 1180});
-  auto* cardImage = card.AddComponent<Image>();
-  cardImage->color = kCard;
-  cardImage->cornerRadius = 56;
+  card.AddComponent<Image>()->sprite = "ui/panel";
 
   Object& title = UiChild(card, "Title", {0.5f, 1}, {0.5f, 1}, {0, -120}, {820, 120});
   Label(title, "Your data, your call", 64, kInk, true);
@@ -431,9 +426,7 @@ void ConsentFormOverlay::Build() {
 
   Ref<ConsentFormOverlay> self(this);
   Object& agree = UiChild(card, "ConsentButton", {0.5f, 0}, {0.5f, 0}, {0, 300}, {760, 130});
-  auto* agreeImage = agree.AddComponent<Image>();
-  agreeImage->color = kAgree;
-  agreeImage->cornerRadius = 65;
+  agree.AddComponent<Image>()->sprite = "ui/button_blue";
   agree.AddComponent<Button>()->AddListener([self] {
     if (self) self->Agree();
   });
@@ -441,9 +434,7 @@ void ConsentFormOverlay::Build() {
   Label(agreeText, "Consent", 52, Color::White(), true);
 
   Object& decline = UiChild(card, "DoNotConsentButton", {0.5f, 0}, {0.5f, 0}, {0, 130}, {760, 130});
-  auto* declineImage = decline.AddComponent<Image>();
-  declineImage->color = kDecline;
-  declineImage->cornerRadius = 65;
+  decline.AddComponent<Image>()->sprite = "ui/button";
   decline.AddComponent<Button>()->AddListener([self] {
     if (self) self->Decline();
   });
