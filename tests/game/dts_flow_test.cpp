@@ -1,0 +1,705 @@
+// Mode 1's level life cycle on a small scene built in code: which level the controller places,
+// how the handler counts deaths and drives the characters, the win and fail sequences with
+// their waits, the scene changes with the saved level and pool position, and the reports the
+// two analytics files receive.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/runtime.h"
+#include "engine/core/type_registry.h"
+#include "engine/platform/analytics_sink.h"
+#include "engine/platform/event_sdk.h"
+#include "engine/store/prefs.h"
+#include "engine/ui/text.h"
+#include "game/dts/game_manager_dts.h"
+#include "game/dts/level_controller_dts.h"
+#include "game/dts/level_handler_dts.h"
+#include "game/dts/sound_manager_dts.h"
+#include "game/services/analytics_connection.h"
+#include "game/services/analytics_mediator.h"
+#include "game/services/analytics_switch.h"
+#include "game/shell/progress_keys.h"
+
+namespace ink {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr double kFrame = 1.0 / 60.0;
+
+// What a character model's animator was asked to do.
+class TriggerRecorder : public Component {
+ public:
+  std::vector<std::string> fired;
+  void SetTrigger(const std::string& trigger) { fired.push_back(trigger); }
+};
+
+// The character as the level sees it: the operations and the animator field it offers. Known
+// to the handler by the character component's name; not registered, so it never stands in for
+// the real one when scene files are read.
+class CharacterStandIn : public Component {
+ public:
+  Ref<TriggerRecorder> animator;
+  int skin = 0;
+  int scared = 0;
+  void Reflect(FieldVisitor& v) override { v("animator", animator); }
+  void ChangeSkin(int n) { skin = n; }
+  void ScareEnemy2D() { ++scared; }
+  // Reports its own death, as often as it is killed.
+  void KillEnemy() { LevelHandlerDTS::instance->DecrementEnemies(objectRef()); }
+};
+
+[[maybe_unused]] const bool kStandInsNamed = [] {
+  TypeInfo& character = TypeOf<CharacterStandIn>();
+  character.name = "EnemyScriptDTS";
+  TypeBuilder<CharacterStandIn>(character)
+      .Method("ChangeSkin", &CharacterStandIn::ChangeSkin)
+      .Method("ScareEnemy2D", &CharacterStandIn::ScareEnemy2D)
+      .Method("KillEnemy", &CharacterStandIn::KillEnemy);
+  TypeBuilder<TriggerRecorder>(TypeOf<TriggerRecorder>())
+      .Method("SetTrigger", &TriggerRecorder::SetTrigger);
+  return true;
+}();
+
+std::vector<nlohmann::json> ReadRecords(const fs::path& path) {
+  std::vector<nlohmann::json> out;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(nlohmann::json::parse(line));
+  return out;
+}
+
+// The mode-1 scene: a manager with its screens, a controller with 65 fixed levels and a pool
+// of 40, each level three enemies and (except level 2) one friend. The services that outlive
+// scenes sit on one kept object; the sound manager joins them when its type is in the build.
+class DtsFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetLogToStderr(false);
+    dir = fs::temp_directory_path() /
+          ("inkfall-dts-flow-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Prefs::Use(store.get());
+    SetAnalyticsUserDir(dir.string());
+    SetAnalyticsEnabled(true);
+    GameManagerDTS::instance.Reset();
+    LevelHandlerDTS::instance.Reset();
+    LevelControllerDTS::instance.Reset();
+
+    Object& services = rt.CreateObject("Services");
+    rt.DontDestroyOnLoad(services);
+    services.AddComponent<AnalyticsConnection>();
+    services.AddComponent<AnalyticsMediator>();
+    AddSoundManager();
+
+    for (int n = 0; n <= 65; ++n) levels.push_back(MakeLevel("Level " + std::to_string(n), n != 2));
+    for (int n = 0; n <= 40; ++n) pool.push_back(MakeLevel("Pool " + std::to_string(n), true));
+
+    rt.SetSceneLoader([this](std::string_view name, Id scene) -> std::string {
+      loads.emplace_back(name);
+      if (name == "GameplayDTS") {
+        BuildGameplay(scene);
+      } else if (name != "MainMenu" && name != "GameplaySD") {
+        return "no scene " + std::string(name);
+      }
+      return {};
+    });
+  }
+
+  void TearDown() override {
+    EventSdk::Instance().Reset();  // while the runtime lives: its check is joined
+    ProgressionSink::Instance().Reset();
+    SetAnalyticsUserDir("");
+    SetAnalyticsEnabled(true);
+    Time::SetTimeScale(1);
+    Prefs::Use(nullptr);
+    fs::remove_all(dir);
+    SetLogToStderr(true);
+  }
+
+  void AddSoundManager() {
+    const TypeInfo* type = TypeRegistry::Get().Find("SoundManagerDTS");
+    if (!type || !type->create) return;
+    Object& o = rt.CreateObject("Sounds");
+    rt.DontDestroyOnLoad(o);
+    auto* sounds = static_cast<SoundManagerDTS*>(o.AddComponent(type->create()));
+    auto source = [&](const char* clip) {
+      Object& s = rt.CreateObject(clip);
+      s.transform().SetParent(&o.transform());
+      auto* a = s.AddComponent<AudioSource>();
+      a->clip = clip;
+      return Ref<AudioSource>(a);
+    };
+    sounds->wowSound = source("coin");
+    sounds->goodCharacterSound = source("good_character");
+    sounds->enemyLaughSound = source("enemy_laugh");
+    soundManager = sounds;
+  }
+
+  // A level template: the handler on the root, a hidden hint, three enemies, maybe a friend.
+  ObjectRef MakeLevel(const std::string& name, bool withFriend) {
+    Object& root = rt.CreateObject(name, rt.prototypeScene());
+    auto* handler = root.AddComponent<LevelHandlerDTS>();
+    Object& hint = rt.CreateObject("Hint", rt.prototypeScene());
+    hint.transform().SetParent(&root.transform());
+    hint.SetActive(false);
+    handler->hint = hint.ref();
+    auto character = [&](const std::string& charName, const char* tag) {
+      Object& c = rt.CreateObject(charName, rt.prototypeScene());
+      c.SetTag(tag);
+      c.transform().SetParent(&root.transform());
+      Object& model = rt.CreateObject("Model", rt.prototypeScene());
+      model.transform().SetParent(&c.transform());
+      c.AddComponent<CharacterStandIn>()->animator = model.AddComponent<TriggerRecorder>();
+    };
+    for (int i = 0; i < 3; ++i) character("Enemy" + std::to_string(i), "Enemy");
+    if (withFriend) character("Friend", "Friend");
+    return root.ref();
+  }
+
+  ObjectRef Screen(Id scene, const std::string& name, Transform* parent) {
+    Object& o = rt.CreateObject(name, scene);
+    o.transform().SetParent(parent);
+    o.SetActive(false);
+    return o.ref();
+  }
+
+  void BuildGameplay(Id scene) {
+    Object& m = rt.CreateObject("Manager", scene);
+    auto* gm = m.AddComponent<GameManagerDTS>();
+    Transform* ui = &m.transform();
+    gm->WinPanel = Screen(scene, "WinPanel", ui);
+    gm->LosePanel = Screen(scene, "LosePanel", ui);
+    for (int i = 0; i < 2; ++i) {
+      gm->winParticles.push_back(Screen(scene, "WinFx" + std::to_string(i), ui));
+      gm->loseParticles.push_back(Screen(scene, "LoseFx" + std::to_string(i), ui));
+    }
+    gm->loadingScreen = Screen(scene, "Loading", ui);
+    Object& label = rt.CreateObject("LevelLabel", scene);
+    gm->levelNumberTxt = label.AddComponent<Text>();
+    gm->levelNumberImg = Screen(scene, "LevelBanner", ui);
+    gm->bg1 = Screen(scene, "Bg1", ui);
+    gm->bg2 = Screen(scene, "Bg2", ui);
+    gm->confettis = Screen(scene, "Confetti", ui);
+    for (int i = 0; i < 3; ++i)
+      gm->randomWinningTexts.push_back(Screen(scene, "WinText" + std::to_string(i), ui));
+    for (int i = 0; i < 2; ++i)
+      gm->randomLoseTexts.push_back(Screen(scene, "LoseText" + std::to_string(i), ui));
+    gm->animatedCoins = Screen(scene, "Coins", ui);
+    Object& purse = rt.CreateObject("Purse", scene);
+    gm->coinsText.push_back(purse.AddComponent<Text>());
+    if (effect) gm->enemyParticles.push_back(TemplateRef{"puff", effect});
+
+    Object& c = rt.CreateObject("LevelController", scene);
+    auto* controller = c.AddComponent<LevelControllerDTS>();
+    for (const ObjectRef& l : levels) controller->Levels.push_back(TemplateRef{"level", l});
+    for (const ObjectRef& p : pool) controller->randomLevels.push_back(TemplateRef{"pool", p});
+  }
+
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      ASSERT_TRUE(rt.mainThread().WaitSettled(2000ms));
+      rt.Frame(kFrame);
+    }
+  }
+  // Loads the scene with the given saved level and plays its first frame.
+  void Play(int level) {
+    Prefs::SetInt("currentLevelNumberDTS", level);
+    ASSERT_EQ(rt.LoadSceneNow("GameplayDTS"), "");
+    Frames(1);
+  }
+
+  GameManagerDTS& gm() { return *GameManagerDTS::instance; }
+  LevelHandlerDTS& level() { return *LevelHandlerDTS::instance; }
+  std::string PlacedLevel() { return LevelControllerDTS::instance->levelInstance->name(); }
+  static bool Shown(const ObjectRef& o) { return o->activeSelf(); }
+  int ShownCount(const std::vector<ObjectRef>& list) {
+    int n = 0;
+    for (const ObjectRef& o : list) n += Shown(o) ? 1 : 0;
+    return n;
+  }
+  std::vector<CharacterStandIn*> Characters(const char* tag) {
+    std::vector<CharacterStandIn*> out;
+    for (Object* o : rt.FindObjectsWithTag(tag)) out.push_back(o->GetComponent<CharacterStandIn>());
+    return out;
+  }
+  static const std::vector<std::string>& Triggers(CharacterStandIn* c) {
+    return c->animator->fired;
+  }
+  void KillAllEnemies() {
+    for (CharacterStandIn* e : Characters("Enemy")) e->KillEnemy();
+  }
+  void KillFriend() { gm().FailLevelNew(true); }
+
+  // Mode-1 level events as "name parameter=value", memory and other events left out.
+  std::vector<std::string> LevelEvents() {
+    std::vector<std::string> out;
+    for (const auto& r : ReadRecords(dir / "analytics" / "events.jsonl")) {
+      const std::string name = r["name"];
+      if (name.rfind("DTS_", 0) != 0 && name.rfind("Egg_", 0) != 0) continue;
+      std::string line = name;
+      for (auto& [key, value] : r["parameters"].items())
+        line += " " + key + "=" + value.get<std::string>();
+      out.push_back(line);
+    }
+    return out;
+  }
+  // Progression records as "status label".
+  std::vector<std::string> Progress() {
+    std::vector<std::string> out;
+    for (const auto& r : ReadRecords(dir / "analytics" / "progression.jsonl"))
+      out.push_back(r["status"].get<std::string>() + " " + r["label"].get<std::string>());
+    return out;
+  }
+
+  fs::path dir;
+  std::unique_ptr<Store> store = Store::Open(":memory:");
+  Runtime rt;
+  std::vector<ObjectRef> levels, pool;
+  ObjectRef effect;
+  std::vector<std::string> loads;
+  Ref<SoundManagerDTS> soundManager;
+};
+
+using Strings = std::vector<std::string>;
+
+// ---------------------------------------------------------------- which level is placed
+
+TEST_F(DtsFlowTest, PlacesTheFixedLevelThenThePoolEntryOfTheStoredPosition) {
+  struct Case {
+    int level;
+    int poolPosition;  // 0: never written
+    const char* placed;
+    int poolEntry;
+  };
+  const Case cases[] = {
+      {1, 0, "Level 1", 0},     {65, 0, "Level 65", 0},  // the last fixed level
+      {66, 0, "Pool 1", 1},                              // a pool never entered starts at 1
+      {66, 40, "Pool 40", 40},  {80, 41, "Pool 1", 1},   // the turn of the pool plays entry 1
+      {80, 42, "Pool 1", 1},    {80, 43, "Pool 2", 2},   // ... twice
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Format("level {0}, pool position {1}", c.level, c.poolPosition));
+    if (c.poolPosition) Prefs::SetInt("randomLevelNumberDTS", c.poolPosition);
+    Play(c.level);
+    EXPECT_EQ(PlacedLevel(), c.placed);
+    EXPECT_EQ(LevelControllerDTS::instance->randomLevelNumber, c.poolEntry);
+    EXPECT_EQ(LevelControllerDTS::instance->levelInstance->transform().position().x, 0);
+    EXPECT_TRUE(gm().levelStarted);
+    EXPECT_EQ(level().currentLevelNumber, c.level);
+    EXPECT_EQ(level().enemiesCounter, 3);
+  }
+}
+
+TEST_F(DtsFlowTest, EveryLevelStartIsReportedToBothServicesWithTheLook) {
+  Play(7);
+  Prefs::SetInt("changeQuorlin", 1);
+  Play(8);
+  EXPECT_EQ(LevelEvents(), (Strings{"DTS_LevelStart_V1 DTS_Current_Level=7",
+                                    "Egg_LevelStart_V1 Egg_Current_Level=8"}));
+  EXPECT_EQ(Progress(), (Strings{"Start ZEP_LevelDTS_7", "Start ZEP_LevelDTS_8"}));
+  EXPECT_TRUE(LevelControllerDTS::instance->quorlinChange);
+}
+
+TEST_F(DtsFlowTest, AMissingLevelTemplateIsLoggedAndTheSceneStillRuns) {
+  levels.resize(10);  // the data stops at level 9
+  LogCapture log;
+  Play(12);
+  EXPECT_FALSE(LevelControllerDTS::instance->levelInstance.alive());
+  EXPECT_TRUE(log.ContainsSubstring("no level template for level 12"));
+  EXPECT_TRUE(gm().levelStarted);
+}
+
+// ---------------------------------------------------------------- start screen
+
+TEST_F(DtsFlowTest, BannerAndBackgroundFollowTheLevelNumber) {
+  struct Case {
+    int level;
+    bool laterBackground;
+  };
+  for (const Case& c : {Case{1, false}, Case{10, false}, Case{11, true}, Case{70, true}}) {
+    SCOPED_TRACE(c.level);
+    Play(c.level);
+    EXPECT_EQ(gm().levelNumberTxt->text, "LEVEL " + std::to_string(c.level));
+    EXPECT_TRUE(Shown(gm().levelNumberImg));
+    EXPECT_EQ(Shown(gm().bg1), !c.laterBackground);
+    EXPECT_EQ(Shown(gm().bg2), c.laterBackground);
+  }
+}
+
+TEST_F(DtsFlowTest, StartingALevelUnfreezesTheGame) {
+  Time::SetTimeScale(0);
+  Play(3);
+  EXPECT_EQ(Time::timeScale(), 1);
+}
+
+// ---------------------------------------------------------------- counting deaths
+
+TEST_F(DtsFlowTest, TheLastOfThreeDeathsWinsAndEachEnemyCountsOnce) {
+  Play(4);
+  auto enemies = Characters("Enemy");
+  ASSERT_EQ(enemies.size(), 3u);
+  enemies[0]->KillEnemy();
+  enemies[0]->KillEnemy();  // hit again while it breaks: still one death
+  enemies[1]->KillEnemy();
+  EXPECT_EQ(level().enemiesCounter, 1);
+  EXPECT_FALSE(gm().hasCompleted) << "a level is not won while one enemy lives";
+  enemies[2]->KillEnemy();
+  EXPECT_EQ(level().enemiesCounter, 0);
+  EXPECT_EQ(level().enemiesKilled, 3);
+  EXPECT_TRUE(gm().hasCompleted);
+}
+
+TEST_F(DtsFlowTest, TheFirstDeathIsQuietAndEveryLaterOneCheers) {
+  if (!soundManager) GTEST_SKIP() << "the sound manager is not in this build";
+  Play(4);
+  AudioSource& wow = *soundManager->wowSound;
+  auto enemies = Characters("Enemy");
+  const bool expected[] = {false, true, true};
+  for (int i = 0; i < 3; ++i) {
+    wow.Stop();
+    enemies[size_t(i)]->KillEnemy();
+    EXPECT_EQ(wow.isPlaying(), expected[i]) << "death " << i + 1;
+  }
+}
+
+// ---------------------------------------------------------------- the characters' reactions
+
+TEST_F(DtsFlowTest, GroupReactionsReachTheRightCharacters) {
+  Play(4);
+  auto enemies = Characters("Enemy");
+  auto friends = Characters("Friend");
+  ASSERT_EQ(friends.size(), 1u);
+  enemies[0]->KillEnemy();
+
+  level().ShowEnemyLaugh();
+  for (CharacterStandIn* e : enemies) EXPECT_EQ(Triggers(e), Strings{"Laugh"}) << "dead or alive";
+  EXPECT_TRUE(Triggers(friends[0]).empty());
+
+  level().ShowFriendsLaugh();
+  EXPECT_EQ(Triggers(friends[0]), Strings{"Laugh"});
+
+  level().MakeEnemiesScared();
+  EXPECT_EQ(Triggers(enemies[1]), (Strings{"Laugh", "Afraid"}));
+  EXPECT_EQ(enemies[1]->scared, 0);
+  EXPECT_EQ(Triggers(friends[0]), Strings{"Laugh"});
+
+  level().ChangeSkin(2);
+  for (CharacterStandIn* e : enemies) EXPECT_EQ(e->skin, 2);
+  EXPECT_EQ(friends[0]->skin, 0) << "friends keep their look";
+}
+
+TEST_F(DtsFlowTest, TheAlternateLookSwapsFacesInsteadOfTheScaredTrigger) {
+  Prefs::SetInt("changeQuorlin", 1);
+  Play(4);
+  level().MakeEnemiesScared();
+  for (CharacterStandIn* e : Characters("Enemy")) {
+    EXPECT_EQ(e->scared, 1);
+    EXPECT_TRUE(Triggers(e).empty());
+  }
+}
+
+TEST_F(DtsFlowTest, ALevelWithoutFriendsStaysSilentWhenFriendsAreAskedToLaugh) {
+  if (!soundManager) GTEST_SKIP() << "the sound manager is not in this build";
+  Play(2);
+  ASSERT_TRUE(Characters("Friend").empty());
+  level().ShowFriendsLaugh();
+  EXPECT_FALSE(soundManager->goodCharacterSound->isPlaying());
+  Play(3);
+  level().ShowFriendsLaugh();
+  EXPECT_TRUE(soundManager->goodCharacterSound->isPlaying());
+}
+
+TEST_F(DtsFlowTest, TutorialLevelsShowTheirHintAtOnce) {
+  Object& tutorial = *levels[5];
+  tutorial.GetComponent<LevelHandlerDTS>()->showTutorial = true;
+  Play(5);
+  EXPECT_TRUE(Shown(level().hint));
+  Play(6);
+  EXPECT_FALSE(Shown(level().hint));
+}
+
+TEST_F(DtsFlowTest, AnEnemyDeathPlacesTheEffectBesideTheCharacter) {
+  Object& puff = rt.CreateObject("Puff", rt.prototypeScene());
+  effect = puff.ref();
+  Play(4);
+  gm().ShowEnemyParticles({2, 3, 0});
+  Object* placed = rt.Find("Puff");
+  ASSERT_NE(placed, nullptr);
+  EXPECT_FLOAT_EQ(placed->transform().position().x, 2.4f);
+  EXPECT_FLOAT_EQ(placed->transform().position().y, 3);
+}
+
+// ---------------------------------------------------------------- win sequence
+
+TEST_F(DtsFlowTest, TheWinScreenComesThreeSecondsAfterTheLastDeath) {
+  Play(4);
+  auto friends = Characters("Friend");
+  KillAllEnemies();
+  Frames(89);  // 1.5 s of game time, less a frame
+  EXPECT_EQ(ShownCount(gm().winParticles), 0);
+  Frames(1);
+  EXPECT_EQ(ShownCount(gm().winParticles), 1);
+  Frames(29);  // and 0.5 s of real time
+  EXPECT_TRUE(Triggers(friends[0]).empty());
+  Frames(1);
+  EXPECT_EQ(Triggers(friends[0]), Strings{"Laugh"});
+  Frames(59);
+  EXPECT_FALSE(Shown(gm().WinPanel));
+  EXPECT_FALSE(Shown(gm().confettis));
+  Frames(1);
+  EXPECT_TRUE(Shown(gm().WinPanel));
+  EXPECT_TRUE(Shown(gm().confettis));
+  EXPECT_EQ(ShownCount(gm().randomWinningTexts), 1);
+  EXPECT_EQ(Prefs::GetInt("currentLevelNumberDTS", 0), 4) << "nothing is saved before the claim";
+  EXPECT_EQ(LevelEvents().size(), 1u) << "only the start was reported";
+}
+
+TEST_F(DtsFlowTest, WinEffectsWaitForTheFirstHalfInGameTime) {
+  Play(4);
+  KillAllEnemies();
+  Time::SetTimeScale(0);  // a full-screen panel opened
+  Frames(200);
+  EXPECT_EQ(ShownCount(gm().winParticles), 0);
+  Time::SetTimeScale(1);
+  Frames(90);
+  EXPECT_EQ(ShownCount(gm().winParticles), 1);
+}
+
+TEST_F(DtsFlowTest, AFriendKilledDuringTheFirstWaitCancelsTheWin) {
+  Play(4);
+  KillAllEnemies();
+  Frames(60);
+  KillFriend();
+  Frames(400);
+  EXPECT_TRUE(gm().hasFailed);
+  EXPECT_EQ(ShownCount(gm().winParticles), 0);
+  EXPECT_FALSE(Shown(gm().WinPanel));
+  EXPECT_TRUE(Shown(gm().LosePanel));
+  EXPECT_TRUE(Shown(gm().randomLoseTexts[1]));
+}
+
+// ---------------------------------------------------------------- fail sequence
+
+TEST_F(DtsFlowTest, TheFailFreezesTheLevelTwoPointOneSecondsAfterTheRequest) {
+  struct Case {
+    bool friendKilled;
+    int caption;
+  };
+  for (const Case& c : {Case{false, 0}, Case{true, 1}}) {
+    SCOPED_TRACE(c.friendKilled ? "a killed friend" : "a stall");
+    Play(9);
+    auto enemies = Characters("Enemy");
+    gm().FailLevelNew(c.friendKilled);
+    Frames(5);
+    EXPECT_EQ(ShownCount(gm().loseParticles), 0);
+    Frames(1);
+    EXPECT_EQ(ShownCount(gm().loseParticles), 1);
+    Frames(30);
+    EXPECT_EQ(Triggers(enemies[0]), Strings{"Laugh"});
+    Frames(30);
+    EXPECT_TRUE(Shown(gm().LosePanel));
+    EXPECT_TRUE(Shown(gm().randomLoseTexts[size_t(c.caption)]));
+    EXPECT_FALSE(Shown(gm().randomLoseTexts[size_t(1 - c.caption)]));
+    Frames(59);
+    EXPECT_EQ(Time::timeScale(), 1);
+    Frames(1);
+    EXPECT_EQ(Time::timeScale(), 0);
+  }
+  EXPECT_EQ(LevelEvents(), (Strings{"DTS_LevelStart_V1 DTS_Current_Level=9",
+                                    "DTS_LevelFailed_V1 DTS_Current_Level=9",
+                                    "DTS_LevelStart_V1 DTS_Current_Level=9",
+                                    "DTS_LevelFailed_V1 DTS_Current_Level=9"}));
+  EXPECT_EQ(Progress(), (Strings{"Start ZEP_LevelDTS_9", "Fail ZEP_LevelDTS_9",
+                                 "Start ZEP_LevelDTS_9", "Fail ZEP_LevelDTS_9"}));
+}
+
+TEST_F(DtsFlowTest, WithAnalyticsOffNoFailIsReported) {
+  Play(9);
+  SetAnalyticsEnabled(false);
+  gm().FailLevelNew(false);
+  Frames(200);
+  EXPECT_EQ(Time::timeScale(), 0);
+  EXPECT_EQ(Progress(), Strings{"Start ZEP_LevelDTS_9"});
+}
+
+TEST_F(DtsFlowTest, RepeatedWinAndFailRequestsAreRefused) {
+  struct Case {
+    const char* name;
+    bool win;
+    std::vector<bool> fails;  // friendKilled of each later fail request
+    bool failed;
+  };
+  const Case cases[] = {
+      {"a stall after the win", true, {false}, false},
+      {"a friend killed after the win", true, {true}, true},
+      {"two fails", false, {false, true, false}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Play(9);
+    if (c.win) {
+      KillAllEnemies();
+      gm().CompleteLevelNew();
+      Frames(100);
+    }
+    for (bool friendKilled : c.fails) gm().FailLevelNew(friendKilled);
+    Frames(400);
+    EXPECT_EQ(gm().hasFailed, c.failed);
+    EXPECT_EQ(ShownCount(gm().loseParticles), c.failed ? 1 : 0);
+    if (c.win) {
+      EXPECT_EQ(ShownCount(gm().winParticles), 1);
+    }
+    Time::SetTimeScale(1);
+  }
+  int fails = 0;
+  for (const std::string& p : Progress()) fails += p.rfind("Fail", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(fails, 2) << "one report per failed level";
+}
+
+// ---------------------------------------------------------------- next level and skip
+
+TEST_F(DtsFlowTest, NextLevelPaysReportsAndMovesTheLevelAndThePool) {
+  struct Case {
+    int level;
+    int poolBefore;  // 0: never written
+    int levelAfter;
+    int poolAfter;   // 0: still not written
+    const char* placedNext;
+  };
+  const Case cases[] = {
+      {3, 0, 4, 0, "Level 4"},
+      {64, 0, 65, 0, "Level 65"},
+      {65, 0, 66, 1, "Pool 1"},
+      {70, 5, 71, 6, "Pool 6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    store = Store::Open(":memory:");
+    Prefs::Use(store.get());
+    if (c.poolBefore) Prefs::SetInt("randomLevelNumberDTS", c.poolBefore);
+    Play(c.level);
+    KillAllEnemies();
+    Frames(200);
+    gm().NextLevel();
+    EXPECT_TRUE(Shown(gm().animatedCoins));
+    Frames(60);
+    EXPECT_FALSE(Shown(gm().animatedCoins));
+    EXPECT_EQ(Prefs::GetInt("totalCoinsDTS", 0), 50);
+    EXPECT_EQ(gm().coinsText[0]->text, "50");
+    Frames(60);
+    EXPECT_EQ(Prefs::GetInt("currentLevelNumberDTS", 0), c.levelAfter);
+    EXPECT_EQ(Prefs::HasKey("randomLevelNumberDTS"), c.poolAfter != 0);
+    if (c.poolAfter) {
+      EXPECT_EQ(Prefs::GetInt("randomLevelNumberDTS", 0), c.poolAfter);
+    }
+    EXPECT_TRUE(Shown(gm().loadingScreen));
+    loads.clear();
+    Frames(119);
+    EXPECT_TRUE(loads.empty()) << "the loading screen stays its two seconds";
+    Frames(1);
+    EXPECT_EQ(loads, Strings{"GameplayDTS"});
+    Frames(1);
+    EXPECT_EQ(PlacedLevel(), c.placedNext);
+    const Strings progress = Progress();
+    EXPECT_NE(std::find(progress.begin(), progress.end(),
+                        "Complete ZEP_LevelDTS_" + std::to_string(c.level)),
+              progress.end());
+  }
+}
+
+TEST_F(DtsFlowTest, TheNextButtonPaysOnceHoweverOftenItIsPressed) {
+  Play(3);
+  KillAllEnemies();
+  Frames(200);
+  gm().NextLevel();
+  Frames(90);
+  gm().NextLevel();
+  gm().CloseUnlockScreen();
+  Frames(30);
+  EXPECT_EQ(Prefs::GetInt("totalCoinsDTS", 0), 50);
+  EXPECT_EQ(Prefs::GetInt("currentLevelNumberDTS", 0), 4);
+  int completes = 0;
+  for (const std::string& e : LevelEvents()) completes += e.find("LevelCleared") != e.npos;
+  EXPECT_EQ(completes, 1);
+}
+
+TEST_F(DtsFlowTest, TheUnlockScreenMovesOnOnlyFromAWonLevel) {
+  Play(3);
+  gm().CloseUnlockScreen();
+  EXPECT_FALSE(gm().hasClaimed);
+  KillAllEnemies();
+  gm().CloseUnlockScreen();
+  EXPECT_TRUE(gm().hasClaimed);
+}
+
+TEST_F(DtsFlowTest, ASkipInThePoolPlacesTheSameEntryAgain) {
+  Prefs::SetInt("randomLevelNumberDTS", 5);
+  Play(70);
+  EXPECT_EQ(PlacedLevel(), "Pool 5");
+  gm().SkipLevel();
+  EXPECT_EQ(Prefs::GetInt("currentLevelNumberDTS", 0), 71);
+  Frames(121);
+  EXPECT_EQ(gm().currentLevelNumber, 71);
+  EXPECT_EQ(PlacedLevel(), "Pool 5");
+  EXPECT_EQ(Prefs::GetInt("totalCoinsDTS", 0), 0) << "a skip pays nothing";
+  EXPECT_EQ(Progress(), (Strings{"Start ZEP_LevelDTS_70", "Start ZEP_LevelDTS_71"}));
+}
+
+TEST_F(DtsFlowTest, SceneButtonsLeaveAFrozenLevelAfterTheLoadingScreen) {
+  struct Case {
+    void (GameManagerDTS::*press)();
+    const char* scene;
+    int levelAfter;
+  };
+  const Case cases[] = {
+      {&GameManagerDTS::RestartGame, "GameplayDTS", 8},
+      {&GameManagerDTS::MainMenu, "MainMenu", 8},
+      {&GameManagerDTS::ChangeGame, "GameplaySD", 8},
+      {&GameManagerDTS::SkipLevel, "GameplayDTS", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    Play(8);
+    gm().FailLevelNew(false);
+    Frames(130);
+    ASSERT_EQ(Time::timeScale(), 0);
+    loads.clear();
+    (gm().*c.press)();
+    EXPECT_TRUE(Shown(gm().loadingScreen));
+    Frames(119);
+    EXPECT_TRUE(loads.empty());
+    Frames(1);
+    EXPECT_EQ(loads, Strings{c.scene});
+    EXPECT_EQ(Prefs::GetInt("currentLevelNumberDTS", 0), c.levelAfter);
+  }
+}
+
+TEST_F(DtsFlowTest, QuittingReportsTheLevelWhateverTheSwitchSays) {
+  Play(12);
+  SetAnalyticsEnabled(false);
+  LogCapture log;
+  rt.Quit();
+  EXPECT_EQ(LevelEvents().back(), "DTS_Level_Quit_V1 DTS_Level_Quit=12");
+  EXPECT_EQ(Progress().back(), "Quit ZEP_LevelDTS_12");
+  EXPECT_TRUE(log.Contains("user quitting level dts 12"));
+}
+
+}  // namespace
+}  // namespace ink
