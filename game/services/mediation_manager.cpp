@@ -75,6 +75,9 @@ void MediationManager::Start() {
 
 void MediationManager::OnDestroy() {
   if (*link_) (*link_)->Close();
+  // The broker lives as long as the game: past it, nothing may still call back into a
+  // runtime that is about to go.
+  if (instance.get() == this) AdsSdk::Instance().Shutdown();
 }
 
 void MediationManager::OnApplicationQuit() {
