@@ -23,8 +23,9 @@ void AnimationPlayer::Reflect(FieldVisitor& v) {
 
 void AnimationPlayer::Load() {
   State& st = *state_;
-  if (st.loaded) return;
-  st.loaded = true;
+  if (st.loaded == clips) return;
+  st.loaded = clips;
+  st.clips.clear();
   for (const std::string& name : clips) {
     std::string error;
     if (auto clip = AnimationLibrary::Clip(name, &error))

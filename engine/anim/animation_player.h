@@ -37,10 +37,10 @@ class AnimationPlayer : public Component {
   bool HasClip(const std::string& clipName) const;
 
  private:
-  void Load();
+  void Load();  // reads `clips` when it has changed (code may fill it after Awake)
 
   struct State {
-    bool loaded = false;
+    std::vector<std::string> loaded;  // the file names `clips` held when last loaded
     std::vector<std::shared_ptr<const AnimationClip>> clips;
     ClipPlayback playback;
     RestPoses rest;

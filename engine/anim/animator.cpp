@@ -27,13 +27,11 @@ std::string Animator::Who() const {
 
 bool Animator::Load() {
   State& st = *state_;
-  if (st.machine) return true;
-  if (st.tried) return false;
-  st.tried = true;
-  if (controller.empty()) {
-    LogError(Who() + ": no controller set");
-    return false;
-  }
+  if (controller == st.tried) return st.machine != nullptr;
+  st.tried = controller;
+  st.machine.reset();
+  st.current = -1;
+  if (controller.empty()) return false;
   std::string error;
   st.machine = AnimationLibrary::Machine(controller, &error);
   if (!st.machine) {
@@ -49,6 +47,10 @@ bool Animator::Load() {
 
 void Animator::Awake() {
   Load();
+}
+
+void Animator::Start() {
+  if (controller.empty()) LogError(Who() + ": no controller set");
 }
 
 void Animator::Enter(int index) {

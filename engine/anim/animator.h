@@ -27,6 +27,7 @@ class Animator : public Component {
 
   void Reflect(FieldVisitor& v) override;
   void Awake() override;
+  void Start() override;
   void LateUpdate() override;
 
   void SetTrigger(const std::string& name);
@@ -43,13 +44,15 @@ class Animator : public Component {
   bool loaded() const { return state_->machine != nullptr; }
 
  private:
-  bool Load();  // false when there is no usable state machine
+  // Loads `controller` when it is new (code may set it after Awake); false when there is no
+  // usable state machine.
+  bool Load();
   void Enter(int stateIndex);
   bool Holds(const AnimatorTransition& t) const;
   std::string Who() const;
 
   struct State {
-    bool tried = false;
+    std::string tried;  // the controller last loaded or found bad, so each is read once
     std::shared_ptr<const StateMachine> machine;
     std::vector<char> triggers;  // set flags, by index
     std::vector<int> integers;

@@ -15,27 +15,10 @@
 #include "engine/core/reflect.h"
 #include "engine/core/transient.h"
 #include "engine/tween/tween_animation.h"
+#include "engine/tween/tween_reflect.h"
 #include "engine/tween/tween_system.h"
 
 namespace ink {
-
-template <>
-struct EnumTraits<TweenAnimationType> {
-  static constexpr const char* names[] = {"move", "localMove", "rotate", "scale",
-                                          "fade", "fill",      "punch"};
-};
-template <>
-struct EnumTraits<LoopType> {
-  static constexpr const char* names[] = {"Restart", "Yoyo"};
-};
-template <>
-struct EnumTraits<Ease> {
-  static constexpr const char* names[] = {
-      "Linear",       "InQuad",   "OutQuad",   "InOutQuad",  "InCubic",   "OutCubic",
-      "InOutCubic",   "InSine",   "OutSine",   "InOutSine",  "InExpo",    "OutExpo",
-      "InOutExpo",    "InBack",   "OutBack",   "InOutBack",  "InElastic", "OutElastic",
-      "InOutElastic", "InBounce", "OutBounce", "InOutBounce"};
-};
 
 // The animation's settings as scene data reads them.
 struct TweenAnimationData : TweenAnimationDef {

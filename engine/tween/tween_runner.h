@@ -9,11 +9,13 @@
 // A tween bound to an object or a component checks that handle every frame and ends silently,
 // callbacks and all, once its target is gone.
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
 #include "engine/core/system.h"
+#include "engine/tween/tween_reflect.h"
 #include "engine/tween/tween_system.h"
 
 namespace ink {
@@ -116,7 +118,8 @@ struct Tweens {
 
   // Any value of the game's own: `setter` hears every step from `from` to `to`.
   template <Tweenable T>
-  static TweenBuilder Value(T from, T to, double seconds, std::function<void(T)> setter) {
+  static TweenBuilder Value(T from, T to, double seconds,
+                            std::type_identity_t<std::function<void(T)>> setter) {
     return TweenBuilder(
         [from, to, setter = std::move(setter)](TweenSystem& s, const TweenDef& def) {
           return s.To<T>([from] { return from; }, setter, to, def);
