@@ -5,7 +5,7 @@
 //     co_await WaitForSeconds{1.5};          // game time: frozen at time scale 0
 //     co_await WaitForSecondsRealtime{0.1};  // real time: runs at time scale 0
 //     co_await NextFrame{};
-//     co_await WaitUntil{[this] { return done; }};
+//     co_await WaitUntil{[this] { return done; }};  // capture this, pointers, plain values
 //     co_await OtherRoutine();               // runs it to its end, then continues
 //   }
 //   StartCoroutine(Blink());
@@ -15,6 +15,7 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/handle.h"
@@ -117,7 +118,20 @@ struct NextFrame {
   void await_resume() const noexcept {}
 };
 
+// g++ 12 destroys a temporary made inside a co_await expression twice. A condition that
+// captured an owner (a shared_ptr, a string) would be freed twice, so conditions may capture
+// only what needs no destructor: `this`, pointers, plain values.
+template <class F>
+constexpr void CheckCondition() {
+  static_assert(std::is_trivially_destructible_v<F>,
+                "a routine's wait condition may capture only this, pointers and plain values");
+}
+
 struct WaitUntil {
+  template <class F>
+  WaitUntil(F f) : condition(std::move(f)) {  // NOLINT: built from a lambda in co_await
+    CheckCondition<F>();
+  }
   std::function<bool()> condition;
   bool await_ready() const { return false; }
   void await_suspend(Routine::Handle h) {
@@ -127,6 +141,10 @@ struct WaitUntil {
 };
 
 struct WaitWhile {
+  template <class F>
+  WaitWhile(F f) : condition(std::move(f)) {  // NOLINT
+    CheckCondition<F>();
+  }
   std::function<bool()> condition;
   bool await_ready() const { return false; }
   void await_suspend(Routine::Handle h) {
