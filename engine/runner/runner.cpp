@@ -9,7 +9,12 @@
 #include "engine/core/log.h"
 #include "engine/input/input_system.h"
 #include "engine/input/sdl_input.h"
+#include "engine/platform/ads_sdk.h"
+#include "engine/platform/analytics_sink.h"
+#include "engine/platform/consent_sdk.h"
+#include "engine/platform/event_sdk.h"
 #include "engine/platform/remote_config.h"
+#include "engine/platform/review_api.h"
 #include "engine/platform/url_opener.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
@@ -31,6 +36,10 @@ Runner::~Runner() {
   Quit();
   // Workers of the stand-ins post into the runtime's queue: stop them before it goes.
   RemoteConfigService::Instance().Shutdown();
+  EventSdk::Instance().Shutdown();
+  ReviewApi::Instance().Shutdown();
+  AdsSdk::Instance().Shutdown();
+  ConsentSdk::Instance().Shutdown();
   UrlOpener::SetLaunchEnabled(false);
   if (CurrentDataSet() == data_.get()) SetCurrentDataSet(nullptr);
   Prefs::Use(nullptr);
@@ -81,6 +90,8 @@ std::string Runner::Init() {
   store_ = Store::Open((fs::path(userDir_) / "progress.db").string());
   Prefs::Use(store_.get());
 
+  SetAnalyticsUserDir(userDir_);
+  ConsentSdk::Instance().SetUserDir(userDir_);
   RemoteConfigService::Instance().SetSettingsFile(
       options_.remoteConfig.empty() ? (fs::path(userDir_) / "remote-config.json").string()
                                     : options_.remoteConfig);
