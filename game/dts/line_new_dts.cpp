@@ -1,0 +1,133 @@
+#include "game/dts/line_new_dts.h"
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/runtime.h"
+#include "engine/physics/collider_2d.h"
+#include "engine/physics/rigidbody_2d.h"
+#include "engine/platform/haptics.h"
+#include "engine/render/line_renderer.h"
+#include "engine/render/sprite_renderer.h"
+#include "game/dts/circle_pool_dts.h"
+#include "game/dts/game_manager_dts.h"
+#include "game/dts/sound_manager_dts.h"
+
+namespace ink {
+
+INK_COMPONENT(LineNewDTS) {
+  t.Method("UsePhysics", &LineNewDTS::UsePhysics).Method("SetLineWidth", &LineNewDTS::SetLineWidth);
+}
+
+void LineNewDTS::Awake() {
+  instance = this;
+  // A template that leaves its parts unset gets the ones on its own object.
+  if (!lineRenderer) lineRenderer = GetComponent<LineRenderer>();
+  if (!edgeCollider) edgeCollider = GetComponent<EdgeCollider2D>();
+  if (!rb) rb = GetComponent<Rigidbody2D>();
+}
+
+void LineNewDTS::AddPoint(Vec2 newPoint) {
+  if (!points.empty()) {
+    // Squared lengths, so a step of exactly the spacing is never lost to a rounded root.
+    Vec2 step = newPoint - GetLastPoint();
+    if (step.LengthSquared() < kMinPointSpacing * kMinPointSpacing) return;
+  }
+  points.push_back(newPoint);
+
+  SoundManagerDTS* sounds = SoundManagerDTS::instance.get();
+  AudioSource* drawSound = sounds ? sounds->lineDrawSound.get() : nullptr;
+  if (points.size() > 1) {
+    if (drawSound) drawSound->Play();
+    if (GameManagerDTS* gm = GameManagerDTS::instance.get()) gm->drawStarted = true;
+  }
+  ++pointsCount;
+  if (pointsCount % 2 == 0 && sounds && sounds->VibrationOn) Haptics::LightImpact();
+  // The source lives for the whole run, so the pitch climbs across levels and then stays.
+  if (drawSound && drawSound->pitch <= kPitchCeiling)
+    drawSound->SetPitch(drawSound->pitch + kPitchStep);
+
+  auto* circle = object().AddComponent<CircleCollider2D>();
+  circle->offset = newPoint;
+  circle->radius = circleColliderRadius;
+
+  if (LineRenderer* lr = lineRenderer.get()) {
+    lr->SetPositionCount(pointsCount);
+    lr->SetPosition(pointsCount - 1, Vec3(newPoint, 0));
+  }
+  if (points.size() >= 2)
+    if (EdgeCollider2D* edge = edgeCollider.get()) edge->SetPoints(points);
+}
+
+Vec2 LineNewDTS::GetLastPoint() const {
+  LineRenderer* lr = lineRenderer.get();
+  if (!lr || lr->positionCount() == 0) return {};
+  return lr->GetPosition(lr->positionCount() - 1).xy();
+}
+
+// The renderer's own stroke is hidden: the visible line is the stamped dots.
+void LineNewDTS::SetLineColor(const ColorGradient& lineColor) {
+  LineRenderer* lr = lineRenderer.get();
+  if (!lr) return;
+  lr->colorGradient = lineColor;
+  lr->material.color.a = 0;
+}
+
+void LineNewDTS::SetLineWidth(float width) {
+  if (LineRenderer* lr = lineRenderer.get()) lr->SetWidth(width);
+  if (EdgeCollider2D* edge = edgeCollider.get()) {
+    edge->edgeRadius = width * 0.5f;
+    edge->MarkDirty();
+  }
+  circleColliderRadius = width * 0.5f;
+}
+
+void LineNewDTS::UsePhysics(bool usePhysics) {
+  if (Rigidbody2D* body = rb.get())
+    body->SetBodyType(usePhysics ? RigidbodyType2D::Dynamic : RigidbodyType2D::Kinematic);
+}
+
+void LineNewDTS::Update() {
+  timer += Time::deltaTime();
+  if (timer <= kStampInterval) return;
+  timer = 0;
+  StampDots();
+}
+
+void LineNewDTS::StampDots() {
+  if (GameManagerDTS* gm = GameManagerDTS::instance.get())
+    if (gm->hasDrawn || !gm->canDraw) return;
+  LineRenderer* lr = lineRenderer.get();
+  if (!lr) return;
+  CirclePoolDTS* pool = CirclePoolDTS::instance.get();
+  if (!pool) {
+    if (!warnedNoPool_)
+      LogError("LineNewDTS: no CirclePoolDTS in the scene, the stroke stays invisible");
+    warnedNoPool_ = true;
+    return;
+  }
+  const int count = lr->positionCount();
+  float d = 0;  // restarts every pass, so a pass's first dot sits on its first segment's start
+  for (int i = linePointIterationCounter; i < count; ++i) {
+    Vec2 from = lr->GetPosition(i - 1).xy(), to = lr->GetPosition(i).xy();
+    float length = Distance(from, to);
+    ++linePointIterationCounter;
+    while (d < length) {
+      float t = Clamp01(d / length);
+      // Points are in the line's own space; once the line falls they are no longer world
+      // points, so place the dot where that point is now.
+      Vec3 at = transform().TransformPoint(Vec3(Lerp(from, to, t), 0));
+      Object* dot = pool->GetPooledCircle(at.xy());
+      if (!dot) return;
+      dot->transform().SetParent(&transform(), true);
+      dot->SetName("Line Point # " + std::to_string(linePointCounter));
+      if (auto* sprite = dot->GetComponent<SpriteRenderer>())
+        sprite->SetSortingOrder(linePointCounter + 1);
+      d += distanceBetweenInstances;
+      ++linePointCounter;
+    }
+    d -= length;
+  }
+}
+
+}  // namespace ink
