@@ -463,6 +463,11 @@ TEST_F(ShippedAnimationTest, CharacterPicksThePoseItsIntegerNamesAndReactsFromIt
     Frames(1);
     EXPECT_EQ(animator->currentState(), "Die");
     EXPECT_TRUE(model.transform().Find("Face/Dead")->object().activeSelf());
+    Frames(60);
+    EXPECT_NEAR(model.transform().localRotation(), 90, 1e-3);  // fallen over
+    animator->SetTrigger("Die");  // a second death must not replay the fall
+    Frames(1);
+    EXPECT_NEAR(model.transform().localRotation(), 90, 1e-3);
     EXPECT_TRUE(log.Entries().empty()) << log.Lines().front();
     rt.DestroyImmediate(model);
   }

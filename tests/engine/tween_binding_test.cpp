@@ -213,14 +213,17 @@ TEST_F(TweenBindingTest, DelayedCallObeysItsIdAndTarget) {
 TEST_F(TweenBindingTest, BuilderKeptInAVariableStartsOnceWithEverySetting) {
   Object& o = rt.CreateObject("Box");
   int completions = 0;
-  TweenHandle h;
   {
-    TweenBuilder b = Tweens::MoveLocal(o.transform(), {2, 0, 0}, 0.1);
-    b.SetEase(Ease::Linear).SetLoops(2, LoopType::Yoyo).OnComplete([&] { ++completions; });
-    h = b.Start();
-    EXPECT_EQ(b.Start(), h);
-  }  // leaving the scope must not start a second tween
+    // Moved out of the temporary: the temporary's end must not start a tween of its own.
+    TweenBuilder b = Tweens::MoveLocal(o.transform(), {2, 0, 0}, 0.1).SetEase(Ease::Linear);
+    EXPECT_EQ(tweens().Count(), 0u);
+    b.SetLoops(2, LoopType::Yoyo).OnComplete([&] { ++completions; });
+  }  // starts here, with the settings made after the move
   EXPECT_EQ(tweens().Count(), 1u);
+  TweenBuilder again = Tweens::Scale(o.transform(), {2, 2, 2}, 0.1);
+  TweenHandle h = again.Start();
+  EXPECT_EQ(again.Start(), h);
+  EXPECT_EQ(tweens().Count(), 2u);
   Frames(6);
   EXPECT_NEAR(o.transform().localPosition().x, 2, 1e-4);
   Frames(6);
