@@ -31,7 +31,12 @@
 #include "game/services/analytics_connection.h"
 #include "game/services/analytics_mediator.h"
 #include "game/services/analytics_switch.h"
+#include "game/services/memory_advisor.h"
 #include "game/shell/progress_keys.h"
+#if __has_include("game/dts/enemy_script_dts.h")
+#include "game/dts/enemy_script_dts.h"
+#define INKFALL_HAVE_CHARACTERS 1
+#endif
 
 namespace ink {
 namespace {
@@ -106,6 +111,7 @@ class DtsFlowTest : public ::testing::Test {
     rt.DontDestroyOnLoad(services);
     services.AddComponent<AnalyticsConnection>();
     services.AddComponent<AnalyticsMediator>();
+    services.AddComponent<MemoryAdvisor>();
     AddSoundManager();
 
     for (int n = 0; n <= 65; ++n) levels.push_back(MakeLevel("Level " + std::to_string(n), n != 2));
@@ -310,11 +316,13 @@ TEST_F(DtsFlowTest, PlacesTheFixedLevelThenThePoolEntryOfTheStoredPosition) {
 TEST_F(DtsFlowTest, EveryLevelStartIsReportedToBothServicesWithTheLook) {
   Play(7);
   Prefs::SetInt("changeQuorlin", 1);
+  LogCapture log;
   Play(8);
   EXPECT_EQ(LevelEvents(), (Strings{"DTS_LevelStart_V1 DTS_Current_Level=7",
                                     "Egg_LevelStart_V1 Egg_Current_Level=8"}));
   EXPECT_EQ(Progress(), (Strings{"Start ZEP_LevelDTS_7", "Start ZEP_LevelDTS_8"}));
   EXPECT_TRUE(LevelControllerDTS::instance->quorlinChange);
+  EXPECT_EQ(log.Count("MemeoryCheck"), 1) << "the memory is checked at every level start";
 }
 
 TEST_F(DtsFlowTest, AMissingLevelTemplateIsLoggedAndTheSceneStillRuns) {
@@ -378,6 +386,45 @@ TEST_F(DtsFlowTest, TheFirstDeathIsQuietAndEveryLaterOneCheers) {
     EXPECT_EQ(wow.isPlaying(), expected[i]) << "death " << i + 1;
   }
 }
+
+#ifdef INKFALL_HAVE_CHARACTERS
+// The same rule with the game's own characters, made through the type registry so this file
+// links whether or not they are in the build.
+TEST_F(DtsFlowTest, AGameCharacterHitByTwoThingsDiesOnce) {
+  const TypeInfo* type = TypeRegistry::Get().Find("EnemyScriptDTS");
+  if (!type || !type->create) GTEST_SKIP() << "the character component is not in this build";
+  Object& root = rt.CreateObject("Two enemies", rt.prototypeScene());
+  root.AddComponent<LevelHandlerDTS>();
+  for (int i = 0; i < 2; ++i) {
+    Object& c = rt.CreateObject("Enemy" + std::to_string(i), rt.prototypeScene());
+    c.SetTag("Enemy");
+    c.transform().SetParent(&root.transform());
+    auto part = [&](const char* name, bool shown) {
+      Object& o = rt.CreateObject(name, rt.prototypeScene());
+      o.transform().SetParent(&c.transform());
+      o.SetActive(shown);
+      return o.ref();
+    };
+    auto* character = static_cast<EnemyScriptDTS*>(c.AddComponent(type->create()));
+    character->skins = {part("Skin0", true)};
+    character->brokenPrefabs = {part("Broken0", false)};
+    character->enemyMesh = part("Mesh", true);
+  }
+  levels[4] = root.ref();
+  Play(4);
+  std::vector<Component*> enemies;
+  for (Object* o : rt.FindObjectsWithTag("Enemy"))
+    enemies.push_back(o->GetComponentByTypeName("EnemyScriptDTS"));
+  ASSERT_EQ(enemies.size(), 2u);
+  EXPECT_EQ(CallMethod(*enemies[0], "KillEnemy", {}), "");
+  EXPECT_EQ(CallMethod(*enemies[0], "KillEnemy", {}), "");  // a second body lands on it
+  EXPECT_EQ(level().enemiesCounter, 1);
+  EXPECT_FALSE(gm().hasCompleted);
+  CallMethod(*enemies[1], "KillEnemy", {});
+  EXPECT_EQ(level().enemiesCounter, 0);
+  EXPECT_TRUE(gm().hasCompleted);
+}
+#endif
 
 // ---------------------------------------------------------------- the characters' reactions
 
