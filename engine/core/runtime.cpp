@@ -79,7 +79,8 @@ void Runtime::Frame(double realDelta) {
   t.deltaTime = float(scaled);
   t.time += scaled;
 
-  for (auto& s : systems_) s->BeginFrame();
+  // By index: a system may be added on first use from inside another one's hook.
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->BeginFrame();
   mainThread_.Drain();
   RunPendingStarts();
 
@@ -92,7 +93,7 @@ void Runtime::Frame(double realDelta) {
     t.inFixedStep = true;
     t.fixedTime += t.fixedDeltaTime;
     RunPhase(&Component::FixedUpdate, "FixedUpdate");
-    for (auto& s : systems_) s->FixedStep(t.fixedDeltaTime);
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedStep(t.fixedDeltaTime);
     t.inFixedStep = false;
   }
   // Past the cap the backlog is dropped rather than carried into a spiral of slow frames.
@@ -104,9 +105,9 @@ void Runtime::Frame(double realDelta) {
   RunPhase(&Component::Update, "Update");
   ResumeRoutines();
   RunTimers();
-  for (auto& s : systems_) s->AfterRoutines();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->AfterRoutines();
   RunPhase(&Component::LateUpdate, "LateUpdate");
-  for (auto& s : systems_) s->Render();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();
 
   ProcessDestroys();
   if (pendingScene_) {
@@ -114,7 +115,7 @@ void Runtime::Frame(double realDelta) {
     pendingScene_.reset();
     DoSceneLoad(name);
   }
-  for (auto& s : systems_) s->EndFrame();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->EndFrame();
   CompactLists();
 }
 
@@ -676,7 +677,7 @@ std::string Runtime::DoSceneLoad(std::string_view name) {
   }
 
   Id old = activeScene_;
-  for (auto& s : systems_) s->OnSceneUnloading(old);
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnSceneUnloading(old);
   for (Object* root : RootObjects(old)) DestroyTree(*root, true);
   if (old.index < scenes_.size()) {
     scenes_[old.index].loaded = false;

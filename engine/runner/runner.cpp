@@ -20,6 +20,7 @@
 #include "engine/render/render_system.h"
 #include "engine/store/prefs.h"
 #include "engine/store/store.h"
+#include "engine/tween/tween_runner.h"
 #include "engine/ui/ui_system.h"
 
 #ifndef INKFALL_DEFAULT_DATA_DIR
@@ -122,6 +123,7 @@ std::string Runner::Init() {
   runtime_->AddSystem(std::make_unique<AudioSystem>(options_.headless ? AudioDeviceKind::Null
                                                                       : AudioDeviceKind::Default));
   runtime_->AddSystem(std::make_unique<UiSystem>(*runtime_));
+  runtime_->AddSystem(std::make_unique<TweenRunner>(*runtime_));
   runtime_->AddSystem(std::make_unique<RenderSystem>(*runtime_, backend_.get()));
 
   if (!options_.inputScript.empty()) {
