@@ -1,0 +1,62 @@
+#include "game/shell/on_off_screen_script.h"
+
+#include "engine/core/object.h"
+#include "engine/core/runtime.h"
+#include "engine/platform/ads_sdk.h"
+#include "engine/platform/consent_sdk.h"
+#include "game/dts/game_manager_dts.h"
+
+namespace ink {
+
+INK_COMPONENT(OnOffScreenScript) {}
+INK_COMPONENT(FullScreenOverlayPause) {}
+
+namespace {
+
+// Outside mode 1 there is no stroke to hold back; the time scale is all there is to set.
+void SetCanDraw(bool on) {
+  if (GameManagerDTS* game = GameManagerDTS::instance.get()) game->canDraw = on;
+}
+
+template <class Overlay>
+int AttachTo(Runtime& rt) {
+  int given = 0;
+  for (Overlay* overlay : rt.FindObjectsOfType<Overlay>()) {
+    Object& o = overlay->object();
+    if (o.GetComponent<OnOffScreenScript>() || o.destroyRequested()) continue;
+    o.AddComponent<OnOffScreenScript>();
+    ++given;
+  }
+  return given;
+}
+
+}  // namespace
+
+void OnOffScreenScript::OnEnable() {
+  Time::SetTimeScale(0);
+  SetCanDraw(false);
+}
+
+void OnOffScreenScript::OnDisable() {
+  Time::SetTimeScale(1);
+  SetCanDraw(true);
+}
+
+void FullScreenOverlayPause::Awake() {
+  if (Runtime::Get().FindObjectsOfType<FullScreenOverlayPause>().size() > 1) {
+    Destroy(objectRef());
+    return;
+  }
+  DontDestroyOnLoad(object());
+}
+
+// The overlays appear from a button's click, before this frame's updates: they are frozen
+// behind from the frame they appear.
+void FullScreenOverlayPause::Update() { Attach(); }
+
+int FullScreenOverlayPause::Attach() {
+  Runtime& rt = Runtime::Get();
+  return AttachTo<RewardedVideoOverlay>(rt) + AttachTo<ConsentFormOverlay>(rt);
+}
+
+}  // namespace ink

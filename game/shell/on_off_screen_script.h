@@ -1,0 +1,26 @@
+#pragma once
+// On a full-screen panel: while the panel is shown the game is frozen (time scale 0) and the
+// mode-1 stroke cannot start; hiding it lets both go again, whatever else is still open.
+//
+// The ads network's video and the consent form are put up by the platform layer, not by
+// scene data, so FullScreenOverlayPause (kept for the whole run) gives each of them one when
+// it appears.
+#include "engine/core/component.h"
+
+namespace ink {
+
+class OnOffScreenScript : public Component {
+ public:
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+class FullScreenOverlayPause : public Component {
+ public:
+  void Awake() override;
+  void Update() override;
+  // Gives every platform overlay on screen a pause of its own; how many it gave.
+  int Attach();
+};
+
+}  // namespace ink

@@ -1,0 +1,80 @@
+#include "game/shell/pause_panel.h"
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/input/input_system.h"
+#include "game/dts/game_manager_dts.h"
+
+namespace ink {
+
+INK_COMPONENT(PausePanel) {
+  t.Method("Escape", &PausePanel::Escape)
+      .Method("Pause", &PausePanel::Pause)
+      .Method("Resume", &PausePanel::Resume)
+      .Method("Restart", &PausePanel::Restart)
+      .Method("Menu", &PausePanel::Menu)
+      .Method("Settings", &PausePanel::Settings);
+}
+
+namespace {
+
+bool Shown(const ObjectRef& o) {
+  Object* obj = o.get();
+  return obj && obj->activeInHierarchy();
+}
+
+void SetShown(const ObjectRef& o, bool shown) {
+  if (Object* obj = o.get()) obj->SetActive(shown);
+}
+
+GameManagerDTS* Game() {
+  GameManagerDTS* game = GameManagerDTS::instance.get();
+  if (!game) LogError("PausePanel: no mode-1 game manager in this scene");
+  return game;
+}
+
+}  // namespace
+
+void PausePanel::Update() {
+  if (Input::GetKeyDown("escape")) Escape();
+}
+
+bool PausePanel::paused() const { return Shown(panel); }
+
+void PausePanel::Escape() {
+  if (Shown(settingsPanel)) {
+    SetShown(settingsPanel, false);
+    return;
+  }
+  if (paused()) {
+    Resume();
+    return;
+  }
+  Pause();
+}
+
+void PausePanel::Pause() {
+  for (const ObjectRef& b : blockers)
+    if (Shown(b)) return;
+  SetShown(panel, true);
+}
+
+void PausePanel::Resume() {
+  SetShown(settingsPanel, false);
+  SetShown(panel, false);
+}
+
+// The panel goes first, so the game runs again under the loading screen.
+void PausePanel::Restart() {
+  Resume();
+  if (GameManagerDTS* game = Game()) game->RestartGame();
+}
+
+void PausePanel::Menu() {
+  Resume();
+  if (GameManagerDTS* game = Game()) game->MainMenu();
+}
+
+void PausePanel::Settings() { SetShown(settingsPanel, true); }
+
+}  // namespace ink
