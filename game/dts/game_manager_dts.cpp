@@ -99,8 +99,8 @@ void PlaySound(Ref<AudioSource> SoundManagerDTS::*sound) {
 }
 
 bool SkinOwned(int s) {
-  return keys::Read({keys::FamilyKey(keys::KeyFamily::UnlockedSkin, s),
-                     keys::kUnlockedSkinDefault}) == 1;
+  return keys::Read(
+             {keys::FamilyKey(keys::KeyFamily::UnlockedSkin, s), keys::kUnlockedSkinDefault}) == 1;
 }
 
 template <class T>
@@ -287,18 +287,26 @@ void GameManagerDTS::ShowWinParticles() {
   ShowOneAtRandom(winParticles);
 }
 
-void GameManagerDTS::ShowLoseParticles() { ShowOneAtRandom(loseParticles); }
+void GameManagerDTS::ShowLoseParticles() {
+  ShowOneAtRandom(loseParticles);
+}
 
-void GameManagerDTS::ShowConfettis() { SetShown(confettis, true); }
+void GameManagerDTS::ShowConfettis() {
+  SetShown(confettis, true);
+}
 
-void GameManagerDTS::ShowRandomText() { ShowOneAtRandom(randomWinningTexts); }
+void GameManagerDTS::ShowRandomText() {
+  ShowOneAtRandom(randomWinningTexts);
+}
 
 void GameManagerDTS::ShowRandomLoseText(bool friendKilled) {
   const int entry = friendKilled ? 1 : 0;
   if (InRange(randomLoseTexts, entry)) SetShown(randomLoseTexts[size_t(entry)], true);
 }
 
-void GameManagerDTS::PlayClickSound() { PlaySound(&SoundManagerDTS::lineDrawSound); }
+void GameManagerDTS::PlayClickSound() {
+  PlaySound(&SoundManagerDTS::lineDrawSound);
+}
 
 // ---------------------------------------------------------------- scene changes
 
@@ -352,13 +360,21 @@ Routine GameManagerDTS::SceneChange(std::string scene, bool skip) {
   Runtime::Get().LoadScene(std::move(scene));
 }
 
-void GameManagerDTS::SkipLevel() { StartCoroutine(SceneChange(kThisScene, true)); }
+void GameManagerDTS::SkipLevel() {
+  StartCoroutine(SceneChange(kThisScene, true));
+}
 
-void GameManagerDTS::RestartGame() { StartCoroutine(SceneChange(kThisScene, false)); }
+void GameManagerDTS::RestartGame() {
+  StartCoroutine(SceneChange(kThisScene, false));
+}
 
-void GameManagerDTS::MainMenu() { StartCoroutine(SceneChange(kMenuScene, false)); }
+void GameManagerDTS::MainMenu() {
+  StartCoroutine(SceneChange(kMenuScene, false));
+}
 
-void GameManagerDTS::ChangeGame() { StartCoroutine(SceneChange(kOtherModeScene, false)); }
+void GameManagerDTS::ChangeGame() {
+  StartCoroutine(SceneChange(kOtherModeScene, false));
+}
 
 // ---------------------------------------------------------------- coins and skins
 
@@ -450,9 +466,12 @@ void GameManagerDTS::SetNextCharacterNumber() {
 
   // Levels until the next character is at 100%.
   int divisor = 1;
-  if (nextCharacterNum == 1) divisor = 5;
-  else if (nextCharacterNum == 2) divisor = 10;
-  else if (nextCharacterNum == 3) divisor = 15;
+  if (nextCharacterNum == 1)
+    divisor = 5;
+  else if (nextCharacterNum == 2)
+    divisor = 10;
+  else if (nextCharacterNum == 3)
+    divisor = 15;
   const int levels = std::clamp(currentLevelNumber, 0, divisor);
   const float progress = float(levels) / float(divisor);
   // Whole percent, cut rather than rounded, in integers so 14 of 15 reads 93% on every build.
@@ -574,7 +593,9 @@ void GameManagerDTS::RateUs() {
   keys::Write(keys::kHasUserRatedDTS, 1);
 }
 
-void GameManagerDTS::CloseRateUs() { SetShown(rateUsScreen, false); }
+void GameManagerDTS::CloseRateUs() {
+  SetShown(rateUsScreen, false);
+}
 
 void GameManagerDTS::CloseUnlockScreen() {
   if (hasCompleted) NextLevel();

@@ -32,7 +32,9 @@ void LevelControllerDTS::Reflect(FieldVisitor& v) {
   v("quorlinChange", quorlinChange);
 }
 
-void LevelControllerDTS::Awake() { instance = this; }
+void LevelControllerDTS::Awake() {
+  instance = this;
+}
 
 void LevelControllerDTS::Start() {
   currentLevelNumber = keys::Read(keys::kCurrentLevelNumberDTS);

@@ -16,8 +16,8 @@
 namespace ink {
 
 INK_COMPONENT(LevelHandlerDTS) {
-  t.Method("DecrementEnemies", static_cast<void (LevelHandlerDTS::*)()>(
-                                   &LevelHandlerDTS::DecrementEnemies));
+  t.Method("DecrementEnemies",
+           static_cast<void (LevelHandlerDTS::*)()>(&LevelHandlerDTS::DecrementEnemies));
   t.Method("ShowEnemyLaugh", &LevelHandlerDTS::ShowEnemyLaugh);
   t.Method("ShowFriendsLaugh", &LevelHandlerDTS::ShowFriendsLaugh);
   t.Method("MakeEnemiesScared", &LevelHandlerDTS::MakeEnemiesScared);
@@ -108,7 +108,9 @@ void LevelHandlerDTS::Reflect(FieldVisitor& v) {
   v("showTutorial", showTutorial);
 }
 
-void LevelHandlerDTS::Awake() { instance = this; }
+void LevelHandlerDTS::Awake() {
+  instance = this;
+}
 
 void LevelHandlerDTS::Start() {
   Runtime& rt = Runtime::Get();
@@ -121,7 +123,9 @@ void LevelHandlerDTS::Start() {
   }
 }
 
-void LevelHandlerDTS::DecrementEnemies() { CountDeath(); }
+void LevelHandlerDTS::DecrementEnemies() {
+  CountDeath();
+}
 
 void LevelHandlerDTS::DecrementEnemies(ObjectRef enemy) {
   std::vector<ObjectRef>& counted = *counted_;

@@ -7,12 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -226,8 +225,8 @@ TEST_F(DtsEconomyTest, NextCharacterProgressCountsTheLevelNumberAndCutsThePercen
     float fill;
   };
   const Case cases[] = {
-      {{}, 3, 1, "60%", 0.6f},       {{}, 9, 1, "100%", 1},
-      {{1}, 7, 2, "70%", 0.7f},      {{2}, 7, 1, "100%", 1},  // the lowest one not owned
+      {{}, 3, 1, "60%", 0.6f},        {{}, 9, 1, "100%", 1},
+      {{1}, 7, 2, "70%", 0.7f},       {{2}, 7, 1, "100%", 1},  // the lowest one not owned
       {{1, 2}, 1, 3, "6%", 1 / 15.f}, {{1, 2}, 14, 3, "93%", 14 / 15.f},
   };
   for (const Case& c : cases) {
@@ -259,8 +258,8 @@ TEST_F(DtsEconomyTest, EveryFifthLevelFromTenOffersTheFirstSkinNotOwnedByVideo) 
     std::vector<int> offers;
   };
   const Case cases[] = {
-      {10, {1, 2}, false, {3}}, {15, {}, false, {1}}, {25, {1}, false, {2}},
-      {5, {}, false, {}},       {12, {}, false, {}},  {10, {}, true, {}},
+      {10, {1, 2}, false, {3}},   {15, {}, false, {1}}, {25, {1}, false, {2}},
+      {5, {}, false, {}},         {12, {}, false, {}},  {10, {}, true, {}},
       {20, {1, 2, 3}, false, {}},
   };
   for (const Case& c : cases) {
@@ -458,10 +457,10 @@ TEST_F(DtsEconomyTest, VideoRequestsAreRefusedOnceTheyCanNoLongerPay) {
     bool asked;
   };
   const Case cases[] = {
-      {1, true, true, true},    // a skip is always worth it
-      {2, true, false, false},  // no hint once the line is down
-      {2, false, false, true},  {3, true, false, true},  // skins are still on offer
-      {9, true, false, true},   {9, false, true, false},  // the level is being left
+      {1, true, true, true},                             // a skip is always worth it
+      {2, true, false, false},                           // no hint once the line is down
+      {2, false, false, true}, {3, true, false, true},   // skins are still on offer
+      {9, true, false, true},  {9, false, true, false},  // the level is being left
       {7, false, false, true},
   };
   AddEmptyBroker();
@@ -555,8 +554,7 @@ TEST_F(DtsEconomyTest, StarsAndSubmitOnTheRatingScreen) {
     EXPECT_EQ(ShownIndices(gm().starImages), lit);
     gm().RateUs();
     EXPECT_EQ(Shown(gm().rateUsScreen), c.screenStays);
-    EXPECT_EQ(UrlOpener::Opened(),
-              c.storeOpened ? Strings{gm().storePageUrl} : Strings{});
+    EXPECT_EQ(UrlOpener::Opened(), c.storeOpened ? Strings{gm().storePageUrl} : Strings{});
     EXPECT_EQ(Prefs::GetInt("hasUserRatedDTS", 0), 1);
   }
   gm().CloseRateUs();

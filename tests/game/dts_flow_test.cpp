@@ -10,10 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
@@ -295,10 +294,10 @@ TEST_F(DtsFlowTest, PlacesTheFixedLevelThenThePoolEntryOfTheStoredPosition) {
     int poolEntry;
   };
   const Case cases[] = {
-      {1, 0, "Level 1", 0},     {65, 0, "Level 65", 0},  // the last fixed level
-      {66, 0, "Pool 1", 1},                              // a pool never entered starts at 1
-      {66, 40, "Pool 40", 40},  {80, 41, "Pool 1", 1},   // the turn of the pool plays entry 1
-      {80, 42, "Pool 1", 1},    {80, 43, "Pool 2", 2},   // ... twice
+      {1, 0, "Level 1", 0},    {65, 0, "Level 65", 0},  // the last fixed level
+      {66, 0, "Pool 1", 1},                             // a pool never entered starts at 1
+      {66, 40, "Pool 40", 40}, {80, 41, "Pool 1", 1},   // the turn of the pool plays entry 1
+      {80, 42, "Pool 1", 1},   {80, 43, "Pool 2", 2},   // ... twice
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Format("level {0}, pool position {1}", c.level, c.poolPosition));
@@ -569,10 +568,10 @@ TEST_F(DtsFlowTest, TheFailFreezesTheLevelTwoPointOneSecondsAfterTheRequest) {
     Frames(1);
     EXPECT_EQ(Time::timeScale(), 0);
   }
-  EXPECT_EQ(LevelEvents(), (Strings{"DTS_LevelStart_V1 DTS_Current_Level=9",
-                                    "DTS_LevelFailed_V1 DTS_Current_Level=9",
-                                    "DTS_LevelStart_V1 DTS_Current_Level=9",
-                                    "DTS_LevelFailed_V1 DTS_Current_Level=9"}));
+  EXPECT_EQ(
+      LevelEvents(),
+      (Strings{"DTS_LevelStart_V1 DTS_Current_Level=9", "DTS_LevelFailed_V1 DTS_Current_Level=9",
+               "DTS_LevelStart_V1 DTS_Current_Level=9", "DTS_LevelFailed_V1 DTS_Current_Level=9"}));
   EXPECT_EQ(Progress(), (Strings{"Start ZEP_LevelDTS_9", "Fail ZEP_LevelDTS_9",
                                  "Start ZEP_LevelDTS_9", "Fail ZEP_LevelDTS_9"}));
 }
@@ -627,7 +626,7 @@ TEST_F(DtsFlowTest, NextLevelPaysReportsAndMovesTheLevelAndThePool) {
     int level;
     int poolBefore;  // 0: never written
     int levelAfter;
-    int poolAfter;   // 0: still not written
+    int poolAfter;  // 0: still not written
     const char* placedNext;
   };
   const Case cases[] = {
