@@ -65,8 +65,8 @@ void SetShown(const ObjectRef& o, bool shown) {
 // The neck nearest to the character in the object tree: its own, then its template's, then
 // any in the scene, so two hanging characters each watch their own rope.
 Object* NearestNeck(Object& character) {
-  for (Object* o = &character; o; o = o->transform().parent() ? &o->transform().parent()->object()
-                                                                : nullptr)
+  for (Object* o = &character; o;
+       o = o->transform().parent() ? &o->transform().parent()->object() : nullptr)
     if (auto* neck = o->GetComponentInChildren<EnemyNeckCollisionDTS>()) return &neck->object();
   auto* any = Runtime::Get().FindObjectOfType<EnemyNeckCollisionDTS>();
   return any ? &any->object() : nullptr;
@@ -149,7 +149,8 @@ void EnemyScriptDTS::PlayIdleSound() {
     if (!eyes) return DataError("no animatedEyes for the alternate look");
     eyes->SetActive(true);
     ObjectRef eyesRef = eyes->ref();
-    Tweens::DelayedCall(kEyesShown, [eyesRef] { SetShown(eyesRef, false); }, true)
+    Tweens::DelayedCall(
+        kEyesShown, [eyesRef] { SetShown(eyesRef, false); }, true)
         .SetTarget(eyesRef);
     return;
   }
@@ -162,7 +163,8 @@ void EnemyScriptDTS::Update() {
   // A hanging character is held while its neck is there, and falls once it is gone.
   if (inPendulum)
     if (Object* neck = enemyNeck.get(); neck && !neck->activeInHierarchy())
-      if (auto* body = GetComponent<Rigidbody2D>(); body && body->bodyType != RigidbodyType2D::Dynamic)
+      if (auto* body = GetComponent<Rigidbody2D>();
+          body && body->bodyType != RigidbodyType2D::Dynamic)
         body->SetBodyType(RigidbodyType2D::Dynamic);
   StallTimer();
 }
@@ -283,9 +285,8 @@ void EnemyScriptDTS::KillEnemy() {
     // Friends wear skin 0 and break into it, whoever reports their death.
     const int skin = isFriend ? 0 : selectedSkin;
     if (skin < 0 || skin >= int(brokenPrefabs.size()))
-      return DataError(
-          Format("no broken model for skin {0} ({1} in brokenPrefabs)", skin, brokenPrefabs.size())
-              );
+      return DataError(Format("no broken model for skin {0} ({1} in brokenPrefabs)", skin,
+                              brokenPrefabs.size()));
     Object* broken = brokenPrefabs[size_t(skin)].get();
     if (!broken) return DataError("a broken model of brokenPrefabs is missing");
     broken->SetActive(true);
@@ -318,18 +319,19 @@ bool EnemyScriptDTS::BreakAlternateLook() {
   sprite->SetActive(true);
   // A short freeze on the hit, in real time so that it ends while the game stands still.
   Time::SetTimeScale(0);
-  Tweens::DelayedCall(kBreakFreeze,
-                      [this] {
-                        Time::SetTimeScale(1);
-                        SetShown(skins2D[0], false);
-                        if (Object* broken = brokenPrefabs2D[0].get()) {
-                          broken->SetActive(true);
-                          MoveUnderManager(*broken);
-                        } else {
-                          DataError("brokenPrefabs2D entry 0 is missing");
-                        }
-                      },
-                      true)
+  Tweens::DelayedCall(
+      kBreakFreeze,
+      [this] {
+        Time::SetTimeScale(1);
+        SetShown(skins2D[0], false);
+        if (Object* broken = brokenPrefabs2D[0].get()) {
+          broken->SetActive(true);
+          MoveUnderManager(*broken);
+        } else {
+          DataError("brokenPrefabs2D entry 0 is missing");
+        }
+      },
+      true)
       .SetTarget(objectRef());
   return true;
 }
