@@ -19,7 +19,7 @@ class EnemyScriptDTS : public Component {
   float timeAfterDraw = 0;  // stall timer, scaled seconds; only grows
   bool once = false;        // the first contact that counts has happened
   bool isFriend = false;
-  Ref<Animator> animator;                 // of the shown model
+  Ref<Animator> animator;                  // of the shown model
   std::vector<ObjectRef> brokenPrefabs;    // one per skin, inactive inside the character
   std::vector<ObjectRef> brokenPrefabs2D;  // alternate look: entry 0
   ObjectRef enemyMesh;                     // hidden on death
@@ -66,7 +66,7 @@ class EnemyScriptDTS : public Component {
   void DisableOwnCapsule();
   void DataError(const std::string& what) const;
 
-  bool dying_ = false;  // KillEnemy has begun; its later calls change nothing
+  bool dying_ = false;                     // KillEnemy has begun; its later calls change nothing
   bool reportedMissingMechanism_ = false;  // a stall rule without its mechanism logs once
 };
 

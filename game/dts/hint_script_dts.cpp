@@ -46,8 +46,7 @@ void HintScriptDTS::ResetValues() {
     for (TweenHandle h : fills_) runner->tweens().Kill(h);
   fills_.clear();
   if (Object* hand = handIcon.get()) hand->SetActive(false);
-  if (RectTransform* rect = imageRectTransform.get())
-    rect->anchoredPosition = initialPosition.xy();
+  if (RectTransform* rect = imageRectTransform.get()) rect->anchoredPosition = initialPosition.xy();
   for (const Ref<Image>& piece : lines)
     if (Image* image = piece.get()) image->SetFillAmount(0);
 }
@@ -56,7 +55,8 @@ void HintScriptDTS::ShowHint() {
   if (isRounded) {
     AnimationPlayer* player = animation.get();
     if (!player) {
-      LogError(Format("HintScriptDTS on {0}: a rounded hint without its animation", object().Path()));
+      LogError(
+          Format("HintScriptDTS on {0}: a rounded hint without its animation", object().Path()));
       return;
     }
     player->object().SetActive(true);

@@ -22,9 +22,17 @@ void SetVibration(bool on) {
 }
 }  // namespace
 
-void SettingsScriptDTS::SoundOn() { AudioListener::SetVolume(1); }
-void SettingsScriptDTS::SoundOff() { AudioListener::SetVolume(0); }
-void SettingsScriptDTS::VibrationOn() { SetVibration(true); }
-void SettingsScriptDTS::VibrationOff() { SetVibration(false); }
+void SettingsScriptDTS::SoundOn() {
+  AudioListener::SetVolume(1);
+}
+void SettingsScriptDTS::SoundOff() {
+  AudioListener::SetVolume(0);
+}
+void SettingsScriptDTS::VibrationOn() {
+  SetVibration(true);
+}
+void SettingsScriptDTS::VibrationOff() {
+  SetVibration(false);
+}
 
 }  // namespace ink

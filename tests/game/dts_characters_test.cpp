@@ -22,6 +22,7 @@
 #include "engine/render/model_renderer.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/store/prefs.h"
+#include "engine/tween/tween_runner.h"
 #include "game/dts/bottom_collider_script_dts.h"
 #include "game/dts/box_mover_dts.h"
 #include "game/dts/camera_shake_dts.h"
@@ -58,6 +59,7 @@ class CharacterTest : public ::testing::Test {
 
   // Builds the scene; characters are added after this and before the first frame.
   void Scene(LevelType type = LevelType::Simple, float waitTime = 0) {
+    rt->AddSystem(std::make_unique<TweenRunner>(*rt));  // up front, as the game's runner does
     Object& gmObject = rt->CreateObject("GameManager");
     for (const char* name : {"StallText", "FriendText"}) {
       Object& text = rt->CreateObject(name);
