@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -151,9 +152,16 @@ class DtsFlowTest : public ::testing::Test {
       a->clip = clip;
       return Ref<AudioSource>(a);
     };
-    sounds->wowSound = source("coin");
-    sounds->goodCharacterSound = source("good_character");
+    sounds->lineDrawSound = source("line_draw");
     sounds->enemyLaughSound = source("enemy_laugh");
+    sounds->wowSound = source("wow");
+    sounds->scaredSound = source("scared");
+    sounds->emojiSound = source("emoji");
+    sounds->whooshSound = source("whoosh");
+    sounds->buzzerSound = source("buzzer");
+    sounds->levelFailSound = source("level_fail");
+    sounds->goodCharacterSound = source("good_character");
+    sounds->coinSound = source("coin");
     soundManager = sounds;
   }
 
@@ -617,6 +625,44 @@ TEST_F(DtsFlowTest, RepeatedWinAndFailRequestsAreRefused) {
   int fails = 0;
   for (const std::string& p : Progress()) fails += p.rfind("Fail", 0) == 0 ? 1 : 0;
   EXPECT_EQ(fails, 2) << "one report per failed level";
+}
+
+TEST_F(DtsFlowTest, EachStepPlaysItsSoundAtItsMoment) {
+  if (!soundManager) GTEST_SKIP() << "the sound manager is not in this build";
+  using Sound = Ref<AudioSource> SoundManagerDTS::*;
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    int frame;  // on which it starts; 0: at once
+    Sound sound;
+  };
+  auto win = [this] { KillAllEnemies(); };
+  auto fail = [this] { gm().FailLevelNew(false); };
+  const Case cases[] = {
+      {"the win effect", win, 90, &SoundManagerDTS::emojiSound},
+      {"the win screen", win, 180, &SoundManagerDTS::whooshSound},
+      {"the lose effect", fail, 6, &SoundManagerDTS::buzzerSound},
+      {"the enemies laugh", fail, 36, &SoundManagerDTS::enemyLaughSound},
+      {"the lose screen", fail, 96, &SoundManagerDTS::levelFailSound},
+      {"the claim", [this] { gm().NextLevel(); }, 0, &SoundManagerDTS::coinSound},
+      {"the loading screen", [this] { gm().NextLevel(); }, 120, &SoundManagerDTS::lineDrawSound},
+      {"a scene button", [this] { gm().MainMenu(); }, 0, &SoundManagerDTS::lineDrawSound},
+      {"the first point of a line", [this] { level().MakeEnemiesScared(); }, 0,
+       &SoundManagerDTS::scaredSound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Play(4);
+    for (AudioSource* a : rt.FindObjectsOfType<AudioSource>()) a->Stop();
+    AudioSource& sound = *((*soundManager).*c.sound);
+    c.act();
+    if (c.frame > 0) {
+      Frames(c.frame - 1);
+      sound.Stop();  // so only a play in the very frame counts
+      Frames(1);
+    }
+    EXPECT_TRUE(sound.isPlaying());
+  }
 }
 
 // ---------------------------------------------------------------- next level and skip
