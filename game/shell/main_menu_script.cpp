@@ -27,7 +27,9 @@ INK_COMPONENT(MainMenuScript) {
       .Method("MoreGames", &MainMenuScript::MoreGames)
       .Method("RateUs", &MainMenuScript::RateUs)
       .Method("BuySkin", &MainMenuScript::BuySkin)
-      .Method("HidePopup", &MainMenuScript::HidePopup);
+      .Method("HidePopup", &MainMenuScript::HidePopup)
+      .Method("ShowSettings", &MainMenuScript::ShowSettings)
+      .Method("ClosePopup", &MainMenuScript::ClosePopup);
 }
 
 namespace {
@@ -77,6 +79,7 @@ void MainMenuScript::Reflect(FieldVisitor& v) {
   v("remainingVideosForMonster", remainingVideosForMonster);
   v("remainingVideosForSDText", remainingVideosForSDText);
   v("remainingVideosForMonsterText", remainingVideosForMonsterText);
+  v("settingsPanel", settingsPanel);
   v("escapeClosable", escapeClosable);
 }
 
@@ -307,6 +310,11 @@ void MainMenuScript::BuySkin(int n) {
   std::string key = keys::FamilyKey(keys::KeyFamily::Skin, n);
   Prefs::SetInt(key, 1);
   Log(key + " = unlock");
+}
+
+void MainMenuScript::ShowSettings() {
+  PlayClick();
+  SetShown(settingsPanel, true);
 }
 
 bool MainMenuScript::CloseTopPopup() {

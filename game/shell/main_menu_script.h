@@ -52,6 +52,7 @@ class MainMenuScript : public Component {
   int remainingVideosForSD = 0;
   int remainingVideosForMonster = 0;
   Ref<Text> remainingVideosForSDText, remainingVideosForMonsterText;
+  ObjectRef settingsPanel;
   // Popups Esc closes, bottom first: the top-most shown one goes.
   std::vector<ObjectRef> escapeClosable;
 
@@ -71,8 +72,10 @@ class MainMenuScript : public Component {
   void MoreGames();
   void RateUs();
   void BuySkin(int n);
+  void ShowSettings();
   // Hides the top-most shown popup of escapeClosable; false when none was shown.
   bool CloseTopPopup();
+  void ClosePopup() { CloseTopPopup(); }  // the popups' close buttons
   void HidePopup(int p);  // hides buyPopups entry p (the offers' close buttons)
 
   // The scene a mode number enters, "" for an unknown number.
