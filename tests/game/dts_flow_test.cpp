@@ -20,6 +20,7 @@
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 #include "engine/core/type_registry.h"
+#include "engine/data/data_set.h"
 #include "engine/platform/analytics_sink.h"
 #include "engine/platform/event_sdk.h"
 #include "engine/store/prefs.h"
@@ -791,6 +792,125 @@ TEST_F(DtsFlowTest, QuittingReportsTheLevelWhateverTheSwitchSays) {
   EXPECT_EQ(LevelEvents().back(), "DTS_Level_Quit_V1 DTS_Level_Quit=12");
   EXPECT_EQ(Progress().back(), "Quit ZEP_LevelDTS_12");
   EXPECT_TRUE(log.Contains("user quitting level dts 12"));
+}
+
+// ---------------------------------------------------------------- the scene from data
+
+// The game's own characters in level files, a scene file naming the screens by path: two
+// levels played through, the way the shipped scene will be.
+class DtsSceneFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetLogToStderr(false);
+    root = fs::temp_directory_path() /
+           ("inkfall-dts-scene-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "templates" / "levels");
+    fs::create_directories(root / "scenes");
+    const fs::path shipped = INKFALL_DEFAULT_DATA_DIR;
+    fs::copy_file(shipped / "project.json", root / "project.json");
+    for (const char* folder : {"sprites", "animators", "animations", "sounds"})
+      if (fs::exists(shipped / folder))
+        fs::create_directory_symlink(shipped / folder, root / folder);
+    for (const char* folder : {"dts", "effects"})
+      fs::create_directory_symlink(shipped / "templates" / folder, root / "templates" / folder);
+    Prefs::Use(store.get());
+    GameManagerDTS::instance.Reset();
+    LevelHandlerDTS::instance.Reset();
+    LevelControllerDTS::instance.Reset();
+  }
+  void TearDown() override {
+    Time::SetTimeScale(1);
+    Prefs::Use(nullptr);
+    fs::remove_all(root);
+    SetLogToStderr(true);
+  }
+  void Write(const fs::path& file, const std::string& text) { std::ofstream(root / file) << text; }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) rt.Frame(kFrame);
+  }
+  std::vector<Component*> Characters(const char* tag) {
+    std::vector<Component*> out;
+    for (Object* o : rt.FindObjectsWithTag(tag))
+      out.push_back(o->GetComponentByTypeName("EnemyScriptDTS"));
+    return out;
+  }
+
+  fs::path root;
+  std::unique_ptr<Store> store = Store::Open(":memory:");
+  Runtime rt;
+};
+
+TEST_F(DtsSceneFileTest, TwoLevelsFromFilesArePlayedThroughAndTheNextOneIsPlaced) {
+  if (!TypeRegistry::Get().Find("EnemyScriptDTS"))
+    GTEST_SKIP() << "the character component is not in this build";
+  Write("templates/levels/pair.json", R"({
+    "name": "Pair",
+    "components": [{"type": "LevelHandlerDTS", "hint": "Pair/Hint", "lt": "Simple",
+                    "waitTime": 2}],
+    "children": [
+      {"name": "Hint", "active": false},
+      {"template": "dts/enemy", "name": "Left", "position": [-2, 0]},
+      {"template": "dts/enemy", "name": "Right", "position": [2, 0]}
+    ]})");
+  Write("templates/levels/guarded.json", R"({
+    "name": "Guarded",
+    "components": [{"type": "LevelHandlerDTS", "hint": "Guarded/Hint", "lt": "Box"}],
+    "children": [
+      {"name": "Hint", "active": false},
+      {"template": "dts/enemy", "name": "Enemy", "position": [-2, 0]},
+      {"template": "dts/friend", "name": "Friend", "position": [2, 0]}
+    ]})");
+  Write("scenes/GameplayDTS.json", R"({"objects": [
+    {"name": "Manager", "components": [{"type": "GameManagerDTS",
+      "WinPanel": "Screens/Win", "LosePanel": "Screens/Lose", "winParticles": ["Screens/WinFx"],
+      "loseParticles": ["Screens/LoseFx"], "loadingScreen": "Screens/Loading",
+      "levelNumberImg": "Screens/Banner", "bg1": "Bg1", "bg2": "Bg2",
+      "confettis": "Screens/Confetti", "randomWinningTexts": ["Screens/Great"],
+      "randomLoseTexts": ["Screens/Stalled", "Screens/FriendLost"],
+      "animatedCoins": "Screens/Coins", "prices": [0, 100, 200, 300], "loadingTime": 2}]},
+    {"name": "LevelController", "components": [{"type": "LevelControllerDTS",
+      "Levels": ["levels/pair", "levels/pair", "levels/guarded"]}]},
+    {"name": "Bg1", "active": false}, {"name": "Bg2", "active": false},
+    {"name": "Screens", "children": [
+      {"name": "Win", "active": false}, {"name": "Lose", "active": false},
+      {"name": "WinFx", "active": false}, {"name": "LoseFx", "active": false},
+      {"name": "Loading", "active": false}, {"name": "Banner", "active": false},
+      {"name": "Confetti", "active": false}, {"name": "Great", "active": false},
+      {"name": "Stalled", "active": false}, {"name": "FriendLost", "active": false},
+      {"name": "Coins", "active": false}]}
+  ]})");
+  LogCapture log;
+  DataSet data(root.string());
+  ASSERT_EQ(data.LoadProject(rt), "");
+  data.Attach(rt);
+  ASSERT_EQ(rt.LoadSceneNow("GameplayDTS"), "");
+  Frames(1);
+  EXPECT_EQ(LevelControllerDTS::instance->levelInstance->name(), "Pair");
+  auto enemies = Characters("Enemy");
+  ASSERT_EQ(enemies.size(), 2u);
+  for (Component* e : enemies) ASSERT_NE(e, nullptr);
+  CallMethod(*enemies[0], "KillEnemy", {});
+  CallMethod(*enemies[0], "KillEnemy", {});
+  EXPECT_FALSE(GameManagerDTS::instance->hasCompleted);
+  CallMethod(*enemies[1], "KillEnemy", {});
+  Frames(180);
+  EXPECT_TRUE(GameManagerDTS::instance->WinPanel->activeSelf());
+  GameManagerDTS::instance->NextLevel();
+  Frames(241);
+  EXPECT_EQ(Prefs::GetInt("totalCoinsDTS", 0), 50);
+  ASSERT_TRUE(LevelHandlerDTS::instance);
+  EXPECT_EQ(LevelControllerDTS::instance->levelInstance->name(), "Guarded");
+  EXPECT_EQ(LevelHandlerDTS::instance->lt, LevelType::Box);
+  EXPECT_EQ(LevelHandlerDTS::instance->enemiesCounter, 1);
+  EXPECT_EQ(LevelHandlerDTS::instance->friends.size(), 1u);
+  CallMethod(*Characters("Friend")[0], "KillFriend", {});
+  Frames(126);
+  EXPECT_TRUE(GameManagerDTS::instance->LosePanel->activeSelf());
+  EXPECT_TRUE(GameManagerDTS::instance->randomLoseTexts[1]->activeSelf());
+  EXPECT_EQ(Time::timeScale(), 0);
+  for (const LogEntry& e : log.Entries()) EXPECT_NE(e.level, LogLevel::Error) << e.text;
 }
 
 }  // namespace
