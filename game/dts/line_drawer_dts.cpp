@@ -29,6 +29,7 @@ void LineDrawerDTS::Start() {
     LogError("LineDrawerDTS: no layer named \"CantDrawOver\"; finished lines stay on their layer");
   }
   cam = Camera::main();
+  if (!cam) LogError("LineDrawerDTS: no main camera; touches cannot become points");
 }
 
 void LineDrawerDTS::Update() {
