@@ -911,6 +911,7 @@ TEST_F(DtsSceneFileTest, TwoLevelsFromFilesArePlayedThroughAndTheNextOneIsPlaced
   EXPECT_TRUE(GameManagerDTS::instance->randomLoseTexts[1]->activeSelf());
   EXPECT_EQ(Time::timeScale(), 0);
   for (const LogEntry& e : log.Entries()) EXPECT_NE(e.level, LogLevel::Error) << e.text;
+  EXPECT_FALSE(log.ContainsSubstring("LevelHandlerDTS:")) << "every character reacted";
 }
 
 }  // namespace
