@@ -1,0 +1,394 @@
+#include "game/dts/level_tools/level_validator.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/runtime.h"
+#include "engine/data/data_set.h"
+#include "engine/physics/collider_2d.h"
+#include "engine/ui/button.h"
+#include "game/dts/box_mover_dts.h"
+#include "game/dts/enemy_neck_collision_dts.h"
+#include "game/dts/enemy_script_dts.h"
+#include "game/dts/level_handler_dts.h"
+#include "game/dts/simple_wheel_script_dts.h"
+#include "game/dts/wheel_script_dts.h"
+
+namespace ink {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr int kLastFixedLevel = 65;  // the level controller plays the pool from 66 on
+
+std::string Join(const std::vector<std::string>& parts, const char* sep) {
+  std::string out;
+  for (const std::string& p : parts) out += (out.empty() ? "" : sep) + p;
+  return out;
+}
+
+// Every scene object's JSON with its path, children included, in file order.
+void WalkSceneObjects(const json& objects, const std::string& path,
+                      const std::function<void(const json&, const std::string&)>& visit) {
+  if (!objects.is_array()) return;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const json& o = objects[i];
+    std::string p = path + "/" + std::to_string(i);
+    if (!o.is_object()) continue;
+    visit(o, p);
+    if (auto c = o.find("children"); c != o.end()) WalkSceneObjects(*c, p + "/children", visit);
+  }
+}
+
+// The first component of a type among the scene's own objects, with its JSON path.
+const json* FindSceneComponent(const json& scene, const std::string& type, std::string* where) {
+  const json* found = nullptr;
+  if (!scene.is_object() || !scene.contains("objects")) return nullptr;
+  WalkSceneObjects(scene["objects"], "/objects", [&](const json& o, const std::string& p) {
+    if (found) return;
+    auto comps = o.find("components");
+    if (comps == o.end() || !comps->is_array()) return;
+    for (size_t i = 0; i < comps->size(); ++i) {
+      const json& c = (*comps)[i];
+      if (c.is_object() && c.value("type", "") == type) {
+        found = &c;
+        *where = p + "/components/" + std::to_string(i);
+        return;
+      }
+    }
+  });
+  return found;
+}
+
+std::vector<std::string> LevelFiles(const ValidatorDef& def) {
+  std::vector<std::string> names;
+  fs::path folder = fs::path(def.dataDir) / "templates" / def.levelFolder;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file() && it->path().extension() == ".json")
+      names.push_back(def.levelFolder + "/" + it->path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string TemplateFile(const ValidatorDef& def, const std::string& name) {
+  return (fs::path(def.dataDir) / "templates" / (name + ".json")).string();
+}
+
+// Whether an object and every parent up to the template root are active.
+bool ActiveInTree(const Object& o) {
+  for (const Transform* t = &o.transform(); t; t = t->parent())
+    if (!t->object().activeSelf()) return false;
+  return true;
+}
+
+void Each(const Object& o, const std::function<void(const Object&)>& visit) {
+  visit(o);
+  for (const ObjectRef& child : o.transform().children())
+    if (const Object* c = child.get()) Each(*c, visit);
+}
+
+bool InTree(const Object& root, const Object* o) {
+  return o && o->transform().IsChildOf(root.transform());
+}
+
+std::string LayerText(int layer) {
+  const std::string& name = Runtime::Get().LayerName(layer);
+  return name.empty() ? std::to_string(layer) : "\"" + name + "\"";
+}
+
+std::string MaskText(uint32_t mask) {
+  std::vector<std::string> layers;
+  for (int i = 0; i < 32; ++i)
+    if (mask & (1u << i)) layers.push_back(LayerText(i));
+  return layers.empty() ? "no layer at all" : Join(layers, ", ");
+}
+
+// A button in the level whose click calls one of the methods on this component.
+bool HasTouchBinding(const Object& root, const Component& target,
+                     std::initializer_list<const char*> methods) {
+  bool found = false;
+  Each(root, [&](const Object& o) {
+    for (const Button* b : o.GetComponents<Button>())
+      for (const MethodBinding& m : b->onClick)
+        if (m.target.get() == &target.object() && m.component == target.type().name)
+          for (const char* name : methods)
+            if (m.method == name) found = true;
+  });
+  return found;
+}
+
+class TreeChecker {
+ public:
+  TreeChecker(const Object& root, const std::string& file, uint32_t mask, const ValidatorDef& def)
+      : root_(root), file_(file), mask_(mask), def_(def) {}
+
+  std::vector<LevelProblem> Run() {
+    const LevelHandlerDTS* handler = root_.GetComponent<LevelHandlerDTS>();
+    if (!handler) {
+      const auto below = root_.GetComponentsInChildren<LevelHandlerDTS>(true);
+      if (!below.empty())
+        Add(root_, "the LevelHandlerDTS sits on " + below.front()->object().Path() +
+                       "; it must be on the level's root");
+      else
+        Add(root_, "no LevelHandlerDTS on the level's root");
+    } else {
+      CheckHandler(*handler);
+    }
+    CheckCharacters();
+    return std::move(problems_);
+  }
+
+ private:
+  void Add(const Object& at, std::string message) {
+    problems_.push_back({file_, at.Path(), std::move(message)});
+  }
+
+  void CheckHandler(const LevelHandlerDTS& h) {
+    const Object* area = h.drawArea.get();
+    if (!area) {
+      Add(root_, "LevelHandlerDTS.drawArea is not set: the player cannot draw");
+    } else if (!InTree(root_, area)) {
+      Add(root_, "LevelHandlerDTS.drawArea points outside the level");
+    } else {
+      const BoxCollider2D* box = area->GetComponent<BoxCollider2D>();
+      if (!box)
+        Add(*area, "the draw area has no BoxCollider2D: the line drawer finds no place to draw");
+      else if (!box->enabled())
+        Add(*area, "the draw area's BoxCollider2D is disabled");
+      if (!ActiveInTree(*area)) Add(*area, "the draw area is inactive");
+      if (!(mask_ & (1u << area->layer())))
+        Add(*area, "the draw area is on layer " + LayerText(area->layer()) +
+                       ", but the line drawer only draws over " + MaskText(mask_));
+    }
+    if (!h.hint.get()) Add(root_, "LevelHandlerDTS.hint is not set");
+    else if (!InTree(root_, h.hint.get())) Add(root_, "LevelHandlerDTS.hint points outside the level");
+    CheckMechanism(h.lt);
+  }
+
+  template <class T>
+  std::vector<T*> All() const {
+    return root_.GetComponentsInChildren<T>(true);
+  }
+
+  // The level type decides which mechanism's state fails a stalled level; without it the
+  // level can never fail (or, for a wheel or a box, never be set off).
+  void CheckMechanism(LevelType lt) {
+    switch (lt) {
+      case LevelType::Simple:
+        return;
+      case LevelType::Wheel: {
+        auto wheels = All<WheelScriptDTS>();
+        if (wheels.empty()) return Add(root_, "a Wheel level without a WheelScriptDTS");
+        if (wheels.size() > 1) Add(root_, "more than one WheelScriptDTS: only one is ever used");
+        const WheelScriptDTS& w = *wheels.front();
+        if (!w.rb.get()) Add(w.object(), "WheelScriptDTS.rb is not set");
+        if (!w.handIcon.get()) Add(w.object(), "WheelScriptDTS.handIcon is not set");
+        if (!HasTouchBinding(root_, w, {"WheelClicked"}))
+          Add(w.object(), "no button in the level calls WheelScriptDTS.WheelClicked");
+        return;
+      }
+      case LevelType::Box: {
+        auto boxes = All<BoxMoverDTS>();
+        if (boxes.empty()) return Add(root_, "a Box level without a BoxMoverDTS");
+        if (boxes.size() > 1) Add(root_, "more than one BoxMoverDTS: only one is ever used");
+        const BoxMoverDTS& b = *boxes.front();
+        if (!b.handIcon.get()) Add(b.object(), "BoxMoverDTS.handIcon is not set");
+        if (!b.upIndicator.get()) Add(b.object(), "BoxMoverDTS.upIndicator is not set");
+        if (!HasTouchBinding(root_, b, {"MoveBoxNew", "MoveBoxUpDown", "MoveBox",
+                                        "MoveBoxNewLeftRight"}))
+          Add(b.object(), "no button in the level calls one of BoxMoverDTS's moves");
+        return;
+      }
+      case LevelType::SimpleWheel: {
+        auto wheels = All<SimpleWheelScriptDTS>();
+        if (wheels.empty()) return Add(root_, "a SimpleWheel level without a SimpleWheelScriptDTS");
+        if (wheels.size() > 1)
+          Add(root_, "more than one SimpleWheelScriptDTS: only one is ever used");
+        if (!wheels.front()->rb.get())
+          Add(wheels.front()->object(), "SimpleWheelScriptDTS.rb is not set");
+        return;
+      }
+    }
+  }
+
+  void RefList(const Object& at, const char* field, const std::vector<ObjectRef>& list,
+               size_t needed) {
+    if (list.size() < needed)
+      Add(at, std::string("EnemyScriptDTS.") + field + " has " + std::to_string(list.size()) +
+                  " entries, needs " + std::to_string(needed));
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (!list[i].get())
+        Add(at, std::string("EnemyScriptDTS.") + field + "[" + std::to_string(i) + "] is not set");
+      else if (!InTree(at, list[i].get()))
+        Add(at, std::string("EnemyScriptDTS.") + field + "[" + std::to_string(i) +
+                    "] is not inside the character");
+    }
+  }
+
+  void CheckCharacters() {
+    int activeEnemies = 0;
+    bool hasNeck = !All<EnemyNeckCollisionDTS>().empty();
+    Each(root_, [&](const Object& o) {
+      const bool enemy = o.CompareTag("Enemy");
+      if (!enemy && !o.CompareTag("Friend")) return;
+      if (enemy && ActiveInTree(o)) ++activeEnemies;
+      const EnemyScriptDTS* c = o.GetComponent<EnemyScriptDTS>();
+      if (!c) {
+        Add(o, "tagged \"" + o.tag() + "\" but has no EnemyScriptDTS");
+        return;
+      }
+      if (c->isFriend == enemy)
+        Add(o, enemy ? "tagged \"Enemy\" but EnemyScriptDTS.isFriend is set"
+                     : "tagged \"Friend\" but EnemyScriptDTS.isFriend is not set");
+      // Enemies wear the player's skin and break into that skin's pieces; friends wear skin 0.
+      const size_t skins = enemy ? size_t(def_.skinCount) : 1;
+      RefList(o, "skins", c->skins, skins);
+      RefList(o, "brokenPrefabs", c->brokenPrefabs, std::max(skins, c->skins.size()));
+      RefList(o, "skins2D", c->skins2D, 1);
+      RefList(o, "brokenPrefabs2D", c->brokenPrefabs2D, 1);
+      if (!c->enemyMesh.get()) Add(o, "EnemyScriptDTS.enemyMesh is not set");
+      if (!c->animatedEyes.get()) Add(o, "EnemyScriptDTS.animatedEyes is not set");
+      if (!c->brokenSprite.get()) Add(o, "EnemyScriptDTS.brokenSprite is not set");
+      if (c->inPendulum && !hasNeck)
+        Add(o, "EnemyScriptDTS.inPendulum is set, but the level has no EnemyNeckCollisionDTS");
+    });
+    if (activeEnemies == 0)
+      Add(root_, "no active object tagged \"Enemy\": the level can never be won");
+  }
+
+  const Object& root_;
+  const std::string& file_;
+  uint32_t mask_;
+  const ValidatorDef& def_;
+  std::vector<LevelProblem> problems_;
+};
+
+}  // namespace
+
+std::string LevelProblem::Line() const {
+  std::string out = file;
+  if (!path.empty()) out += ": " + path;
+  return out + ": " + message;
+}
+
+LevelProblem ProblemFromLoadError(const std::string& error, const std::string& fallbackFile) {
+  // The loader writes "FILE: /json/path: what".
+  size_t first = error.find(": ");
+  if (first != std::string::npos) {
+    size_t second = error.find(": ", first + 2);
+    std::string path = error.substr(first + 2, second == std::string::npos ? 0 : second - first - 2);
+    if (second != std::string::npos && !path.empty() && path.front() == '/')
+      return {error.substr(0, first), path, error.substr(second + 2)};
+    return {error.substr(0, first), "", error.substr(first + 2)};
+  }
+  return {fallbackFile, "", error};
+}
+
+CampaignInfo ReadCampaign(const ValidatorDef& def) {
+  CampaignInfo info;
+  const std::string sceneFile =
+      (fs::path(def.dataDir) / "scenes" / (def.sceneName + ".json")).string();
+  std::vector<std::string> files = LevelFiles(def);
+  std::set<std::string> listed;
+
+  json scene;
+  std::string error;
+  if (!DataSet::ReadJsonFile(sceneFile, scene, &error)) {
+    info.problems.push_back(ProblemFromLoadError(error, sceneFile));
+  } else {
+    std::string where;
+    if (const json* drawer = FindSceneComponent(scene, "LineDrawerDTS", &where)) {
+      info.drawerFound = true;
+      const json& mask = drawer->contains("cantDrawOverLayer") ? (*drawer)["cantDrawOverLayer"]
+                                                               : json(0);
+      if (mask.is_number_integer()) info.drawMask = uint32_t(mask.get<int64_t>());
+      if (info.drawMask == 0)
+        info.problems.push_back({sceneFile, where + "/cantDrawOverLayer",
+                                 "the line drawer's layer mask is empty: no draw area is found"});
+    } else {
+      info.problems.push_back({sceneFile, "", "no LineDrawerDTS among the scene's objects"});
+    }
+
+    const json* controller = FindSceneComponent(scene, "LevelControllerDTS", &where);
+    if (!controller) {
+      info.problems.push_back({sceneFile, "", "no LevelControllerDTS among the scene's objects"});
+    } else {
+      auto list = [&](const char* field, bool pool) {
+        auto it = controller->find(field);
+        if (it == controller->end() || !it->is_array()) return;
+        for (size_t i = 1; i < it->size(); ++i) {  // entry 0 is never played
+          const json& name = (*it)[i];
+          if (!name.is_string()) continue;
+          std::string t = name.get<std::string>();
+          LevelEntry e{t, TemplateFile(def, t), pool ? kLastFixedLevel + 1 : int(i),
+                       pool ? int(i) : 0};
+          if (!pool && int(i) > kLastFixedLevel) continue;  // never reached by number
+          if (!fs::exists(e.file)) {
+            info.problems.push_back({sceneFile, where + "/" + field + "/" + std::to_string(i),
+                                     "no level file " + e.file});
+            continue;
+          }
+          listed.insert(t);
+          info.levels.push_back(std::move(e));
+        }
+      };
+      list("Levels", false);
+      list("randomLevels", true);
+    }
+  }
+  // A level file that the scene never lists is never played: say so, and check it anyway.
+  for (const std::string& t : files) {
+    if (listed.count(t)) continue;
+    info.levels.push_back({t, TemplateFile(def, t), 0, 0});
+    info.problems.push_back(
+        {TemplateFile(def, t), "", "not listed in " + def.sceneName + ": the game never plays it"});
+  }
+  return info;
+}
+
+std::vector<LevelProblem> CheckLevelTree(const Object& root, const std::string& file,
+                                         uint32_t drawMask, const ValidatorDef& def) {
+  return TreeChecker(root, file, drawMask, def).Run();
+}
+
+ValidationReport ValidateLevels(const ValidatorDef& def) {
+  ValidationReport report;
+  report.campaign = ReadCampaign(def);
+  report.problems = report.campaign.problems;
+
+  Runtime rt;
+  DataSet data(def.dataDir);
+  if (std::string err = data.LoadProject(rt); !err.empty()) {
+    report.problems.push_back(ProblemFromLoadError(err, def.dataDir + "/project.json"));
+    return report;
+  }
+  std::set<std::string> done;  // the same template may be listed twice (pool and fixed)
+  for (const LevelEntry& level : report.campaign.levels) {
+    if (!def.only.empty() &&
+        std::find(def.only.begin(), def.only.end(), level.templateName) == def.only.end())
+      continue;
+    if (!done.insert(level.templateName).second) continue;
+    ++report.levelsChecked;
+    std::string err;
+    const Object* root = data.Template(level.templateName, &err);
+    if (!root) {
+      report.problems.push_back(ProblemFromLoadError(err, level.file));
+      continue;
+    }
+    for (LevelProblem& p : CheckLevelTree(*root, level.file, report.campaign.drawMask, def))
+      report.problems.push_back(std::move(p));
+  }
+  return report;
+}
+
+}  // namespace ink
