@@ -71,8 +71,13 @@ void SetShown(const ObjectRef& o, bool shown) {
   if (Object* object = o.get()) object->SetActive(shown);
 }
 
-void ShowOneAtRandom(const std::vector<ObjectRef>& choices) {
-  if (choices.empty()) return;
+void ShowOneAtRandom(const GameManagerDTS& manager, const std::vector<ObjectRef>& choices,
+                     const char* field) {
+  if (choices.empty()) {
+    LogWarning(Format("GameManagerDTS on {0}: {1} is empty; nothing shown", manager.object().Path(),
+                      field));
+    return;
+  }
   SetShown(choices[size_t(Random::Range(0, int(choices.size())))], true);
 }
 
@@ -284,11 +289,11 @@ void GameManagerDTS::ShowEnemyParticles(Vec3 pos) {
 
 void GameManagerDTS::ShowWinParticles() {
   PlaySound(&SoundManagerDTS::emojiSound);
-  ShowOneAtRandom(winParticles);
+  ShowOneAtRandom(*this, winParticles, "winParticles");
 }
 
 void GameManagerDTS::ShowLoseParticles() {
-  ShowOneAtRandom(loseParticles);
+  ShowOneAtRandom(*this, loseParticles, "loseParticles");
 }
 
 void GameManagerDTS::ShowConfettis() {
@@ -296,12 +301,16 @@ void GameManagerDTS::ShowConfettis() {
 }
 
 void GameManagerDTS::ShowRandomText() {
-  ShowOneAtRandom(randomWinningTexts);
+  ShowOneAtRandom(*this, randomWinningTexts, "randomWinningTexts");
 }
 
 void GameManagerDTS::ShowRandomLoseText(bool friendKilled) {
   const int entry = friendKilled ? 1 : 0;
-  if (InRange(randomLoseTexts, entry)) SetShown(randomLoseTexts[size_t(entry)], true);
+  if (InRange(randomLoseTexts, entry))
+    SetShown(randomLoseTexts[size_t(entry)], true);
+  else
+    LogWarning(
+        Format("GameManagerDTS on {0}: randomLoseTexts has no entry {1}", object().Path(), entry));
 }
 
 void GameManagerDTS::PlayClickSound() {

@@ -117,6 +117,10 @@ void LevelHandlerDTS::Start() {
   enemies = Refs(rt.FindObjectsWithTag("Enemy"));
   friends = Refs(rt.FindObjectsWithTag("Friend"));
   enemiesCounter = int(enemies.size());
+  // Nothing would ever win it.
+  if (enemies.empty())
+    LogError(Format("LevelHandlerDTS on {0}: the level has no enemy and cannot be won",
+                    object().Path()));
   currentLevelNumber = keys::Read(keys::kCurrentLevelNumberDTS);
   if (showTutorial) {
     if (Object* h = hint.get()) h->SetActive(true);

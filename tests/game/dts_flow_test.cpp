@@ -333,13 +333,25 @@ TEST_F(DtsFlowTest, EveryLevelStartIsReportedToBothServicesWithTheLook) {
   EXPECT_EQ(log.Count("MemeoryCheck"), 1) << "the memory is checked at every level start";
 }
 
-TEST_F(DtsFlowTest, AMissingLevelTemplateIsLoggedAndTheSceneStillRuns) {
+TEST_F(DtsFlowTest, LevelDataErrorsAreLoggedAndTheSceneStillRuns) {
   levels.resize(10);  // the data stops at level 9
+  levels[3] = rt.CreateObject("Empty level", rt.prototypeScene()).ref();
+  levels[3]->AddComponent<LevelHandlerDTS>();
   LogCapture log;
   Play(12);
   EXPECT_FALSE(LevelControllerDTS::instance->levelInstance.alive());
   EXPECT_TRUE(log.ContainsSubstring("no level template for level 12"));
   EXPECT_TRUE(gm().levelStarted);
+  Play(3);
+  EXPECT_TRUE(log.ContainsSubstring("Empty level: the level has no enemy and cannot be won"));
+  gm().randomLoseTexts.resize(1);
+  gm().winParticles.clear();
+  gm().FailLevelNew(true);
+  gm().ShowWinParticles();
+  Frames(130);
+  EXPECT_TRUE(Shown(gm().LosePanel)) << "the lose screen comes without its caption";
+  EXPECT_TRUE(log.ContainsSubstring("randomLoseTexts has no entry 1"));
+  EXPECT_TRUE(log.ContainsSubstring("winParticles is empty"));
 }
 
 // ---------------------------------------------------------------- start screen
