@@ -277,15 +277,19 @@ Routine MainMenuScript::EnterMode(int mode) {
   DataSet* data = CurrentDataSet();
   if (!scene.empty() && (!data || data->SceneExists(scene))) {
     LoadScene(scene);
-    co_return;
-  }
-  // Back to the menu as it was: nothing was spent or written on the way in.
-  if (scene.empty())
+    // A load that works ends this routine with the menu; one that fails leaves us here.
+    co_await NextFrame{};
+    LogError(Format("MainMenuScript: the scene \"{0}\" of mode {1} could not be loaded; back to "
+                    "the menu",
+                    scene, mode));
+  } else if (scene.empty()) {
     LogError(Format("MainMenuScript: there is no mode {0}", mode));
-  else
+  } else {
     Log(Format("MainMenuScript: the scene \"{0}\" of mode {1} is not in this build yet; back to "
                "the menu",
                scene, mode));
+  }
+  // Back to the menu as it was: nothing was spent or written on the way in.
   if (screen) SetShown(*screen, false);
   if ((music = Sound(&SoundManagerDTS::mainMenuSound))) music->Play();
 }

@@ -1,0 +1,435 @@
+// The splash and the main menu as a player meets them: the real game, headless, from a fresh
+// user folder; buttons pressed by their paths, rewarded videos watched on the local ads
+// network, and what the saved progress holds afterwards.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
+#include "engine/input/input_system.h"
+#include "engine/platform/ads_sdk.h"
+#include "engine/platform/device_info.h"
+#include "engine/platform/url_opener.h"
+#include "engine/runner/runner.h"
+#include "engine/store/prefs.h"
+#include "engine/store/store.h"
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
+#include "game/dts/sound_manager_dts.h"
+#include "game/services/mediation_manager.h"
+#include "game/shell/main_menu_script.h"
+#include "game/shell/progress_keys.h"
+#include "game/shell/wifi_checker.h"
+
+namespace ink {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSdLock = "Canvas/Modes/ModeSD/Lock";
+constexpr const char* kTmLock = "Canvas/Modes/ModeTM/Lock";
+
+class MenuScenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetLogToStderr(false);
+    dir = fs::temp_directory_path() /
+          ("inkfall-menu-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    options.headless = true;
+    options.dataDir = INKFALL_TEST_DATA_DIR;
+    options.userDir = (dir / "user").string();
+    // Quick loads, half-second videos that close themselves at the end.
+    AdsSdk::Instance().Reset();
+    AdsSdkDef ads;
+    ads.initDelaySeconds = 0;
+    ads.loadDelaySeconds = 0.01;
+    ads.videoSeconds = 0.5;
+    ads.autoCloseSeconds = 0;
+    AdsSdk::Instance().Configure(ads);
+    DeviceInfoOverride online;
+    online.reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
+    DeviceInfo::SetOverride(online);
+    UrlOpener::ClearRecord();
+  }
+  void TearDown() override {
+    runner.reset();
+    AdsSdk::Instance().Reset();
+    DeviceInfo::ClearOverride();
+    fs::remove_all(dir);
+    SetLogToStderr(true);
+  }
+
+  // Writes keys as another mode would have, before the game starts.
+  void Seed(std::vector<std::pair<std::string, int>> values) {
+    std::unique_ptr<Store> store = Store::Open((fs::path(options.userDir) / "progress.db").string());
+    for (auto& [key, value] : values) store->SetInt(key, value);
+  }
+  // Starts the game (again) and plays until the menu has started.
+  void Launch() {
+    runner.reset();
+    runner = std::make_unique<Runner>(options);
+    ASSERT_EQ(runner->Init(), "");
+    ASSERT_TRUE(runner->StepUntil(
+        [] { return MainMenuScript::instance && MainMenuScript::instance->started(); }, 400));
+  }
+  Runtime& rt() { return runner->runtime(); }
+  MainMenuScript& menu() { return *MainMenuScript::instance; }
+  std::string Scene() { return rt().SceneName(rt().activeScene()); }
+
+  Object* Find(const std::string& path) {
+    Object* o = rt().FindByPath(path, rt().activeScene());
+    EXPECT_NE(o, nullptr) << path;
+    return o;
+  }
+  bool Shown(const std::string& path) {
+    Object* o = Find(path);
+    return o && o->activeInHierarchy();
+  }
+  bool Pressable(const std::string& path) {
+    Object* o = Find(path);
+    Button* b = o ? o->GetComponent<Button>() : nullptr;
+    return b && b->IsPressable();
+  }
+  std::string Label(const std::string& path) {
+    Object* o = Find(path);
+    Text* t = o ? o->GetComponent<Text>() : nullptr;
+    return t ? t->text : "<no text>";
+  }
+  // The way a scripted click presses a button: only a pressable one.
+  void Click(const std::string& path) {
+    ASSERT_TRUE(Pressable(path)) << path;
+    Find(path)->GetComponent<Button>()->Click();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) runner->Step();
+  }
+  void Escape() {
+    InputSystem::Get()->state().Push(InputEvent::KeyDown("escape"));
+    Frames(1);
+    InputSystem::Get()->state().Push(InputEvent::KeyUp("escape"));
+    Frames(1);
+  }
+  // Presses a video button and waits for the video to end and any reward to land.
+  void WatchVideo(const std::function<void()>& press) {
+    ASSERT_TRUE(runner->StepUntil(
+        [] { return MediationManager::instance && MediationManager::instance->_rewardedAd; }, 120));
+    int closed = AdsSdk::Instance().Stats().closed;
+    press();
+    Frames(2);
+    EXPECT_TRUE(AdsSdk::Instance().IsShowing());
+    EXPECT_EQ(Time::timeScale(), 0) << "the video freezes the game behind it";
+    ASSERT_TRUE(runner->StepUntil([&] { return AdsSdk::Instance().Stats().closed > closed; }, 120));
+    Frames(20);  // the reward reaches the menu 0.15 s after the network reports it
+    EXPECT_EQ(Time::timeScale(), 1);
+  }
+
+  fs::path dir;
+  RunOptions options;
+  std::unique_ptr<Runner> runner;
+};
+
+TEST_F(MenuScenario, LaunchShowsTheSplashThenAFreshMenuWithBothModesLocked) {
+  runner = std::make_unique<Runner>(options);
+  ASSERT_EQ(runner->Init(), "");
+  EXPECT_EQ(Scene(), "Splash");
+  ASSERT_TRUE(runner->StepUntil([&] { return Scene() == "MainMenu"; }, 400));
+  // Loaded at the end of the first frame whose game time reached 2.5 s.
+  EXPECT_GE(rt().time().time, 2.5 - 1e-9);
+  EXPECT_LT(rt().time().time, 2.5 + Runner::kHeadlessFrame + 1e-9);
+  Frames(1);
+
+  ASSERT_TRUE(MainMenuScript::instance);
+  EXPECT_TRUE(Pressable("Canvas/Modes/ModeDTS"));
+  for (const char* mode : {"Canvas/Modes/ModeSD", "Canvas/Modes/ModeTM"}) {
+    EXPECT_FALSE(Pressable(mode)) << mode;
+    EXPECT_TRUE(Shown(std::string(mode) + "/Lock")) << mode;
+    EXPECT_EQ(Label(std::string(mode) + "/Lock/Video/VideosLeft"), "2") << mode;
+  }
+  EXPECT_EQ(Label("Canvas/Purse/CoinsText"), "0");
+  EXPECT_FALSE(Shown("Canvas/UnlockPopupSD"));
+  EXPECT_FALSE(Shown("Canvas/UnlockPopupMonster"));
+  EXPECT_TRUE(Shown("Canvas/PrivacyNotice"));
+
+  // What the splash brought along is still there, kept across the load.
+  ASSERT_TRUE(SoundManagerDTS::instance);
+  EXPECT_EQ(SoundManagerDTS::instance->object().scene(), rt().persistentScene());
+  EXPECT_EQ(rt().FindObjectsOfType<SoundManagerDTS>().size(), 1u) << "the menu's copy left";
+  EXPECT_TRUE(SoundManagerDTS::instance->mainMenuSound->isPlaying());
+  EXPECT_TRUE(MediationManager::instance);
+  ASSERT_TRUE(WiFiChecker::Instance);
+  Object* offline = rt().FindByPath("WiFiChecker/NoConnection", rt().persistentScene());
+  ASSERT_NE(offline, nullptr);
+  EXPECT_FALSE(offline->activeSelf()) << "online: no connection popup";
+}
+
+struct ProgressCase {
+  const char* what;
+  std::vector<std::pair<std::string, int>> stored;
+  bool sdOpen, monsterOpen;
+  bool sdPopup, monsterPopup;  // on the first start only
+};
+
+TEST_F(MenuScenario, ProgressInOneModeOpensTheNextWithItsPopupOnce) {
+  for (const ProgressCase& c : std::vector<ProgressCase>{
+           {"nothing played", {}, false, false, false, false},
+           // Mode 1 stores the next level to play: winning level 1 leaves 2.
+           {"mode-1 level 1 won", {{"currentLevelNumberDTS", 2}}, false, true, false, true},
+           {"mode-3 level 1 won", {{"lvlNo", 2}}, true, false, true, false},
+           {"both", {{"currentLevelNumberDTS", 9}, {"lvlNo", 4}}, true, true, true, true},
+           {"bought earlier", {{"sdUnlocked", 1}, {"hasShownUnlockPopup", 1}}, true, false, false,
+            false},
+       }) {
+    SCOPED_TRACE(c.what);
+    runner.reset();
+    fs::remove_all(options.userDir);
+    Seed(c.stored);
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE(start == 0 ? "first start" : "second start");
+      Launch();
+      EXPECT_EQ(Pressable("Canvas/Modes/ModeSD"), c.sdOpen);
+      EXPECT_EQ(Shown(kSdLock), !c.sdOpen);
+      EXPECT_EQ(Pressable("Canvas/Modes/ModeTM"), c.monsterOpen);
+      EXPECT_EQ(Shown(kTmLock), !c.monsterOpen);
+      EXPECT_EQ(Shown("Canvas/UnlockPopupSD"), c.sdPopup && start == 0);
+      EXPECT_EQ(Shown("Canvas/UnlockPopupMonster"), c.monsterPopup && start == 0);
+      EXPECT_EQ(Prefs::GetInt("sdUnlocked"), c.sdOpen ? 1 : 0);
+      EXPECT_EQ(Prefs::GetInt("monsterUnlocked"), c.monsterOpen ? 1 : 0);
+    }
+  }
+}
+
+struct BuyCase {
+  const char* what;
+  const char* lockedCard;
+  const char* offer;
+  int coins;
+  bool opens;
+  const char* unlockKey;
+  const char* popupKey;
+  const char* unlockPopup;
+};
+
+TEST_F(MenuScenario, BuyingAModeNeedsItsFullPrice) {
+  for (const BuyCase& c : std::vector<BuyCase>{
+           {"mode 2 at 999", "Canvas/Modes/ModeSD", "Canvas/BuyPopupSD", 999, false, "sdUnlocked",
+            "hasShownUnlockPopup", "Canvas/UnlockPopupSD"},
+           {"mode 2 at 1000", "Canvas/Modes/ModeSD", "Canvas/BuyPopupSD", 1000, true, "sdUnlocked",
+            "hasShownUnlockPopup", "Canvas/UnlockPopupSD"},
+           {"mode 3 at 1500", "Canvas/Modes/ModeTM", "Canvas/BuyPopupMonster", 1500, true,
+            "monsterUnlocked", "hasShownUnlockPopupMonster", "Canvas/UnlockPopupMonster"},
+       }) {
+    SCOPED_TRACE(c.what);
+    runner.reset();
+    fs::remove_all(options.userDir);
+    Seed({{"totalCoinsDTS", c.coins}, {"POLICY", 1}});
+    Launch();
+    std::string card = c.lockedCard;
+    Click(card + "/Lock/Buy");
+    EXPECT_TRUE(Shown(c.offer));
+    Click(std::string(c.offer) + "/Card/Buy");
+    Frames(1);
+    int left = c.opens ? c.coins - 1000 : c.coins;
+    EXPECT_EQ(Prefs::GetInt("totalCoinsDTS"), left);
+    EXPECT_EQ(Label("Canvas/Purse/CoinsText"), std::to_string(left));
+    EXPECT_EQ(Prefs::GetInt(c.unlockKey), c.opens ? 1 : 0);
+    EXPECT_EQ(Prefs::GetInt(c.popupKey), c.opens ? 1 : 0);
+    EXPECT_EQ(Shown("Canvas/NotEnoughCoins"), !c.opens);
+    EXPECT_EQ(Shown(c.unlockPopup), c.opens);
+    EXPECT_EQ(Shown(c.offer), !c.opens) << "a refusal leaves the offer open";
+    EXPECT_EQ(Pressable(card), c.opens);
+    EXPECT_EQ(Shown(card + "/Lock"), !c.opens);
+  }
+}
+
+struct VideoUnlockCase {
+  const char* card;
+  int reward;
+  const char* countKey;
+  const char* unlockKey;
+  const char* unlockPopup;
+};
+
+TEST_F(MenuScenario, TwoVideosOpenAModeAndAThirdRunsTheUnlockAgain) {
+  for (const VideoUnlockCase& c : std::vector<VideoUnlockCase>{
+           {"Canvas/Modes/ModeSD", 1, "remainingVideosForSD", "sdUnlocked", "Canvas/UnlockPopupSD"},
+           {"Canvas/Modes/ModeTM", 2, "remainingVideosForMonster", "monsterUnlocked",
+            "Canvas/UnlockPopupMonster"},
+       }) {
+    SCOPED_TRACE(c.card);
+    runner.reset();
+    fs::remove_all(options.userDir);
+    Seed({{"POLICY", 1}});
+    std::string card = c.card;
+    Launch();
+    WatchVideo([&] { Click(card + "/Lock/Video"); });
+    EXPECT_EQ(Prefs::GetInt(c.countKey, 2), 1);
+    EXPECT_EQ(Label(card + "/Lock/Video/VideosLeft"), "1");
+    EXPECT_FALSE(Pressable(card));
+
+    Launch();  // the count survives a restart
+    EXPECT_EQ(Label(card + "/Lock/Video/VideosLeft"), "1");
+    WatchVideo([&] { Click(card + "/Lock/Video"); });
+    EXPECT_EQ(Prefs::GetInt(c.countKey, 2), 0);
+    EXPECT_EQ(Prefs::GetInt(c.unlockKey), 1);
+    EXPECT_TRUE(Pressable(card));
+    EXPECT_FALSE(Shown(card + "/Lock"));
+    EXPECT_TRUE(Shown(c.unlockPopup));
+
+    menu().ClosePopup();
+    EXPECT_FALSE(Shown(c.unlockPopup));
+    WatchVideo([&] { menu().ShowRewardedVideoToUnlockMode(c.reward); });
+    EXPECT_EQ(Prefs::GetInt(c.countKey, 2), -1);
+    EXPECT_TRUE(Shown(c.unlockPopup)) << "the unlock steps run again, popup included";
+  }
+}
+
+TEST_F(MenuScenario, FreeCoinsVideoPaysTwoHundredWhateverThePurseHolds) {
+  for (int coins : {0, 12345}) {
+    SCOPED_TRACE(coins);
+    runner.reset();
+    fs::remove_all(options.userDir);
+    Seed({{"totalCoinsDTS", coins}, {"POLICY", 1}});
+    Launch();
+    Find("Canvas/NotEnoughCoins")->SetActive(true);
+    WatchVideo([&] { Click("Canvas/FreeCoins"); });
+    EXPECT_EQ(Prefs::GetInt("totalCoinsDTS"), coins + 200);
+    EXPECT_EQ(Label("Canvas/Purse/CoinsText"), std::to_string(coins + 200));
+    EXPECT_TRUE(Shown("Canvas/AnimatedCoins"));
+    EXPECT_TRUE(SoundManagerDTS::instance->coinSound->isPlaying());
+    // A second of real time, also with the game frozen.
+    Time::SetTimeScale(0);
+    Frames(60);
+    EXPECT_FALSE(Shown("Canvas/AnimatedCoins"));
+    EXPECT_FALSE(Shown("Canvas/NotEnoughCoins"));
+    Time::SetTimeScale(1);
+  }
+}
+
+TEST_F(MenuScenario, VideoClosedBeforeItsEndPaysNothing) {
+  Seed({{"totalCoinsDTS", 50}, {"POLICY", 1}});
+  Launch();
+  AdsSdk::Instance().SetShowBehaviour(AdShowBehaviour::PlayerClosesEarly);
+  WatchVideo([&] { Click("Canvas/FreeCoins"); });
+  WatchVideo([&] { Click(std::string(kSdLock) + "/Video"); });
+  EXPECT_EQ(Prefs::GetInt("totalCoinsDTS"), 50);
+  EXPECT_EQ(Prefs::GetInt("remainingVideosForSD", 2), 2);
+  EXPECT_FALSE(Shown("Canvas/AnimatedCoins"));
+}
+
+TEST_F(MenuScenario, PrivacyNoticeReturnsAfterLaterButNotAfterAccept) {
+  Launch();
+  ASSERT_TRUE(Shown("Canvas/PrivacyNotice"));
+  Click("Canvas/PrivacyNotice/Card/Later");
+  EXPECT_FALSE(Shown("Canvas/PrivacyNotice"));
+  Launch();
+  ASSERT_TRUE(Shown("Canvas/PrivacyNotice"));
+  Click("Canvas/PrivacyNotice/Card/Accept");
+  EXPECT_EQ(Prefs::GetInt("POLICY"), 1);
+  Launch();
+  EXPECT_FALSE(Shown("Canvas/PrivacyNotice"));
+}
+
+// What the data holds for the mode's scene.
+enum class SceneFile { Present, Missing, Broken };
+
+struct EnterCase {
+  int mode;
+  const char* card;
+  const char* loadingScreen;
+  SceneFile file;
+};
+
+TEST_F(MenuScenario, EnteringAModeShowsItsLoadingScreenForTwoRealSecondsThenItsScene) {
+  // A copy of the game's data, so each case decides what the mode's scene file is.
+  fs::path data = dir / "data";
+  fs::copy(INKFALL_TEST_DATA_DIR, data, fs::copy_options::recursive);
+  options.dataDir = data.string();
+  for (const EnterCase& c :
+       std::vector<EnterCase>{{1, "Canvas/Modes/ModeDTS", "Canvas/LoadingDTS", SceneFile::Present},
+                              {2, "Canvas/Modes/ModeSD", "Canvas/LoadingSD", SceneFile::Missing},
+                              {3, "Canvas/Modes/ModeTM", "Canvas/LoadingTM", SceneFile::Broken}}) {
+    const std::string scene = MainMenuScript::SceneForMode(c.mode);
+    SCOPED_TRACE(scene);
+    fs::path file = data / "scenes" / (scene + ".json");
+    fs::remove(file);
+    if (c.file == SceneFile::Present)
+      std::ofstream(file) << R"({"objects": [{"name": "ModeRoot"}]})";
+    if (c.file == SceneFile::Broken)
+      std::ofstream(file) << R"({"objects": [{"name": "ModeRoot", "components": [{"type": "NoSuchThing"}]}]})";
+    runner.reset();
+    fs::remove_all(options.userDir);
+    Seed({{"POLICY", 1},
+          {"totalCoinsDTS", 700},
+          {"sdUnlocked", 1},
+          {"monsterUnlocked", 1},
+          {"hasShownUnlockPopup", 1},
+          {"hasShownUnlockPopupMonster", 1}});
+    Launch();
+    LogCapture log;
+    Click(c.card);
+    Frames(1);
+    EXPECT_TRUE(Shown(c.loadingScreen));
+    EXPECT_FALSE(SoundManagerDTS::instance->mainMenuSound->isPlaying());
+    // Real time: a frozen game still gets there.
+    Time::SetTimeScale(0);
+    Frames(int(1.9 * 60));
+    EXPECT_EQ(Scene(), "MainMenu");
+    EXPECT_TRUE(Shown(c.loadingScreen));
+    Frames(12);
+    Time::SetTimeScale(1);
+    if (c.file == SceneFile::Present) {
+      EXPECT_EQ(Scene(), scene);
+      EXPECT_NE(rt().FindByPath("ModeRoot", rt().activeScene()), nullptr);
+      continue;
+    }
+    // Back on the menu with nothing lost, and one line saying why.
+    EXPECT_EQ(Scene(), "MainMenu");
+    EXPECT_FALSE(Shown(c.loadingScreen));
+    EXPECT_TRUE(log.ContainsSubstring("MainMenuScript: the scene \"" + scene + "\""));
+    EXPECT_TRUE(SoundManagerDTS::instance->mainMenuSound->isPlaying());
+    EXPECT_EQ(Prefs::GetInt("totalCoinsDTS"), 700);
+    EXPECT_EQ(Label("Canvas/Purse/CoinsText"), "700");
+    EXPECT_TRUE(Pressable(c.card)) << "and it can be tried again";
+  }
+}
+
+TEST_F(MenuScenario, OutsidePagesOpenTheirAddresses) {
+  Seed({{"POLICY", 1}});
+  Launch();
+  struct Case {
+    const char* button;
+    std::string MainMenuScript::*link;
+  };
+  for (const Case& c : std::vector<Case>{{"Canvas/Privacy", &MainMenuScript::privacyLink},
+                                         {"Canvas/MoreGames", &MainMenuScript::moreGamesLink},
+                                         {"Canvas/RateUs", &MainMenuScript::rateUsLink}}) {
+    UrlOpener::ClearRecord();
+    Click(c.button);
+    EXPECT_EQ(UrlOpener::Opened(), std::vector<std::string>{menu().*c.link}) << c.button;
+  }
+}
+
+TEST_F(MenuScenario, EscapeClosesTheTopMostPopupFirst) {
+  Seed({{"POLICY", 1}});
+  Launch();
+  Click(std::string(kSdLock) + "/Buy");
+  Click("Canvas/BuyPopupSD/Card/Buy");  // no coins: refused
+  ASSERT_TRUE(Shown("Canvas/NotEnoughCoins"));
+  Escape();
+  EXPECT_FALSE(Shown("Canvas/NotEnoughCoins"));
+  EXPECT_TRUE(Shown("Canvas/BuyPopupSD"));
+  Escape();
+  EXPECT_FALSE(Shown("Canvas/BuyPopupSD"));
+  Escape();  // nothing open: nothing happens
+  EXPECT_EQ(Scene(), "MainMenu");
+}
+
+}  // namespace
+}  // namespace ink
