@@ -169,6 +169,8 @@ class DtsFlowTest : public ::testing::Test {
   // A level template: the handler on the root, a hidden hint, three enemies, maybe a friend.
   ObjectRef MakeLevel(const std::string& name, bool withFriend) {
     Object& root = rt.CreateObject(name, rt.prototypeScene());
+    root.transform().SetPosition({5, 3, 0});  // wherever it was made, it is placed at the origin
+    root.transform().SetRotation(30);
     auto* handler = root.AddComponent<LevelHandlerDTS>();
     Object& hint = rt.CreateObject("Hint", rt.prototypeScene());
     hint.transform().SetParent(&root.transform());
@@ -314,7 +316,10 @@ TEST_F(DtsFlowTest, PlacesTheFixedLevelThenThePoolEntryOfTheStoredPosition) {
     Play(c.level);
     EXPECT_EQ(PlacedLevel(), c.placed);
     EXPECT_EQ(LevelControllerDTS::instance->randomLevelNumber, c.poolEntry);
-    EXPECT_EQ(LevelControllerDTS::instance->levelInstance->transform().position().x, 0);
+    const Transform& placed = LevelControllerDTS::instance->levelInstance->transform();
+    EXPECT_EQ(placed.position().x, 0);
+    EXPECT_EQ(placed.position().y, 0);
+    EXPECT_EQ(placed.rotation(), 0);
     EXPECT_TRUE(gm().levelStarted);
     EXPECT_EQ(level().currentLevelNumber, c.level);
     EXPECT_EQ(level().enemiesCounter, 3);
