@@ -1,0 +1,54 @@
+#pragma once
+// A bot that looks for winning strokes of its own: straight and bent strokes over a grid of
+// centres, lengths and angles inside the draw area, each played in the headless game. The share
+// of tried strokes that win is a rough difficulty figure: the lower, the harder to hit.
+#include <string>
+#include <vector>
+
+#include "game/dts/level_tools/level_checker.h"
+
+namespace ink {
+
+struct SolverDef {
+  int columns = 6;                                     // stroke centres across the draw area
+  int rows = 3;                                        // and up it
+  std::vector<float> lengths{1.0f, 2.5f, 4.0f};        // units
+  std::vector<float> angles{0, 30, -30, 60, -60, 90};  // degrees from the horizontal
+  std::vector<float> bends{0, 0.25f, -0.25f};  // the middle's offset as a share of the length
+  float margin = 0.3f;                         // units kept clear of the draw area's edge
+  int curvePoints = 9;                         // points of a bent stroke
+  StrokeScriptDef script;
+  bool stopAtFirstWin = false;
+};
+
+struct Stroke {
+  Vec2 center;          // world units
+  float length = 0;     // units
+  float angle = 0;      // degrees
+  float bend = 0;       // share of the length
+  std::vector<Vec2> points;
+  std::string Describe() const;
+};
+
+// Every stroke of the grid that lies wholly inside the area (less the margin), in a fixed
+// order: centres row by row, then lengths, angles and bends.
+std::vector<Stroke> CandidateStrokes(const Area& area, const SolverDef& def);
+
+struct SolveReport {
+  LevelEntry level;
+  int tried = 0;
+  int won = 0;
+  bool hasWinner = false;
+  Stroke fastest;              // the winning stroke that won soonest
+  double fastestSeconds = 0;   // its time to the win, s
+  std::string clickPath;       // the mechanism's button the strokes were followed by
+  std::string error;
+  double Share() const { return tried > 0 ? double(won) / tried : 0; }
+  std::string Line() const;
+  // The fastest winner as a solution file a designer can keep.
+  std::string SolutionText(const StrokeScriptDef& def = {}) const;
+};
+
+SolveReport SolveLevel(LevelSession& session, const LevelEntry& level, const SolverDef& def);
+
+}  // namespace ink

@@ -1,0 +1,330 @@
+// The designers' level tools on small data folders written per test: the validator's one line
+// per problem, the checker's outcomes and times, the solver's share of winning strokes and the
+// gallery's contact sheet; then the same tools over the shipped levels, as CI runs them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <SDL_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "game/dts/level_tools/level_checker.h"
+#include "game/dts/level_tools/level_validator.h"
+#include "game/dts/level_tools/stroke_solver.h"
+
+namespace ink {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path kShippedData = INKFALL_TEST_DATA_DIR;
+
+// A level for the fixture scene: one enemy on a floor under a wide draw area. A stroke drawn
+// above the enemy falls onto it; one drawn at the far right lands on the floor and the level
+// fails after a second of rest.
+json EasyLevel() {
+  return json::parse(R"({
+    "name": "Level",
+    "components": [{"type": "LevelHandlerDTS", "drawArea": "Level/DrawArea", "hint": "Level/Hint",
+                    "lt": "Simple", "waitTime": 1}],
+    "children": [
+      {"name": "DrawArea", "layer": "DrawArea", "position": [0, 2],
+       "components": [{"type": "BoxCollider2D", "size": [14, 3]}]},
+      {"name": "Hint", "active": false},
+      {"name": "Floor", "position": [0, -4.5], "components": [{"type": "BoxCollider2D", "size": [20, 1]}]},
+      {"template": "dts/enemy", "name": "Enemy", "position": [-4, -3.4]}
+    ]})");
+}
+
+// The enemy floats above the draw area: a stroke only ever falls away from it.
+json ImpossibleLevel() {
+  json level = EasyLevel();
+  level["children"][3]["position"] = json::array({-4, 4.4});
+  return level;
+}
+
+// A data folder of its own: the game's shared data by link, with a small mode scene and the
+// levels each test writes.
+class LevelToolsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetLogToStderr(false);
+    dir = fs::temp_directory_path() /
+          ("inkfall-level-tools-test-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    data = dir / "data";
+    fs::create_directories(data / "scenes");
+    fs::create_directories(data / "templates" / "levels" / "dts");
+    fs::create_directories(data / "levels" / "dts");
+    fs::copy_file(kShippedData / "project.json", data / "project.json");
+    for (const char* shared : {"sprites", "animations", "animators", "sounds"})
+      if (fs::exists(kShippedData / shared)) fs::create_directory_symlink(kShippedData / shared, data / shared);
+    for (const char* shared : {"dts", "effects"})
+      fs::create_directory_symlink(kShippedData / "templates" / shared, data / "templates" / shared);
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    SetLogToStderr(true);
+  }
+
+  static void Write(const fs::path& path, const std::string& text) {
+    std::ofstream(path) << text;
+  }
+  // Writes the levels as level_01, level_02, ... and a scene that lists them in that order.
+  void WriteCampaign(const std::vector<json>& levels, int drawMaskLayer = 10) {
+    json list = json::array({nullptr});
+    for (size_t i = 0; i < levels.size(); ++i) {
+      std::string name = LevelName(int(i) + 1);
+      Write(data / "templates" / (name + ".json"), levels[i].dump(1));
+      list.push_back(name);
+    }
+    json scene = {{"objects", json::array({
+        {{"name", "Main Camera"}, {"tag", "MainCamera"}, {"position", {0, 0, -10}},
+         {"components", {{{"type", "Camera"}, {"orthographicSize", 5}, {"backgroundColor", "#dff3ff"}}}}},
+        {{"name", "GameManager"}, {"components", {{{"type", "GameManagerDTS"}}}}},
+        {{"name", "LevelController"},
+         {"components", {{{"type", "LevelControllerDTS"}, {"Levels", list}}}}},
+        {{"name", "LineDrawer"},
+         {"components", {{{"type", "LineDrawerDTS"}, {"linePrefab", "dts/line"},
+                          {"cantDrawOverLayer", 1 << drawMaskLayer}}}}},
+    })}};
+    Write(data / "scenes" / "GameplayDTS.json", scene.dump(1));
+  }
+  static std::string LevelName(int n) {
+    return "levels/dts/level_" + std::string(n < 10 ? "0" : "") + std::to_string(n);
+  }
+  void WriteSolution(int n, const std::string& script) {
+    Write(data / (LevelName(n) + ".solution.txt"), script);
+  }
+  ValidatorDef Validator() const {
+    ValidatorDef def;
+    def.dataDir = data.string();
+    return def;
+  }
+  CheckerDef Checker() const {
+    CheckerDef def;
+    def.session.dataDir = data.string();
+    def.levels.dataDir = data.string();
+    return def;
+  }
+  LevelEntry Entry(int n) const {
+    for (const LevelEntry& e : ReadCampaign(Validator()).levels)
+      if (e.levelNumber == n) return e;
+    ADD_FAILURE() << "no level " << n;
+    return {};
+  }
+
+  fs::path dir, data;
+};
+
+// ---------------------------------------------------------------- validator
+
+TEST_F(LevelToolsTest, AWellFormedLevelHasNoProblems) {
+  WriteCampaign({EasyLevel()});
+  ValidationReport report = ValidateLevels(Validator());
+  EXPECT_EQ(report.levelsChecked, 1);
+  for (const LevelProblem& p : report.problems) ADD_FAILURE() << p.Line();
+}
+
+struct MalformedCase {
+  const char* name;
+  std::function<void(json&)> breakIt;
+  std::string file;     // ends the problem's file name
+  std::string path;     // the problem's path, exactly
+  std::string message;  // inside the problem's message
+};
+
+TEST_F(LevelToolsTest, EachMalformedLevelGivesOneLineWithFileAndPath) {
+  const std::vector<MalformedCase> cases = {
+      {"deleted draw area, still named",
+       [](json& l) { l["children"].erase(0); }, "level_01.json", "/components/0/drawArea",
+       "no object \"Level/DrawArea\""},
+      {"deleted draw area, field cleared",
+       [](json& l) {
+         l["children"].erase(0);
+         l["components"][0].erase("drawArea");
+       },
+       "level_01.json", "Level", "drawArea is not set"},
+      {"misspelt component",
+       [](json& l) { l["children"][2]["components"][0]["type"] = "BoxColider2D"; },
+       "level_01.json", "/children/2/components/0/type", "unknown component type \"BoxColider2D\""},
+      {"dangling reference", [](json& l) { l["components"][0]["hint"] = "Level/Hnit"; },
+       "level_01.json", "/components/0/hint", "no object \"Level/Hnit\""},
+      {"no enemy", [](json& l) { l["children"].erase(3); }, "level_01.json", "Level",
+       "no active object tagged \"Enemy\""},
+      {"enemy without its component",
+       [](json& l) { l["children"].push_back({{"name", "Ghost"}, {"tag", "Enemy"}}); },
+       "level_01.json", "Level/Ghost", "tagged \"Enemy\" but has no EnemyScriptDTS"},
+      {"draw area on the wrong layer", [](json& l) { l["children"][0]["layer"] = "Characters"; },
+       "level_01.json", "Level/DrawArea",
+       "on layer \"Characters\", but the line drawer only draws over \"DrawArea\""},
+      {"draw area without a box",
+       [](json& l) { l["children"][0]["components"] = json::array(); }, "level_01.json",
+       "Level/DrawArea", "no BoxCollider2D"},
+      {"enemy short of broken models",
+       [&](json& l) {
+         l["children"][3]["components"] = {{{"type", "EnemyScriptDTS"}, {"brokenPrefabs", {
+             "Level/Enemy/Broken/Simple", "Level/Enemy/Broken/Gold"}}}};
+       },
+       "level_01.json", "Level/Enemy", "brokenPrefabs has 2 entries, needs 4"},
+      {"friend without a broken model",
+       [&](json& l) {
+         json f = {{"template", "dts/friend"}, {"name", "Pal"}, {"position", {3, -3.4}},
+                   {"components", {{{"type", "EnemyScriptDTS"}, {"brokenPrefabs", json::array()}}}}};
+         l["children"].push_back(f);
+       },
+       "level_01.json", "Level/Pal", "brokenPrefabs has 0 entries, needs 1"},
+      {"no handler at the root",
+       [](json& l) {
+         l["children"][1]["components"] = l["components"];
+         l.erase("components");
+       },
+       "level_01.json", "Level", "sits on Level/Hint; it must be on the level's root"},
+      {"wheel level without a wheel", [](json& l) { l["components"][0]["lt"] = "Wheel"; },
+       "level_01.json", "Level", "a Wheel level without a WheelScriptDTS"},
+  };
+  for (const MalformedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    json level = EasyLevel();
+    c.breakIt(level);
+    WriteCampaign({level});
+    ValidationReport report = ValidateLevels(Validator());
+    ASSERT_EQ(report.problems.size(), 1u);
+    const LevelProblem& p = report.problems[0];
+    EXPECT_TRUE(p.file.ends_with(c.file)) << p.Line();
+    EXPECT_EQ(p.path, c.path) << p.Line();
+    EXPECT_NE(p.message.find(c.message), std::string::npos) << p.Line();
+    EXPECT_EQ(p.Line(), p.file + ": " + p.path + ": " + p.message);
+  }
+}
+
+// ---------------------------------------------------------------- checker
+
+TEST_F(LevelToolsTest, CheckerReportsTheSolutionWonAndTheMissesNot) {
+  WriteCampaign({EasyLevel(), EasyLevel()});
+  WriteSolution(1, "wait 0.3s\ndrag 0.4s -5 2  -3 2\nwait 4s\n");
+  // Level 2's stored solution misses: the report must say so.
+  WriteSolution(2, "wait 0.3s\ndrag 0.4s 5 2  6 2\nwait 4s\n");
+  CheckReport report = CheckLevels(Checker());
+  ASSERT_EQ(report.error, "");
+  ASSERT_EQ(report.levels.size(), 2u);
+  for (const LevelCheck& c : report.levels) std::cerr << c.Line() << "\n";
+
+  const LevelCheck& good = report.levels[0];
+  EXPECT_TRUE(good.ok()) << good.Line();
+  EXPECT_EQ(good.solution.outcome, Outcome::Won);
+  EXPECT_GT(good.solution.seconds, 0.7);  // settle, draw, then the fall
+  EXPECT_LT(good.solution.seconds, 4);
+  EXPECT_EQ(good.noStroke.outcome, Outcome::Undecided);  // nothing ever rests
+  EXPECT_EQ(good.miss.outcome, Outcome::Failed);
+  EXPECT_GT(good.miss.seconds, good.solution.seconds);  // the line must rest a whole second
+
+  const LevelCheck& bad = report.levels[1];
+  EXPECT_FALSE(bad.ok());
+  EXPECT_EQ(bad.solution.outcome, Outcome::Failed);
+  EXPECT_NE(bad.Line().find("(must win)"), std::string::npos) << bad.Line();
+  EXPECT_FALSE(report.ok());
+}
+
+// ---------------------------------------------------------------- solver
+
+TEST(StrokeSolverTest, CandidatesStayInsideTheDrawAreaLessTheMargin) {
+  SolverDef def;
+  const Area area{{-7, 0.5f}, {7, 3.5f}};
+  const std::vector<Stroke> strokes = CandidateStrokes(area, def);
+  ASSERT_FALSE(strokes.empty());
+  bool bent = false, steep = false;
+  for (const Stroke& s : strokes) {
+    bent |= s.bend != 0;
+    steep |= s.angle == 90;
+    ASSERT_GE(s.points.size(), 2u);
+    for (Vec2 p : s.points) {
+      EXPECT_GE(p.x, area.min.x + def.margin - 1e-4f) << s.Describe();
+      EXPECT_LE(p.x, area.max.x - def.margin + 1e-4f) << s.Describe();
+      EXPECT_GE(p.y, area.min.y + def.margin - 1e-4f) << s.Describe();
+      EXPECT_LE(p.y, area.max.y - def.margin + 1e-4f) << s.Describe();
+    }
+    EXPECT_NEAR(Distance(s.points.front(), s.points.back()), s.length, 1e-3f) << s.Describe();
+  }
+  EXPECT_TRUE(bent);
+  EXPECT_TRUE(steep);
+
+  // A strip 1 unit high holds the flat strokes only; one thinner than the margins holds none.
+  SolverDef small;
+  small.columns = 2;
+  small.rows = 1;
+  small.lengths = {1};
+  small.angles = {0, 90};
+  small.bends = {0};
+  EXPECT_EQ(CandidateStrokes({{0, 0}, {10, 1}}, small).size(), 2u);
+  EXPECT_TRUE(CandidateStrokes({{0, 0}, {10, 0.5f}}, small).empty());
+}
+
+SolverDef QuickSolver() {
+  SolverDef def;
+  def.columns = 4;
+  def.rows = 2;
+  def.lengths = {1.5f, 3};
+  def.angles = {0, 45, -45};
+  def.bends = {0, 0.25f};
+  return def;
+}
+
+TEST_F(LevelToolsTest, SolverFindsAWinnerOnAnEasyLevelAndNoneOnAnImpossibleOne) {
+  WriteCampaign({EasyLevel(), ImpossibleLevel()});
+  SessionDef sd;
+  sd.dataDir = data.string();
+  LevelSession session(sd);
+  ASSERT_EQ(session.Init(), "");
+
+  SolveReport easy = SolveLevel(session, Entry(1), QuickSolver());
+  ASSERT_EQ(easy.error, "");
+  EXPECT_GT(easy.tried, 20);
+  EXPECT_GT(easy.won, 0);
+  EXPECT_LT(easy.won, easy.tried);  // strokes far from the enemy land on the floor
+  ASSERT_TRUE(easy.hasWinner);
+  EXPECT_LT(std::abs(easy.fastest.center.x - -4), 4) << easy.Line();
+
+  SolveReport impossible = SolveLevel(session, Entry(2), QuickSolver());
+  ASSERT_EQ(impossible.error, "");
+  EXPECT_EQ(impossible.tried, easy.tried);  // the same draw area, the same grid
+  EXPECT_EQ(impossible.won, 0);
+  EXPECT_FALSE(impossible.hasWinner);
+  EXPECT_NE(impossible.Line().find("no stroke won"), std::string::npos);
+
+  // The winner, kept as the level's solution, wins under the checker too.
+  WriteSolution(1, easy.SolutionText());
+  LevelCheck check = CheckLevel(session, Entry(1), Checker());
+  EXPECT_TRUE(check.ok()) << check.Line() << "\n" << easy.SolutionText();
+}
+
+TEST_F(LevelToolsTest, SolverShareIsTheSameRunAfterRunAndSessionAfterSession) {
+  WriteCampaign({EasyLevel()});
+  SessionDef sd;
+  sd.dataDir = data.string();
+  LevelSession first(sd);
+  ASSERT_EQ(first.Init(), "");
+  SolveReport a = SolveLevel(first, Entry(1), QuickSolver());
+  SolveReport again = SolveLevel(first, Entry(1), QuickSolver());
+  LevelSession second(sd);
+  ASSERT_EQ(second.Init(), "");
+  SolveReport b = SolveLevel(second, Entry(1), QuickSolver());
+  ASSERT_GT(a.won, 0);
+  EXPECT_EQ(again.won, a.won);
+  EXPECT_EQ(b.won, a.won);
+  EXPECT_EQ(b.tried, a.tried);
+  EXPECT_DOUBLE_EQ(b.fastestSeconds, a.fastestSeconds);
+}
+
+}  // namespace
+}  // namespace ink
