@@ -1,0 +1,122 @@
+// The real binary through the splash and the menu, driven by an input script that clicks
+// buttons by their paths the way a bot does; what the saved progress, the analytics files and
+// the log hold afterwards.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/platform/device_info.h"
+#include "engine/store/store.h"
+#include "game/shell/quailty_setting_script.h"
+
+extern char** environ;
+
+namespace ink {
+namespace {
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs the game with an argument vector and waits for it; the exit status, or -1.
+int RunGame(const std::vector<std::string>& args) {
+  std::vector<std::string> all{std::string(INKFALL_BINARY_DIR) + "/inkfall"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class MenuFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("inkfall-menuflow-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "user");
+    // The game's data without mode 2's scene, whoever is building it: entering mode 2 must
+    // then come back to the menu.
+    fs::copy(INKFALL_TEST_DATA_DIR, dir / "data", fs::copy_options::recursive);
+    fs::remove(dir / "data" / "scenes" / "GameplaySD.json");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+TEST_F(MenuFlowTest, BuyingAModeRefusingAnotherAndTryingAMissingOneThroughTheButtons) {
+  {
+    auto store = Store::Open((dir / "user" / "progress.db").string());
+    store->SetInt("totalCoinsDTS", 1000);
+  }
+  std::ofstream(dir / "menu.input") << R"(# the splash takes 2.5 s
+wait 170
+click Canvas/PrivacyNotice/Card/Accept
+click Canvas/Modes/ModeSD/Lock/Buy
+wait 1
+click Canvas/BuyPopupSD/Card/Buy
+wait 5
+click Canvas/UnlockPopupSD/Card/Close
+click Canvas/Modes/ModeTM/Lock/Buy
+wait 1
+# nothing left to pay with
+click Canvas/BuyPopupMonster/Card/Buy
+wait 1
+key escape
+key escape
+click Canvas/RateUs
+click Canvas/Modes/ModeSD
+wait 2.2s
+quit
+)";
+  fs::path log = dir / "log.txt";
+  int status = RunGame({"--headless", "--data", (dir / "data").string(), "--user-dir",
+                        (dir / "user").string(), "--input", (dir / "menu.input").string(),
+                        "--log", log.string(), "--frames", "2000"});
+  EXPECT_EQ(status, 0);
+
+  auto store = Store::Open((dir / "user" / "progress.db").string());
+  EXPECT_EQ(store->GetInt("POLICY", 0), 1);
+  EXPECT_EQ(store->GetInt("totalCoinsDTS", -1), 0);
+  EXPECT_EQ(store->GetInt("sdUnlocked", 0), 1);
+  EXPECT_EQ(store->GetInt("hasShownUnlockPopup", 0), 1);
+  EXPECT_EQ(store->GetInt("monsterUnlocked", 0), 0) << "refused at 0 coins";
+  EXPECT_FALSE(store->HasKey("hasShownUnlockPopupMonster"));
+
+  std::string text = ReadFile(log);
+  EXPECT_NE(text.find("Loaded scene \"Splash\""), std::string::npos);
+  EXPECT_NE(text.find("Loaded scene \"MainMenu\""), std::string::npos);
+  EXPECT_NE(text.find("MainMenuScript: the scene \"GameplaySD\" of mode 2 is not in this build "
+                      "yet; back to the menu"),
+            std::string::npos)
+      << text;
+  // Every click found its button, pressable.
+  EXPECT_EQ(text.find("ui: click"), std::string::npos) << text;
+
+  // The quality chosen from this machine's memory was reported.
+  DeviceReading<int> memory = DeviceInfo::SystemMemoryMB();
+  ASSERT_TRUE(memory.ok()) << memory.error;
+  const char* expected[] = {"Lowquality", "Medquality", "Highquality"};
+  std::string events = ReadFile(dir / "user" / "analytics" / "events.jsonl");
+  EXPECT_NE(events.find(std::string("\"name\":\"") +
+                        expected[QuailtySettingScript::LevelForMemory(*memory.value)] + "\""),
+            std::string::npos)
+      << events;
+}
+
+}  // namespace
+}  // namespace ink
