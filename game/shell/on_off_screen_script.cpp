@@ -4,6 +4,7 @@
 #include "engine/core/runtime.h"
 #include "engine/platform/ads_sdk.h"
 #include "engine/platform/consent_sdk.h"
+#include "engine/platform/review_api.h"
 #include "game/dts/game_manager_dts.h"
 
 namespace ink {
@@ -56,7 +57,8 @@ void FullScreenOverlayPause::Update() { Attach(); }
 
 int FullScreenOverlayPause::Attach() {
   Runtime& rt = Runtime::Get();
-  return AttachTo<RewardedVideoOverlay>(rt) + AttachTo<ConsentFormOverlay>(rt);
+  return AttachTo<RewardedVideoOverlay>(rt) + AttachTo<ConsentFormOverlay>(rt) +
+         AttachTo<RatingDialog>(rt);
 }
 
 }  // namespace ink

@@ -2,9 +2,9 @@
 // On a full-screen panel: while the panel is shown the game is frozen (time scale 0) and the
 // mode-1 stroke cannot start; hiding it lets both go again, whatever else is still open.
 //
-// The ads network's video and the consent form are put up by the platform layer, not by
-// scene data, so FullScreenOverlayPause (kept for the whole run) gives each of them one when
-// it appears.
+// The ads network's video, the consent form and the review dialog are put up by the platform
+// layer, not by scene data, so FullScreenOverlayPause (kept for the whole run) gives each of
+// them one when it appears.
 #include "engine/core/component.h"
 
 namespace ink {

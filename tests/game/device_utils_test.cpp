@@ -18,6 +18,7 @@
 #include "engine/platform/analytics_sink.h"
 #include "engine/platform/device_info.h"
 #include "engine/platform/device_memory.h"
+#include "engine/platform/review_api.h"
 #include "engine/platform/url_opener.h"
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
@@ -484,6 +485,24 @@ TEST_F(DeviceUtilsTest, PanelOutsideModeOneSetsOnlyTheTimeScale) {
   EXPECT_EQ(Time::timeScale(), 0);
   rt.DestroyImmediate(panel);  // hiding by going away counts too
   EXPECT_EQ(Time::timeScale(), 1);
+}
+
+TEST_F(DeviceUtilsTest, PlatformDialogsFreezeTheGameWhileTheyAreUp) {
+  Object& keeper = rt.CreateObject("OverlayPause");
+  keeper.AddComponent<FullScreenOverlayPause>();
+  Frames(1);
+  EXPECT_EQ(keeper.scene(), rt.persistentScene());
+  auto launch = std::make_shared<ReviewOperation>();
+  RatingDialog& dialog = RatingDialog::Show(launch);
+  ObjectRef dialogObject = dialog.objectRef();
+  Frames(1);
+  EXPECT_EQ(Time::timeScale(), 0);
+  dialog.Choose(4);
+  dialog.Submit();
+  Frames(2);
+  ASSERT_FALSE(dialogObject.alive());
+  EXPECT_EQ(Time::timeScale(), 1);
+  EXPECT_EQ(keeper.GetComponent<FullScreenOverlayPause>()->Attach(), 0) << "nothing left to pause";
 }
 
 // ---------------------------------------------------------------- Esc pause panel
