@@ -17,9 +17,8 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -97,7 +96,7 @@ void Reap(pid_t pid, std::string program) {
 
 bool OnPath(const std::string& program) {
   auto executable = [](const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
   };
   if (program.find('/') != std::string::npos) return executable(program);
@@ -344,7 +343,9 @@ void QualitySettings::SetPresets(std::vector<QualityPreset> presets) {
   if (q.level >= int(q.presets.size())) q.level = int(q.presets.size()) - 1;
 }
 
-const std::vector<QualityPreset>& QualitySettings::Presets() { return Quality().presets; }
+const std::vector<QualityPreset>& QualitySettings::Presets() {
+  return Quality().presets;
+}
 
 void QualitySettings::SetQualityLevel(int level) {
   QualityState& q = Quality();
@@ -358,7 +359,9 @@ void QualitySettings::SetQualityLevel(int level) {
   q.level = level;
 }
 
-int QualitySettings::GetQualityLevel() { return Quality().level; }
+int QualitySettings::GetQualityLevel() {
+  return Quality().level;
+}
 
 const QualityPreset& QualitySettings::Current() {
   QualityState& q = Quality();

@@ -29,9 +29,9 @@ const char* NetworkReachabilityName(NetworkReachability r);
 
 // One interface as the system reports it (one entry per address).
 struct InterfaceAddress {
-  std::string name;        // "wlp3s0", "eth0", "wwan0"
-  bool up = false;         // administratively up
-  bool running = false;    // has a carrier
+  std::string name;      // "wlp3s0", "eth0", "wwan0"
+  bool up = false;       // administratively up
+  bool running = false;  // has a carrier
   bool loopback = false;
   int family = 0;          // AF_INET, AF_INET6 or 0 when the entry carries no address
   bool linkLocal = false;  // 169.254.0.0/16 or fe80::/10

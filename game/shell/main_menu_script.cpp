@@ -262,7 +262,9 @@ Routine MainMenuScript::HideCoinAnimation() {
 
 // ---------------------------------------------------------------- modes and pages
 
-void MainMenuScript::GoToGP(int mode) { StartCoroutine(EnterMode(mode)); }
+void MainMenuScript::GoToGP(int mode) {
+  StartCoroutine(EnterMode(mode));
+}
 
 Routine MainMenuScript::EnterMode(int mode) {
   PlayClick();
@@ -279,13 +281,15 @@ Routine MainMenuScript::EnterMode(int mode) {
     LoadScene(scene);
     // A load that works ends this routine with the menu; one that fails leaves us here.
     co_await NextFrame{};
-    LogError(Format("MainMenuScript: the scene \"{0}\" of mode {1} could not be loaded; back to "
-                    "the menu",
-                    scene, mode));
+    LogError(
+        Format("MainMenuScript: the scene \"{0}\" of mode {1} could not be loaded; back to "
+               "the menu",
+               scene, mode));
   } else if (scene.empty()) {
     LogError(Format("MainMenuScript: there is no mode {0}", mode));
   } else {
-    Log(Format("MainMenuScript: the scene \"{0}\" of mode {1} is not in this build yet; back to "
+    Log(
+        Format("MainMenuScript: the scene \"{0}\" of mode {1} is not in this build yet; back to "
                "the menu",
                scene, mode));
   }
@@ -294,9 +298,15 @@ Routine MainMenuScript::EnterMode(int mode) {
   if ((music = Sound(&SoundManagerDTS::mainMenuSound))) music->Play();
 }
 
-void MainMenuScript::Privacy() { UrlOpener::Open(privacyLink); }
-void MainMenuScript::MoreGames() { UrlOpener::Open(moreGamesLink); }
-void MainMenuScript::RateUs() { UrlOpener::Open(rateUsLink); }
+void MainMenuScript::Privacy() {
+  UrlOpener::Open(privacyLink);
+}
+void MainMenuScript::MoreGames() {
+  UrlOpener::Open(moreGamesLink);
+}
+void MainMenuScript::RateUs() {
+  UrlOpener::Open(rateUsLink);
+}
 
 void MainMenuScript::BuySkin(int n) {
   if (n < 0) {

@@ -37,8 +37,8 @@ class MainMenuScript : public Component {
   std::string moreGamesLink = "https://store.inkfall.example/developer?id=Inkfall+Games";
   ObjectRef sdBtn, monsterBtn;  // objects carrying the mode buttons
   ObjectRef sdLock, monsterLock;
-  int unlockedLevelsDTS = 0;    // next mode-1 level to play, read at start
-  int unlockLevelsMonster = 0;  // next mode-3 level to play, read at start
+  int unlockedLevelsDTS = 0;          // next mode-1 level to play, read at start
+  int unlockLevelsMonster = 0;        // next mode-3 level to play, read at start
   int limitForModeUnlockSd = 1;       // mode 2 opens once mode-3 progress exceeds it
   int limitForModeUnlockMonster = 1;  // mode 3 opens once mode-1 progress exceeds it
   ObjectRef unlockPopupSD, unlockPopupMonster;
@@ -76,7 +76,7 @@ class MainMenuScript : public Component {
   // Hides the top-most shown popup of escapeClosable; false when none was shown.
   bool CloseTopPopup();
   void ClosePopup() { CloseTopPopup(); }  // the popups' close buttons
-  void HidePopup(int p);  // hides buyPopups entry p (the offers' close buttons)
+  void HidePopup(int p);                  // hides buyPopups entry p (the offers' close buttons)
 
   // The scene a mode number enters, "" for an unknown number.
   static const char* SceneForMode(int mode);

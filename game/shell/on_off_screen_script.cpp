@@ -53,7 +53,9 @@ void FullScreenOverlayPause::Awake() {
 
 // The overlays appear from a button's click, before this frame's updates: they are frozen
 // behind from the frame they appear.
-void FullScreenOverlayPause::Update() { Attach(); }
+void FullScreenOverlayPause::Update() {
+  Attach();
+}
 
 int FullScreenOverlayPause::Attach() {
   Runtime& rt = Runtime::Get();

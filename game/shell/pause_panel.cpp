@@ -39,7 +39,9 @@ void PausePanel::Update() {
   if (Input::GetKeyDown("escape")) Escape();
 }
 
-bool PausePanel::paused() const { return Shown(panel); }
+bool PausePanel::paused() const {
+  return Shown(panel);
+}
 
 void PausePanel::Escape() {
   if (Shown(settingsPanel)) {
@@ -75,6 +77,8 @@ void PausePanel::Menu() {
   if (GameManagerDTS* game = Game()) game->MainMenu();
 }
 
-void PausePanel::Settings() { SetShown(settingsPanel, true); }
+void PausePanel::Settings() {
+  SetShown(settingsPanel, true);
+}
 
 }  // namespace ink

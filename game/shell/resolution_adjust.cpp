@@ -10,7 +10,9 @@
 
 namespace ink {
 
-INK_COMPONENT(ResolutionAdjust) { t.Method("Fit", &ResolutionAdjust::Fit); }
+INK_COMPONENT(ResolutionAdjust) {
+  t.Method("Fit", &ResolutionAdjust::Fit);
+}
 
 float ResolutionAdjust::FitSize(float w, float h, float screenAspect) {
   float bgAspect = w / h;
@@ -18,7 +20,9 @@ float ResolutionAdjust::FitSize(float w, float h, float screenAspect) {
   return (bgAspect / screenAspect) * h / 2;
 }
 
-void ResolutionAdjust::Start() { Fit(); }
+void ResolutionAdjust::Start() {
+  Fit();
+}
 
 void ResolutionAdjust::Update() {
   if (Screen::width() != fittedWidth_ || Screen::height() != fittedHeight_) Fit();

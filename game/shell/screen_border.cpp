@@ -51,14 +51,10 @@ void ScreenBorder::Start() {
 
   Vec3 side{colDepth, 2 * screenSize.y, colDepth};
   Vec3 flat{2 * screenSize.x, colDepth, colDepth};
-  Place(rightCollider, side,
-        {cameraPos.x + screenSize.x + 0.5f * side.x, cameraPos.y, zPosition});
-  Place(leftCollider, side,
-        {cameraPos.x - screenSize.x - 0.5f * side.x, cameraPos.y, zPosition});
-  Place(topCollider, flat,
-        {cameraPos.x, cameraPos.y + screenSize.y + 0.5f * flat.y, zPosition});
-  Place(bottomCollider, flat,
-        {cameraPos.x, cameraPos.y - screenSize.y - 0.5f * flat.y, zPosition});
+  Place(rightCollider, side, {cameraPos.x + screenSize.x + 0.5f * side.x, cameraPos.y, zPosition});
+  Place(leftCollider, side, {cameraPos.x - screenSize.x - 0.5f * side.x, cameraPos.y, zPosition});
+  Place(topCollider, flat, {cameraPos.x, cameraPos.y + screenSize.y + 0.5f * flat.y, zPosition});
+  Place(bottomCollider, flat, {cameraPos.x, cameraPos.y - screenSize.y - 0.5f * flat.y, zPosition});
 }
 
 }  // namespace ink

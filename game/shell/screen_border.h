@@ -13,8 +13,8 @@ class BoxCollider2D;
 
 class ScreenBorder : public Component {
  public:
-  float colDepth = 4;    // wall thickness, world units
-  float zPosition = 0;   // z of the walls
+  float colDepth = 4;   // wall thickness, world units
+  float zPosition = 0;  // z of the walls
 
   void Start() override;
   void Reflect(FieldVisitor& v) override {

@@ -6,7 +6,9 @@ namespace ink {
 
 INK_COMPONENT(SplashScript) {}
 
-void SplashScript::Start() { StartCoroutine(LoadMenu()); }
+void SplashScript::Start() {
+  StartCoroutine(LoadMenu());
+}
 
 // Game time: anything that pauses the game at launch holds the title back with it.
 Routine SplashScript::LoadMenu() {

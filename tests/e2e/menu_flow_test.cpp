@@ -85,8 +85,8 @@ quit
 )";
   fs::path log = dir / "log.txt";
   int status = RunGame({"--headless", "--data", (dir / "data").string(), "--user-dir",
-                        (dir / "user").string(), "--input", (dir / "menu.input").string(),
-                        "--log", log.string(), "--frames", "2000"});
+                        (dir / "user").string(), "--input", (dir / "menu.input").string(), "--log",
+                        log.string(), "--frames", "2000"});
   EXPECT_EQ(status, 0);
 
   auto store = Store::Open((dir / "user" / "progress.db").string());

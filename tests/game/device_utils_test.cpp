@@ -202,8 +202,7 @@ TEST_F(DeviceUtilsTest, BadPresetFilesNameTheFileAndKeepThePresets) {
 
 // ---------------------------------------------------------------- reachability
 
-InterfaceAddress Link(std::string name, int family = AF_INET, bool up = true,
-                      bool running = true) {
+InterfaceAddress Link(std::string name, int family = AF_INET, bool up = true, bool running = true) {
   InterfaceAddress a;
   a.name = std::move(name);
   a.family = family;
@@ -314,18 +313,18 @@ TEST_F(DeviceUtilsTest, NetworkSettingsStartTheFirstInstalledProgramWithItsArgum
                          << out.string() << "\n";
   fs::permissions(program, fs::perms::owner_all);
   // A shell would split the words and run the second command.
-  DeviceInfo::SetSettingsPrograms({{{"no-such-settings-app-here", "wifi"}},
-                                   {{program.string(), "wifi; touch " + (dir / "x").string(),
-                                     "two words"}}},
-                                  "");
+  DeviceInfo::SetSettingsPrograms(
+      {{{"no-such-settings-app-here", "wifi"}},
+       {{program.string(), "wifi; touch " + (dir / "x").string(), "two words"}}},
+      "");
   DeviceInfo::ClearNetworkSettingsRequests();
   UrlOpener::SetLaunchEnabled(true);
   Object& o = rt.CreateObject("WiFiChecker");
   o.AddComponent<WiFiChecker>()->OpenWiFiSettings();
   UrlOpener::SetLaunchEnabled(false);
   for (int i = 0; i < 200 && ReadLines(out).size() < 2; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(ReadLines(out), (std::vector<std::string>{"wifi; touch " + (dir / "x").string(),
-                                                      "two words"}));
+  EXPECT_EQ(ReadLines(out),
+            (std::vector<std::string>{"wifi; touch " + (dir / "x").string(), "two words"}));
   EXPECT_FALSE(fs::exists(dir / "x"));
   ASSERT_EQ(DeviceInfo::NetworkSettingsRequests().size(), 1u);
   EXPECT_EQ(DeviceInfo::NetworkSettingsRequests()[0].rfind(program.string(), 0), 0u);
@@ -574,8 +573,8 @@ TEST_F(PausePanelTest, RestartAndMenuLeaveThePanelAndChangeSceneAfterTheLoadingS
     const char* scene;
   };
   bool first = true;
-  for (const Case& c : std::vector<Case>{{&PausePanel::Restart, "GameplayDTS"},
-                                         {&PausePanel::Menu, "MainMenu"}}) {
+  for (const Case& c :
+       std::vector<Case>{{&PausePanel::Restart, "GameplayDTS"}, {&PausePanel::Menu, "MainMenu"}}) {
     SCOPED_TRACE(c.scene);
     if (!first) Build();
     first = false;

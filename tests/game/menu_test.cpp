@@ -68,7 +68,8 @@ class MenuScenario : public ::testing::Test {
 
   // Writes keys as another mode would have, before the game starts.
   void Seed(std::vector<std::pair<std::string, int>> values) {
-    std::unique_ptr<Store> store = Store::Open((fs::path(options.userDir) / "progress.db").string());
+    std::unique_ptr<Store> store =
+        Store::Open((fs::path(options.userDir) / "progress.db").string());
     for (auto& [key, value] : values) store->SetInt(key, value);
   }
   // Starts the game (again) and plays until the menu has started.
@@ -183,7 +184,11 @@ TEST_F(MenuScenario, ProgressInOneModeOpensTheNextWithItsPopupOnce) {
            {"mode-1 level 1 won", {{"currentLevelNumberDTS", 2}}, false, true, false, true},
            {"mode-3 level 1 won", {{"lvlNo", 2}}, true, false, true, false},
            {"both", {{"currentLevelNumberDTS", 9}, {"lvlNo", 4}}, true, true, true, true},
-           {"bought earlier", {{"sdUnlocked", 1}, {"hasShownUnlockPopup", 1}}, true, false, false,
+           {"bought earlier",
+            {{"sdUnlocked", 1}, {"hasShownUnlockPopup", 1}},
+            true,
+            false,
+            false,
             false},
        }) {
     SCOPED_TRACE(c.what);
@@ -362,7 +367,8 @@ TEST_F(MenuScenario, EnteringAModeShowsItsLoadingScreenForTwoRealSecondsThenItsS
     if (c.file == SceneFile::Present)
       std::ofstream(file) << R"({"objects": [{"name": "ModeRoot"}]})";
     if (c.file == SceneFile::Broken)
-      std::ofstream(file) << R"({"objects": [{"name": "ModeRoot", "components": [{"type": "NoSuchThing"}]}]})";
+      std::ofstream(file)
+          << R"({"objects": [{"name": "ModeRoot", "components": [{"type": "NoSuchThing"}]}]})";
     runner.reset();
     fs::remove_all(options.userDir);
     Seed({{"POLICY", 1},
