@@ -406,6 +406,28 @@ TEST_F(MenuScenario, EnteringAModeShowsItsLoadingScreenForTwoRealSecondsThenItsS
   }
 }
 
+TEST_F(MenuScenario, SkinSaleTakesAHundredCoinsAndLeavesTheLabels) {
+  struct Case {
+    int coins;
+    bool sold;
+  };
+  for (const Case& c : std::vector<Case>{{99, false}, {100, true}, {150, true}}) {
+    SCOPED_TRACE(c.coins);
+    runner.reset();
+    fs::remove_all(options.userDir);
+    Seed({{"totalCoinsDTS", c.coins}, {"POLICY", 1}});
+    Launch();
+    LogCapture log;
+    menu().BuySkin(3);
+    EXPECT_EQ(Prefs::GetInt("totalCoinsDTS"), c.sold ? c.coins - 100 : c.coins);
+    EXPECT_EQ(Prefs::GetInt("skin3"), c.sold ? 1 : 0);
+    EXPECT_EQ(log.Contains("skin3 = unlock"), c.sold);
+    EXPECT_EQ(log.Contains("not enough coins"), !c.sold);
+    EXPECT_EQ(Shown("Canvas/NotEnoughCoins"), !c.sold);
+    EXPECT_EQ(Label("Canvas/Purse/CoinsText"), std::to_string(c.coins)) << "not refreshed";
+  }
+}
+
 TEST_F(MenuScenario, OutsidePagesOpenTheirAddresses) {
   Seed({{"POLICY", 1}});
   Launch();
