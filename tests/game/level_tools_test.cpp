@@ -11,12 +11,14 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
 #include "game/dts/level_tools/level_checker.h"
+#include "game/dts/level_tools/level_gallery.h"
 #include "game/dts/level_tools/level_validator.h"
 #include "game/dts/level_tools/stroke_solver.h"
 
@@ -82,6 +84,8 @@ class LevelToolsTest : public ::testing::Test {
   }
   // Writes the levels as level_01, level_02, ... and a scene that lists them in that order.
   void WriteCampaign(const std::vector<json>& levels, int drawMaskLayer = 10) {
+    fs::remove_all(data / "templates" / "levels");
+    fs::create_directories(data / "templates" / "levels" / "dts");
     json list = json::array({nullptr});
     for (size_t i = 0; i < levels.size(); ++i) {
       std::string name = LevelName(int(i) + 1);
@@ -324,6 +328,88 @@ TEST_F(LevelToolsTest, SolverShareIsTheSameRunAfterRunAndSessionAfterSession) {
   EXPECT_EQ(b.won, a.won);
   EXPECT_EQ(b.tried, a.tried);
   EXPECT_DOUBLE_EQ(b.fastestSeconds, a.fastestSeconds);
+}
+
+// ---------------------------------------------------------------- gallery
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0xRRGGBB
+  uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+
+Picture LoadPng(const std::string& path) {
+  Picture p;
+  SDL_Surface* loaded = IMG_Load(path.c_str());
+  if (!loaded) return p;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  if (!rgba) return p;
+  p.width = rgba->w;
+  p.height = rgba->h;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const auto* px = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch + x * 4;
+      p.pixels.push_back(uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2]);
+    }
+  SDL_FreeSurface(rgba);
+  return p;
+}
+
+// Colours that differ between two equal rectangles of a picture.
+int DifferentPixels(const Picture& p, const PixelRect& a, const PixelRect& b) {
+  int n = 0;
+  for (int y = 0; y < int(a.h); ++y)
+    for (int x = 0; x < int(a.w); ++x)
+      n += p.At(int(a.x) + x, int(a.y) + y) != p.At(int(b.x) + x, int(b.y) + y);
+  return n;
+}
+
+TEST_F(LevelToolsTest, GalleryPutsEveryLevelInANumberedCellOfOnePng) {
+  json broken = EasyLevel();
+  broken["components"][0]["type"] = "LevelHandlerDTZ";
+  WriteCampaign({EasyLevel(), ImpossibleLevel(), broken});
+  GalleryDef def;
+  def.session.dataDir = data.string();
+  def.session.width = 320;
+  def.session.height = 180;
+  def.thumbWidth = 160;
+  def.thumbHeight = 90;
+  def.columns = 2;
+  const std::string png = (dir / "sheet.png").string();
+  // One level that does not load keeps the whole mode scene from loading: the error says which.
+  GalleryReport report = RenderGallery(def, png);
+  EXPECT_NE(report.error.find("level_03.json: /components/0/type"), std::string::npos)
+      << report.error;
+  EXPECT_FALSE(fs::exists(png));
+
+  WriteCampaign({EasyLevel(), ImpossibleLevel()});
+  report = RenderGallery(def, png);
+  ASSERT_EQ(report.error, "");
+  EXPECT_EQ(report.pictured, 2);
+  EXPECT_TRUE(report.problems.empty());
+
+  Picture sheet = LoadPng(png);
+  const PixelSize size = GallerySheetSize(2, def);
+  ASSERT_EQ(sheet.width, size.width);
+  ASSERT_EQ(sheet.height, size.height);
+  EXPECT_EQ(size.width, def.gap + 2 * (def.thumbWidth + def.gap));
+  const PixelRect first = GalleryPicture(0, def), second = GalleryPicture(1, def);
+  EXPECT_EQ(second.x, first.Right() + def.gap);
+  EXPECT_EQ(second.y, first.y);
+  // The enemy stands on the floor in one and floats in the other.
+  EXPECT_GT(DifferentPixels(sheet, first, second), 20);
+  // Each picture is the game's view, not a flat fill, and each number is printed under it.
+  for (const PixelRect& cell : {first, second}) {
+    std::set<uint32_t> colours;
+    for (int y = int(cell.y); y < int(cell.Bottom()); y += 3)
+      for (int x = int(cell.x); x < int(cell.Right()); x += 3) colours.insert(sheet.At(x, y));
+    EXPECT_GT(colours.size(), 8u);
+    int light = 0;
+    for (int y = int(cell.Bottom()); y < int(cell.Bottom()) + def.labelHeight; ++y)
+      for (int x = int(cell.x); x < int(cell.Right()); ++x) light += (sheet.At(x, y) & 0xff) > 200;
+    EXPECT_GT(light, 10);
+  }
 }
 
 }  // namespace

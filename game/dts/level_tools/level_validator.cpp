@@ -356,6 +356,29 @@ CampaignInfo ReadCampaign(const ValidatorDef& def) {
   return info;
 }
 
+std::string ResolveLevelNames(const CampaignInfo& campaign, const std::vector<std::string>& typed,
+                              std::vector<std::string>& templateNames) {
+  for (const std::string& t : typed) {
+    const LevelEntry* match = nullptr;
+    const bool pool = !t.empty() && (t[0] == 'P' || t[0] == 'p');
+    const std::string digits = pool ? t.substr(1) : t;
+    const bool number = !digits.empty() && digits.size() < 7 &&
+                        digits.find_first_not_of("0123456789") == std::string::npos;
+    for (const LevelEntry& e : campaign.levels) {
+      const std::string stem = fs::path(e.templateName).filename().string();
+      const bool byNumber = number && (pool ? e.poolEntry == std::stoi(digits)
+                                            : e.poolEntry == 0 && e.levelNumber == std::stoi(digits));
+      if (e.templateName == t || stem == t || byNumber) {
+        match = &e;
+        break;
+      }
+    }
+    if (!match) return "no level \"" + t + "\" in the campaign";
+    templateNames.push_back(match->templateName);
+  }
+  return {};
+}
+
 std::vector<LevelProblem> CheckLevelTree(const Object& root, const std::string& file,
                                          uint32_t drawMask, const ValidatorDef& def) {
   return TreeChecker(root, file, drawMask, def).Run();

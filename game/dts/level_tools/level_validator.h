@@ -46,6 +46,11 @@ struct CampaignInfo {
 // Reads the scene file and the level folder; loads nothing into a runtime.
 CampaignInfo ReadCampaign(const ValidatorDef& def);
 
+// Template names for what a designer typed: "levels/dts/level_07", "level_07" or "7" (a level
+// number; "P7" for pool entry 7). "" on success, else the line naming what matched nothing.
+std::string ResolveLevelNames(const CampaignInfo& campaign, const std::vector<std::string>& typed,
+                              std::vector<std::string>& templateNames);
+
 // The checks on one loaded level tree (a template prototype). Needs the current runtime for
 // layer names.
 std::vector<LevelProblem> CheckLevelTree(const Object& root, const std::string& file,
