@@ -1,7 +1,6 @@
 #include "engine/platform/ads_sdk.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -71,16 +70,6 @@ AdsSdk& AdsSdk::Instance() {
   return sdk;
 }
 
-AdsSdk::~AdsSdk() {
-  // At exit the runtimes may be gone: stop the thread, touch no queue.
-  std::unique_lock lock(mutex_);
-  stopping_ = true;
-  tasks_.clear();
-  lock.unlock();
-  wake_.notify_all();
-  if (worker_.joinable()) worker_.join();
-}
-
 void AdsSdk::Configure(const AdsSdkDef& def) {
   std::lock_guard lock(mutex_);
   def_ = def;
@@ -112,75 +101,13 @@ AdsSdkStats AdsSdk::Stats() const {
 }
 
 bool AdsSdk::OnSdkThread() const {
-  std::lock_guard lock(mutex_);
-  return std::this_thread::get_id() == workerId_;
-}
-
-void AdsSdk::Schedule(double delaySeconds, std::function<void()> fn, bool holdToken) {
-  Task task;
-  task.fn = std::move(fn);
-  if (holdToken) {
-    // Taken on the game thread, so the frame loop sees it before its next frame.
-    task.tokenQueue = &Runtime::Get().mainThread();
-    task.tokenQueue->BeginWork();
-  }
-  auto due = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                      std::chrono::duration<double>(std::max(0.0, delaySeconds)));
-  {
-    std::lock_guard lock(mutex_);
-    tasks_.emplace(std::make_pair(due, nextTask_++), std::move(task));
-    if (!worker_.joinable()) {
-      stopping_ = false;
-      worker_ = std::thread([this] { RunWorker(); });
-      workerId_ = worker_.get_id();
-    }
-  }
-  wake_.notify_all();
-}
-
-void AdsSdk::RunWorker() {
-  std::unique_lock lock(mutex_);
-  while (!stopping_) {
-    if (tasks_.empty()) {
-      wake_.wait(lock);
-      continue;
-    }
-    auto first = tasks_.begin();
-    if (SteadyClock::now() < first->first.first) {
-      wake_.wait_until(lock, first->first.first);
-      continue;
-    }
-    Task task = std::move(first->second);
-    tasks_.erase(first);
-    lock.unlock();
-    // Handlers are the game's: they run with no lock of ours held.
-    if (task.fn) task.fn();
-    // After the handler, so whatever it posted is queued when the frame loop wakes.
-    if (task.tokenQueue) task.tokenQueue->EndWork();
-    lock.lock();
-  }
+  return worker_.OnWorkerThread();
 }
 
 void AdsSdk::Shutdown() {
-  std::multimap<std::pair<SteadyClock::time_point, uint64_t>, Task> dropped;
-  std::thread worker;
-  {
-    std::lock_guard lock(mutex_);
-    assert(std::this_thread::get_id() != workerId_ && "Shutdown from a handler");
-    stopping_ = true;
-    dropped.swap(tasks_);
-    worker.swap(worker_);
-    showing_ = false;
-  }
-  wake_.notify_all();
-  if (worker.joinable()) worker.join();
-  {
-    std::lock_guard lock(mutex_);
-    workerId_ = {};
-    stopping_ = false;
-  }
-  for (auto& [key, task] : dropped)
-    if (task.tokenQueue) task.tokenQueue->EndWork();
+  worker_.Shutdown();
+  std::lock_guard lock(mutex_);
+  showing_ = false;
 }
 
 void AdsSdk::Reset() {
@@ -199,7 +126,7 @@ void AdsSdk::Initialize(InitCallback done) {
     std::lock_guard lock(mutex_);
     delay = def_.initDelaySeconds;
   }
-  Schedule(
+  worker_.Schedule(
       delay,
       [this, done = std::move(done)] {
         AdapterMap adapters;
@@ -222,7 +149,7 @@ void AdsSdk::LoadRewarded(const std::string& adUnitId, const AdRequest&, LoadCal
     behaviour = loadBehaviour_;
     ++stats_.loadsRequested;
   }
-  Schedule(
+  worker_.Schedule(
       delay,
       [this, adUnitId, behaviour, done = std::move(done)] {
         std::shared_ptr<RewardedAd> ad;
@@ -254,7 +181,7 @@ bool AdsSdk::CanShow(const RewardedAd& ad) const {
 }
 
 void AdsSdk::RaiseFailed(std::shared_ptr<RewardedAd> ad, AdError error, bool holdToken) {
-  Schedule(
+  worker_.Schedule(
       0,
       [this, ad, error] {
         std::function<void(const AdError*)> failed;
@@ -306,7 +233,7 @@ void AdsSdk::Show(std::shared_ptr<RewardedAd> ad, std::function<void(const AdRew
   overlay->Build(length, autoClose, behaviour == AdShowBehaviour::PlayerClosesEarly);
 
   // On screen now: the network reports it opened, counted and paid, in that order.
-  Schedule(
+  worker_.Schedule(
       0,
       [this, ad] {
         std::function<void()> opened, impression;
@@ -328,7 +255,7 @@ void AdsSdk::Show(std::shared_ptr<RewardedAd> ad, std::function<void(const AdRew
 }
 
 void AdsSdk::VideoWatched(std::shared_ptr<RewardedAd> ad) {
-  Schedule(
+  worker_.Schedule(
       0,
       [this, ad] {
         std::function<void(const AdReward&)> reward;
@@ -345,7 +272,7 @@ void AdsSdk::VideoWatched(std::shared_ptr<RewardedAd> ad) {
 }
 
 void AdsSdk::VideoClicked(std::shared_ptr<RewardedAd> ad) {
-  Schedule(
+  worker_.Schedule(
       0,
       [this, ad] {
         std::function<void()> clicked;
@@ -364,7 +291,7 @@ void AdsSdk::VideoClosed(std::shared_ptr<RewardedAd> ad) {
     std::lock_guard lock(mutex_);
     showing_ = false;
   }
-  Schedule(
+  worker_.Schedule(
       0,
       [this, ad] {
         std::function<void()> closed;

@@ -15,8 +15,6 @@
 // called on the network's thread with no lock held. Work that will call back soon holds a
 // work token on the game's main-thread queue, so headless runs wait for it. Shutdown() (or
 // Reset()) must run before the runtime that asked for anything is destroyed.
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -24,14 +22,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/platform/timed_worker.h"
 
 namespace ink {
 
-class MainThreadQueue;
 class Text;
 class Image;
 class RectTransform;
@@ -160,7 +157,6 @@ class AdsSdk {
   static AdsSdk& Instance();  // one per process
 
   AdsSdk() = default;
-  ~AdsSdk();
   AdsSdk(const AdsSdk&) = delete;
   AdsSdk& operator=(const AdsSdk&) = delete;
 
@@ -188,16 +184,6 @@ class AdsSdk {
  private:
   friend class RewardedAd;
   friend class RewardedVideoOverlay;
-  using SteadyClock = std::chrono::steady_clock;
-  struct Task {
-    std::function<void()> fn;
-    MainThreadQueue* tokenQueue = nullptr;  // EndWork owed on it after fn
-  };
-
-  // Runs fn on the network's thread after the delay; holds a token on the game's queue
-  // until it has run. Callable from any thread; the token only from the game thread.
-  void Schedule(double delaySeconds, std::function<void()> fn, bool holdToken);
-  void RunWorker();
   bool CanShow(const RewardedAd& ad) const;
   void Show(std::shared_ptr<RewardedAd> ad, std::function<void(const AdReward&)> onReward);
   // From the overlay, on the game thread.
@@ -207,20 +193,14 @@ class AdsSdk {
   void RaiseFailed(std::shared_ptr<RewardedAd> ad, AdError error, bool holdToken);
 
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::thread worker_;
-  std::thread::id workerId_;
-  bool stopping_ = false;
-  // Due time, then order of scheduling, so equal delays keep their order.
-  std::multimap<std::pair<SteadyClock::time_point, uint64_t>, Task> tasks_;
-  uint64_t nextTask_ = 0;
-
   AdsSdkDef def_;
   AdLoadBehaviour loadBehaviour_ = AdLoadBehaviour::Fill;
   AdShowBehaviour showBehaviour_ = AdShowBehaviour::Play;
   AdsSdkStats stats_;
   uint64_t nextSerial_ = 1;
   bool showing_ = false;
+  // The network's thread. Last, so it is joined before the state its tasks use goes.
+  TimedWorker worker_;
 };
 
 // The full-screen video the network puts up while an ad plays. It lives in the kept-across-

@@ -1,7 +1,6 @@
 #include "engine/platform/consent_sdk.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -58,15 +57,6 @@ ConsentSdk& ConsentSdk::Instance() {
   return sdk;
 }
 
-ConsentSdk::~ConsentSdk() {
-  std::unique_lock lock(mutex_);
-  stopping_ = true;
-  tasks_.clear();
-  lock.unlock();
-  wake_.notify_all();
-  if (worker_.joinable()) worker_.join();
-}
-
 void ConsentSdk::Configure(const ConsentSdkDef& def) {
   std::lock_guard lock(mutex_);
   def_ = def;
@@ -116,8 +106,7 @@ ConsentSdkStats ConsentSdk::Stats() const {
 }
 
 bool ConsentSdk::OnSdkThread() const {
-  std::lock_guard lock(mutex_);
-  return std::this_thread::get_id() == workerId_;
+  return worker_.OnWorkerThread();
 }
 
 std::string ConsentSdk::RecordPath() const {
@@ -165,66 +154,14 @@ void ConsentSdk::ResetConsent() {
 }
 
 void ConsentSdk::Schedule(double delaySeconds, std::function<void()> fn) {
-  Task task;
-  task.fn = std::move(fn);
-  task.tokenQueue = &Runtime::Get().mainThread();
-  task.tokenQueue->BeginWork();
-  auto due = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                      std::chrono::duration<double>(std::max(0.0, delaySeconds)));
-  {
-    std::lock_guard lock(mutex_);
-    tasks_.emplace(std::make_pair(due, nextTask_++), std::move(task));
-    if (!worker_.joinable()) {
-      stopping_ = false;
-      worker_ = std::thread([this] { RunWorker(); });
-      workerId_ = worker_.get_id();
-    }
-  }
-  wake_.notify_all();
-}
-
-void ConsentSdk::RunWorker() {
-  std::unique_lock lock(mutex_);
-  while (!stopping_) {
-    if (tasks_.empty()) {
-      wake_.wait(lock);
-      continue;
-    }
-    auto first = tasks_.begin();
-    if (SteadyClock::now() < first->first.first) {
-      wake_.wait_until(lock, first->first.first);
-      continue;
-    }
-    Task task = std::move(first->second);
-    tasks_.erase(first);
-    lock.unlock();
-    if (task.fn) task.fn();
-    if (task.tokenQueue) task.tokenQueue->EndWork();
-    lock.lock();
-  }
+  worker_.Schedule(delaySeconds, std::move(fn), true);
 }
 
 void ConsentSdk::Shutdown() {
-  std::multimap<std::pair<SteadyClock::time_point, uint64_t>, Task> dropped;
-  std::thread worker;
-  {
-    std::lock_guard lock(mutex_);
-    assert(std::this_thread::get_id() != workerId_ && "Shutdown from a callback");
-    stopping_ = true;
-    dropped.swap(tasks_);
-    worker.swap(worker_);
-    showing_ = false;
-    dismissed_ = nullptr;
-  }
-  wake_.notify_all();
-  if (worker.joinable()) worker.join();
-  {
-    std::lock_guard lock(mutex_);
-    workerId_ = {};
-    stopping_ = false;
-  }
-  for (auto& [key, task] : dropped)
-    if (task.tokenQueue) task.tokenQueue->EndWork();
+  worker_.Shutdown();
+  std::lock_guard lock(mutex_);
+  showing_ = false;
+  dismissed_ = nullptr;
 }
 
 void ConsentSdk::Reset() {

@@ -12,22 +12,19 @@
 // service's thread with no lock held, holding a work token on the game's main-thread queue
 // until they return. Shutdown() (or Reset()) must run before the runtime that asked for
 // anything is destroyed.
-#include <chrono>
-#include <condition_variable>
+#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/platform/timed_worker.h"
 
 namespace ink {
 
-class MainThreadQueue;
 class ConsentSdk;
 
 struct FormError {
@@ -99,7 +96,6 @@ class ConsentSdk {
   static ConsentSdk& Instance();  // one per process
 
   ConsentSdk() = default;
-  ~ConsentSdk();
   ConsentSdk(const ConsentSdk&) = delete;
   ConsentSdk& operator=(const ConsentSdk&) = delete;
 
@@ -131,14 +127,8 @@ class ConsentSdk {
  private:
   friend class ConsentForm;
   friend class ConsentFormOverlay;
-  using SteadyClock = std::chrono::steady_clock;
-  struct Task {
-    std::function<void()> fn;
-    MainThreadQueue* tokenQueue = nullptr;
-  };
-
+  // Runs fn on the service's thread after the delay, holding a token until it has run.
   void Schedule(double delaySeconds, std::function<void()> fn);
-  void RunWorker();
   void Show(std::shared_ptr<ConsentForm> form, std::function<void(const FormError*)> dismissed);
   // From the consent screen, on the game thread.
   void Answer(ConsentAnswer answer);
@@ -147,13 +137,6 @@ class ConsentSdk {
   std::string RecordPathLocked() const;
 
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::thread worker_;
-  std::thread::id workerId_;
-  bool stopping_ = false;
-  std::multimap<std::pair<SteadyClock::time_point, uint64_t>, Task> tasks_;
-  uint64_t nextTask_ = 0;
-
   ConsentSdkDef def_;
   std::string userDir_;
   ConsentFailure failure_ = ConsentFailure::None;
@@ -165,6 +148,8 @@ class ConsentSdk {
   uint64_t nextSerial_ = 1;
   bool showing_ = false;
   std::function<void(const FormError*)> dismissed_;  // of the form on screen
+  // The service's thread. Last, so it is joined before the state its tasks use goes.
+  TimedWorker worker_;
 };
 
 // The full-screen consent screen. Kept across scene loads; pauses nothing.

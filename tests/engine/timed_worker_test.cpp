@@ -1,0 +1,171 @@
+// The worker thread the SDK stand-ins answer on: due order, delays, work tokens, shutdown.
+#include "engine/platform/timed_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/core/runtime.h"
+
+namespace ink {
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+class TimedWorkerTest : public ::testing::Test {
+ protected:
+  void TearDown() override { worker.Shutdown(); }
+
+  // Runs on the worker; records which task ran.
+  std::function<void()> Note(int id) {
+    return [this, id] {
+      std::lock_guard lock(mutex);
+      ran.push_back(id);
+    };
+  }
+  std::vector<int> Ran() {
+    std::lock_guard lock(mutex);
+    return ran;
+  }
+
+  Runtime rt;
+  TimedWorker worker;
+  std::mutex mutex;
+  std::vector<int> ran;
+};
+
+TEST_F(TimedWorkerTest, TasksRunInDueOrderThenInSchedulingOrder) {
+  // Scheduled out of due order, with ties at 0 and at 40 ms.
+  const double delays[] = {0.04, 0, 0.02, 0, 0.04, -1, 0.02};
+  for (int i = 0; i < 7; ++i) worker.Schedule(delays[i], Note(i), true);
+  EXPECT_EQ(rt.mainThread().InFlight(), 7);
+  ASSERT_TRUE(rt.mainThread().WaitSettled(2000ms));
+  EXPECT_EQ(Ran(), (std::vector<int>{1, 3, 5, 2, 6, 0, 4}));
+}
+
+TEST_F(TimedWorkerTest, ATaskWaitsForItsDelayAndRunsOnTheWorker) {
+  auto scheduled = SteadyClock::now();
+  std::atomic<SteadyClock::duration> waited{};
+  std::atomic<bool> onWorker{false};
+  std::thread::id ranOn;
+  worker.Schedule(
+      0.05,
+      [&] {
+        waited = SteadyClock::now() - scheduled;
+        onWorker = worker.OnWorkerThread();
+        ranOn = std::this_thread::get_id();
+      },
+      true);
+  EXPECT_TRUE(Ran().empty());
+  ASSERT_TRUE(rt.mainThread().WaitSettled(2000ms));
+  EXPECT_GE(waited.load(), 50ms);
+  EXPECT_TRUE(onWorker.load());
+  EXPECT_NE(ranOn, std::this_thread::get_id());
+  EXPECT_FALSE(worker.OnWorkerThread()) << "the game thread is not the worker";
+}
+
+// The frame loop wakes when the token comes back; what the task posted must be there by then.
+TEST_F(TimedWorkerTest, TheTokenComesBackAfterTheTaskSoItsPostIsQueued) {
+  worker.Schedule(
+      0,
+      [&] {
+        std::this_thread::sleep_for(30ms);
+        rt.mainThread().Post([] {});
+      },
+      true);
+  ASSERT_TRUE(rt.mainThread().WaitSettled(2000ms));
+  EXPECT_EQ(rt.mainThread().Pending(), 1u);
+  EXPECT_EQ(rt.mainThread().Drain(), 1);
+}
+
+TEST_F(TimedWorkerTest, ATaskWithoutATokenHoldsNothingUp) {
+  std::atomic<bool> done{false};
+  worker.Schedule(0.02, [&] { done = true; }, false);
+  EXPECT_EQ(rt.mainThread().InFlight(), 0);
+  EXPECT_EQ(worker.Pending(), 1u);
+  for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(done.load());
+  EXPECT_EQ(worker.Pending(), 0u);
+}
+
+// A task holds no lock of the worker's: it can ask about the worker and schedule more.
+TEST_F(TimedWorkerTest, ATaskMayScheduleMoreWork) {
+  worker.Schedule(
+      0,
+      [&] {
+        Note(1)();
+        worker.Schedule(0, Note(2), false);
+        worker.Schedule(0.01, Note(3), true);  // a token taken off the game thread still counts
+        EXPECT_EQ(worker.Pending(), 2u);
+      },
+      true);
+  // The inner token is taken before the outer one comes back, so settling means both ran.
+  ASSERT_TRUE(rt.mainThread().WaitSettled(2000ms));
+  EXPECT_EQ(Ran(), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(TimedWorkerTest, ShutdownDropsPendingTasksAndGivesTheirTokensBack) {
+  worker.Schedule(60, Note(1), true);
+  worker.Schedule(60, Note(2), false);
+  worker.Schedule(30, Note(3), true);
+  EXPECT_EQ(worker.Pending(), 3u);
+  EXPECT_EQ(rt.mainThread().InFlight(), 2);
+  auto began = SteadyClock::now();
+  worker.Shutdown();
+  EXPECT_LT(SteadyClock::now() - began, 5s) << "a long delay must not hold up shutdown";
+  EXPECT_EQ(worker.Pending(), 0u);
+  EXPECT_EQ(rt.mainThread().InFlight(), 0);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(Ran().empty());
+}
+
+TEST_F(TimedWorkerTest, ShutdownWaitsForARunningTaskAndItsToken) {
+  std::atomic<bool> started{false}, finished{false};
+  worker.Schedule(
+      0,
+      [&] {
+        started = true;
+        std::this_thread::sleep_for(50ms);
+        finished = true;
+      },
+      true);
+  worker.Schedule(0, Note(2), true);  // behind the running one: dropped
+  while (!started) std::this_thread::yield();
+  worker.Shutdown();
+  EXPECT_TRUE(finished.load()) << "Shutdown returned before the task's thread was joined";
+  EXPECT_TRUE(Ran().empty());
+  EXPECT_EQ(rt.mainThread().InFlight(), 0);
+}
+
+TEST_F(TimedWorkerTest, SchedulingAfterShutdownStartsTheWorkerAgain) {
+  worker.Schedule(0, Note(1), true);
+  ASSERT_TRUE(rt.mainThread().WaitSettled(2000ms));
+  worker.Shutdown();
+  worker.Shutdown();  // a second one has nothing to do
+
+  std::atomic<bool> onWorker{false};
+  worker.Schedule(0.01, Note(2), true);
+  worker.Schedule(0, [&] { onWorker = worker.OnWorkerThread(); }, true);
+  ASSERT_TRUE(rt.mainThread().WaitSettled(2000ms));
+  EXPECT_EQ(Ran(), (std::vector<int>{1, 2}));
+  EXPECT_TRUE(onWorker.load()) << "the new thread is the one the worker answers for";
+}
+
+// At exit the runtimes may be gone: destruction stops and joins, touching no queue.
+TEST_F(TimedWorkerTest, DestroyingTheWorkerDropsItsTasksWithoutTouchingTheirQueues) {
+  {
+    TimedWorker local;
+    local.Schedule(60, Note(1), true);
+  }
+  EXPECT_TRUE(Ran().empty());
+  EXPECT_EQ(rt.mainThread().InFlight(), 1);
+  rt.mainThread().EndWork();  // the runtime below must not outlive an owed token
+}
+
+}  // namespace
+}  // namespace ink
