@@ -118,5 +118,38 @@ quit
       << events;
 }
 
+// Mode 1's first level won for real, with its stored solution, then back to the menu: mode 3
+// opens by that progress and announces it once.
+TEST_F(MenuFlowTest, WinningModeOneLevelOneOpensModeThreeBackInTheMenu) {
+  std::string solution =
+      ReadFile(fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts" / "level_01.solution.txt");
+  ASSERT_FALSE(solution.empty());
+  std::ofstream(dir / "win.input") << "wait 170\n"
+                                      "click Canvas/PrivacyNotice/Card/Accept\n"
+                                      "click Canvas/Modes/ModeDTS\n"
+                                      "wait 2.5s\n"
+                                   << solution
+                                   << "\nclick Canvas/WinPanel/Card/NextButton\n"
+                                      "wait 5s\n"
+                                      "click Canvas/HUD/MenuButton\n"
+                                      "wait 4s\n"
+                                      "quit\n";
+  fs::path log = dir / "log.txt";
+  int status = RunGame({"--headless", "--user-dir", (dir / "user").string(), "--input",
+                        (dir / "win.input").string(), "--log", log.string(), "--frames", "3000"});
+  EXPECT_EQ(status, 0);
+  std::string text = ReadFile(log);
+  EXPECT_EQ(text.find("ui: click"), std::string::npos) << text;
+
+  auto store = Store::Open((dir / "user" / "progress.db").string());
+  EXPECT_EQ(store->GetInt("currentLevelNumberDTS", 1), 2);
+  EXPECT_EQ(store->GetInt("monsterUnlocked", 0), 1);
+  EXPECT_EQ(store->GetInt("hasShownUnlockPopupMonster", 0), 1);
+  EXPECT_EQ(store->GetInt("sdUnlocked", 0), 0);
+  size_t first = text.find("Loaded scene \"MainMenu\"");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(text.find("Loaded scene \"MainMenu\"", first + 1), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace ink
