@@ -12,17 +12,15 @@
 // off stops them. Thread-safe. Shutdown() (or Reset()) must run before the runtime that asked
 // for a check is destroyed.
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "engine/platform/timed_worker.h"
 
 namespace ink {
-
-class MainThreadQueue;
 
 enum class DependencyStatus {
   Available,       // everything the service needs is there
@@ -47,7 +45,6 @@ class EventSdk {
   static EventSdk& Instance();  // one per process
 
   EventSdk() = default;
-  ~EventSdk();
   EventSdk(const EventSdk&) = delete;
   EventSdk& operator=(const EventSdk&) = delete;
 
@@ -71,24 +68,22 @@ class EventSdk {
   void LogEvent(std::string_view name, std::string_view parameterName,
                 std::string_view parameterValue);
 
-  // Ends checks in flight: their callbacks never run, workers are joined, tokens given back.
+  // Ends checks in flight: callbacks not yet called never run, the worker is joined, tokens
+  // given back.
   void Shutdown();
   // Shutdown(), then a fresh service: Available, no latency, collection on, no app taken.
   void Reset();
 
  private:
-  struct Check;
-  void Run(std::shared_ptr<Check> check);
-  void Cancel(bool giveBackTokens);
-
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::vector<std::shared_ptr<Check>> checks_;
   DependencyStatus result_ = DependencyStatus::Available;
   std::chrono::milliseconds latency_{0};
   int started_ = 0;
+  int inFlight_ = 0;  // started, callback not returned yet
   std::unique_ptr<EventApp> app_;
   bool collection_ = true;
+  // Last, so it is joined before the state its checks use goes.
+  TimedWorker worker_;
 };
 
 }  // namespace ink

@@ -5,7 +5,6 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -35,7 +34,7 @@ std::string FetchTimeText(FetchClock::time_point time) {
   return text;
 }
 
-// One fetch or activation, shared by the game thread and its worker; guarded by mutex_.
+// One fetch or activation. Set on the game thread before it goes to the worker.
 struct RemoteConfigService::Request {
   enum class Kind { Fetch, Activate };
   Kind kind = Kind::Fetch;
@@ -46,11 +45,6 @@ struct RemoteConfigService::Request {
   uint64_t epoch = 0;
   FetchCallback fetchDone;
   ActivateCallback activateDone;
-  bool tokenHeld = false;  // BeginWork was called and EndWork is still owed
-  bool released = false;
-  bool cancelled = false;
-  bool finished = false;  // the worker has nothing left to do
-  std::thread thread;
 };
 
 // What a worker found, carried to the game thread.
@@ -98,11 +92,6 @@ bool ReadValues(const std::string& path, nlohmann::json& values, std::string& pr
 RemoteConfigService& RemoteConfigService::Instance() {
   static RemoteConfigService service;
   return service;
-}
-
-RemoteConfigService::~RemoteConfigService() {
-  // At exit the runtimes may be gone already: stop and join the workers, touch no queue.
-  Cancel(false);
 }
 
 void RemoteConfigService::SetSettingsFile(std::string path) {
@@ -157,47 +146,34 @@ void RemoteConfigService::ActivateAsync(ActivateCallback done) {
 }
 
 void RemoteConfigService::Start(std::shared_ptr<Request> request) {
-  JoinFinished();
-  MainThreadQueue& queue = Runtime::Get().mainThread();
-  request->queue = &queue;
-  bool stalls =
-      request->kind == Request::Kind::Fetch && request->behaviour == RemoteConfigBehaviour::Stall;
-  // Taken here, on the game thread, so a headless frame loop sees it before its next frame.
-  if (!stalls) {
-    queue.BeginWork();
-    request->tokenHeld = true;
-  }
+  request->queue = &Runtime::Get().mainThread();
   {
     std::lock_guard lock(mutex_);
     request->epoch = epoch_;
-    requests_.push_back(request);
-  }
-  request->thread = std::thread([this, request] { Run(request); });
-}
-
-void RemoteConfigService::Run(std::shared_ptr<Request> request) {
-  Outcome outcome;
-  {
-    std::unique_lock lock(mutex_);
-    if (request->kind == Request::Kind::Fetch) {
-      if (request->behaviour == RemoteConfigBehaviour::Stall) {
-        wake_.wait(lock, [&] { return request->released || request->cancelled; });
-        request->behaviour = RemoteConfigBehaviour::Normal;
-      }
-      if (request->latency.count() > 0)
-        wake_.wait_for(lock, request->latency, [&] { return request->cancelled; });
-    }
-    if (request->cancelled) {
-      request->finished = true;
+    // A stalled fetch holds no token, so headless frames go on without it.
+    if (request->kind == Request::Kind::Fetch &&
+        request->behaviour == RemoteConfigBehaviour::Stall) {
+      stalled_.push_back(std::move(request));
       return;
     }
   }
+  Queue(std::move(request));
+}
 
-  if (request->kind == Request::Kind::Fetch) {
-    switch (request->behaviour) {
+void RemoteConfigService::Queue(std::shared_ptr<Request> request) {
+  double delay = request->kind == Request::Kind::Fetch
+                     ? std::chrono::duration<double>(request->latency).count()
+                     : 0;
+  worker_.Schedule(delay, [this, request] { Run(*request); }, true);
+}
+
+void RemoteConfigService::Run(const Request& request) {
+  Outcome outcome;
+  if (request.kind == Request::Kind::Fetch) {
+    switch (request.behaviour) {
       case RemoteConfigBehaviour::Normal:
         outcome.completed = true;
-        outcome.success = ReadValues(request->path, outcome.values, outcome.problem);
+        outcome.success = ReadValues(request.path, outcome.values, outcome.problem);
         break;
       case RemoteConfigBehaviour::FailFetch:
         outcome.completed = true;
@@ -208,32 +184,29 @@ void RemoteConfigService::Run(std::shared_ptr<Request> request) {
     }
   }
 
+  // Checked and posted under the lock: once Shutdown has moved the epoch on, nothing more is
+  // posted.
   std::lock_guard lock(mutex_);
-  if (!request->cancelled) {
-    uint64_t epoch = request->epoch;
-    if (request->kind == Request::Kind::Fetch) {
-      FetchCallback done = request->fetchDone;
-      request->queue->Post(
-          [this, epoch, outcome = std::move(outcome), done] { Deliver(epoch, outcome, done); });
-    } else {
-      ActivateCallback done = request->activateDone;
-      request->queue->Post([this, epoch, done] {
-        bool activated;
-        {
-          std::lock_guard lock(mutex_);
-          if (epoch != epoch_) return;
-          activated = fetchedPending_;
-          if (fetchedPending_) active_ = fetched_;
-          fetchedPending_ = false;
-        }
-        if (done) done(activated);
-      });
-    }
-    // After the post, so a frame loop that waited for the token finds the result queued.
-    request->queue->EndWork();
-    request->tokenHeld = false;
+  if (request.epoch != epoch_) return;
+  uint64_t epoch = request.epoch;
+  if (request.kind == Request::Kind::Fetch) {
+    FetchCallback done = request.fetchDone;
+    request.queue->Post(
+        [this, epoch, outcome = std::move(outcome), done] { Deliver(epoch, outcome, done); });
+  } else {
+    ActivateCallback done = request.activateDone;
+    request.queue->Post([this, epoch, done] {
+      bool activated;
+      {
+        std::lock_guard lock(mutex_);
+        if (epoch != epoch_) return;
+        activated = fetchedPending_;
+        if (fetchedPending_) active_ = fetched_;
+        fetchedPending_ = false;
+      }
+      if (done) done(activated);
+    });
   }
-  request->finished = true;
 }
 
 void RemoteConfigService::Deliver(uint64_t epoch, const Outcome& outcome,
@@ -287,68 +260,29 @@ FetchClock::time_point RemoteConfigService::LastFetchTime() const {
 
 int RemoteConfigService::StalledCount() const {
   std::lock_guard lock(mutex_);
-  int n = 0;
-  for (auto& r : requests_)
-    if (r->kind == Request::Kind::Fetch && r->behaviour == RemoteConfigBehaviour::Stall &&
-        !r->released && !r->cancelled)
-      ++n;
-  return n;
+  return int(stalled_.size());
 }
 
 void RemoteConfigService::ReleaseStalled() {
+  std::vector<std::shared_ptr<Request>> released;
   {
     std::lock_guard lock(mutex_);
-    for (auto& r : requests_) {
-      if (r->kind != Request::Kind::Fetch || r->behaviour != RemoteConfigBehaviour::Stall ||
-          r->released || r->cancelled)
-        continue;
-      // From now on it will end soon, so it holds a token like any other fetch.
-      r->queue->BeginWork();
-      r->tokenHeld = true;
-      r->released = true;
-    }
+    released.swap(stalled_);
   }
-  wake_.notify_all();
-}
-
-void RemoteConfigService::JoinFinished() {
-  std::vector<std::shared_ptr<Request>> done;
-  {
-    std::lock_guard lock(mutex_);
-    for (auto it = requests_.begin(); it != requests_.end();) {
-      if ((*it)->finished) {
-        done.push_back(*it);
-        it = requests_.erase(it);
-      } else {
-        ++it;
-      }
-    }
+  for (auto& r : released) {
+    r->behaviour = RemoteConfigBehaviour::Normal;
+    // From now on it will end soon, so it holds a token like any other fetch.
+    Queue(std::move(r));
   }
-  for (auto& r : done)
-    if (r->thread.joinable()) r->thread.join();
-}
-
-void RemoteConfigService::Cancel(bool giveBackTokens) {
-  std::vector<std::shared_ptr<Request>> all;
-  {
-    std::lock_guard lock(mutex_);
-    ++epoch_;
-    for (auto& r : requests_) r->cancelled = true;
-    all.swap(requests_);
-  }
-  wake_.notify_all();
-  for (auto& r : all)
-    if (r->thread.joinable()) r->thread.join();
-  if (!giveBackTokens) return;
-  for (auto& r : all)
-    if (r->tokenHeld) {
-      r->queue->EndWork();
-      r->tokenHeld = false;
-    }
 }
 
 void RemoteConfigService::Shutdown() {
-  Cancel(true);
+  {
+    std::lock_guard lock(mutex_);
+    ++epoch_;
+    stalled_.clear();
+  }
+  worker_.Shutdown();
 }
 
 void RemoteConfigService::Reset() {

@@ -12,7 +12,6 @@
 // Call everything from the game thread. Shutdown() (or Reset()) must run before the runtime
 // that asked for a fetch is destroyed, so no worker posts into a queue that is gone.
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,6 +19,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/platform/timed_worker.h"
 
 namespace ink {
 
@@ -61,7 +62,6 @@ class RemoteConfigService {
   static RemoteConfigService& Instance();  // one per process
 
   RemoteConfigService() = default;
-  ~RemoteConfigService();
   RemoteConfigService(const RemoteConfigService&) = delete;
   RemoteConfigService& operator=(const RemoteConfigService&) = delete;
 
@@ -90,7 +90,7 @@ class RemoteConfigService {
   // Stalled fetches go on as normal fetches (and hold a work token from now on).
   void ReleaseStalled();
 
-  // Ends everything in flight: results not yet delivered are dropped, workers are joined,
+  // Ends everything in flight: results not yet delivered are dropped, the worker is joined,
   // tokens given back. Values and settings stay.
   void Shutdown();
   // Shutdown(), then back to a fresh service: no values, no settings file, Normal behaviour,
@@ -100,15 +100,14 @@ class RemoteConfigService {
  private:
   struct Request;
   struct Outcome;
-  void Run(std::shared_ptr<Request> request);
-  void Deliver(uint64_t epoch, const Outcome& outcome, const FetchCallback& done);
   void Start(std::shared_ptr<Request> request);
-  void JoinFinished();
-  void Cancel(bool giveBackTokens);
+  // Hands a request to the worker, holding a work token until its result is posted.
+  void Queue(std::shared_ptr<Request> request);
+  void Run(const Request& request);
+  void Deliver(uint64_t epoch, const Outcome& outcome, const FetchCallback& done);
 
   mutable std::mutex mutex_;
-  std::condition_variable wake_;  // stalled and sleeping workers wait on it
-  std::vector<std::shared_ptr<Request>> requests_;
+  std::vector<std::shared_ptr<Request>> stalled_;  // not on the worker until released
   uint64_t epoch_ = 1;  // bumped by Shutdown: closures of an older epoch do nothing
 
   std::string path_;
@@ -121,6 +120,8 @@ class RemoteConfigService {
   nlohmann::json active_ = nlohmann::json::object();
   FetchStatus status_ = FetchStatus::NoFetchYet;
   FetchClock::time_point fetchTime_{};
+  // Last, so it is joined before the state its tasks use goes.
+  TimedWorker worker_;
 };
 
 }  // namespace ink

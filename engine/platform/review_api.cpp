@@ -1,7 +1,6 @@
 #include "engine/platform/review_api.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -39,8 +38,8 @@ void ReviewOperation::Finish(ReviewErrorCode error, std::optional<ReviewToken> t
 
 // ---------------------------------------------------------------- operations
 
-// One request or launch between the game thread and its worker; guarded by the API's mutex
-// except `op`, which only the game thread touches.
+// One request or launch; settled when it starts and not changed after. Only the game thread
+// touches `op`.
 struct ReviewApi::Job {
   Kind kind = Kind::Request;
   ReviewOperationPtr op;
@@ -49,10 +48,6 @@ struct ReviewApi::Job {
   std::optional<ReviewToken> issued;                 // requests: the token it will give
   MainThreadQueue* queue = nullptr;
   uint64_t epoch = 0;
-  bool cancelled = false;
-  bool giveBackToken = true;
-  bool finished = false;
-  std::thread thread;
 };
 
 ReviewOperationPtr ReviewManager::RequestReviewFlow() {
@@ -66,11 +61,6 @@ ReviewOperationPtr ReviewManager::LaunchReviewFlow(std::optional<ReviewToken> to
 ReviewApi& ReviewApi::Instance() {
   static ReviewApi api;
   return api;
-}
-
-// At exit the runtime may be gone already: join the workers, touch no queue.
-ReviewApi::~ReviewApi() {
-  Cancel(false);
 }
 
 void ReviewApi::Configure(const ReviewApiDef& def) {
@@ -112,50 +102,37 @@ ReviewOperationPtr ReviewApi::Start(Kind kind, std::optional<ReviewToken> token)
   job->kind = kind;
   job->op = std::make_shared<ReviewOperation>();
   job->queue = &Runtime::Get().mainThread();
-  job->queue->BeginWork();
-  std::lock_guard lock(mutex_);
-  for (auto it = jobs_.begin(); it != jobs_.end();) {
-    if ((*it)->finished) {
-      if ((*it)->thread.joinable()) (*it)->thread.join();
-      it = jobs_.erase(it);
+  {
+    std::lock_guard lock(mutex_);
+    job->def = def_;
+    job->epoch = epoch_;
+    ++(kind == Kind::Request ? requests_ : launches_);
+    // Decided here, in call order, so results never depend on when the worker gets to them.
+    if (kind == Kind::Request) {
+      job->error = def_.requestError;
+      if (job->error == ReviewErrorCode::NoError) {
+        job->issued = ReviewToken{nextToken_++};
+        liveTokens_.push_back(job->issued->id);
+      }
     } else {
-      ++it;
+      auto live =
+          token ? std::find(liveTokens_.begin(), liveTokens_.end(), token->id) : liveTokens_.end();
+      bool valid = live != liveTokens_.end();
+      if (valid) liveTokens_.erase(live);
+      job->error = !valid && def_.tokenRequired ? ReviewErrorCode::InvalidToken : def_.launchError;
     }
   }
-  job->def = def_;
-  job->epoch = epoch_;
-  ++(kind == Kind::Request ? requests_ : launches_);
-  // Decided here, in call order, so results never depend on which worker finishes first.
-  if (kind == Kind::Request) {
-    job->error = def_.requestError;
-    if (job->error == ReviewErrorCode::NoError) {
-      job->issued = ReviewToken{nextToken_++};
-      liveTokens_.push_back(job->issued->id);
-    }
-  } else {
-    auto live =
-        token ? std::find(liveTokens_.begin(), liveTokens_.end(), token->id) : liveTokens_.end();
-    bool valid = live != liveTokens_.end();
-    if (valid) liveTokens_.erase(live);
-    job->error = !valid && def_.tokenRequired ? ReviewErrorCode::InvalidToken : def_.launchError;
-  }
-  jobs_.push_back(job);
-  job->thread = std::thread([this, job] { Run(job); });
+  double latency = std::chrono::duration<double>(job->def.latency).count();
+  worker_.Schedule(
+      latency,
+      [this, job] {
+        // Checked and posted under the lock: once Shutdown has moved the epoch on, nothing
+        // more is posted.
+        std::lock_guard lock(mutex_);
+        if (job->epoch == epoch_) job->queue->Post([this, job] { Complete(*job); });
+      },
+      true);
   return job->op;
-}
-
-void ReviewApi::Run(std::shared_ptr<Job> job) {
-  std::unique_lock lock(mutex_);
-  if (job->def.latency.count() > 0)
-    wake_.wait_for(lock, job->def.latency, [&] { return job->cancelled; });
-  if (!job->cancelled) {
-    // Posted under the lock, so Shutdown never returns with a post still to come.
-    job->queue->Post([this, job] { Complete(*job); });
-    job->queue->EndWork();
-  } else if (job->giveBackToken) {
-    job->queue->EndWork();
-  }
-  job->finished = true;
 }
 
 // On the game thread.
@@ -177,24 +154,12 @@ void ReviewApi::Complete(const Job& job) {
   job.op->Finish(job.error, job.issued);
 }
 
-void ReviewApi::Cancel(bool giveBackTokens) {
-  std::vector<std::shared_ptr<Job>> jobs;
+void ReviewApi::Shutdown() {
   {
     std::lock_guard lock(mutex_);
     ++epoch_;
-    for (auto& j : jobs_) {
-      j->cancelled = true;
-      j->giveBackToken = giveBackTokens;
-    }
-    jobs.swap(jobs_);
   }
-  wake_.notify_all();
-  for (auto& j : jobs)
-    if (j->thread.joinable()) j->thread.join();
-}
-
-void ReviewApi::Shutdown() {
-  Cancel(true);
+  worker_.Shutdown();
 }
 
 void ReviewApi::Reset() {

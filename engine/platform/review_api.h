@@ -14,7 +14,6 @@
 // thread; Shutdown() (or Reset()) must run before the runtime that started an operation is
 // destroyed.
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/platform/timed_worker.h"
 
 namespace ink {
 
@@ -83,7 +83,6 @@ class ReviewApi {
   static ReviewApi& Instance();  // one per process
 
   ReviewApi() = default;
-  ~ReviewApi();
   ReviewApi(const ReviewApi&) = delete;
   ReviewApi& operator=(const ReviewApi&) = delete;
 
@@ -112,13 +111,9 @@ class ReviewApi {
   struct Job;
   enum class Kind { Request, Launch };
   ReviewOperationPtr Start(Kind kind, std::optional<ReviewToken> token);
-  void Run(std::shared_ptr<Job> job);
   void Complete(const Job& job);
-  void Cancel(bool giveBackTokens);
 
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::vector<std::shared_ptr<Job>> jobs_;
   uint64_t epoch_ = 1;  // bumped by Shutdown: results of an older epoch are dropped
   ReviewApiDef def_;
   std::string applicationId_ = kDefaultApplicationId;
@@ -127,6 +122,8 @@ class ReviewApi {
   int requests_ = 0;
   int launches_ = 0;
   Ref<RatingDialog> dialog_;
+  // Last, so it is joined before the state its tasks use goes.
+  TimedWorker worker_;
 };
 
 // The desktop's rating dialog: five stars, "Not now" and "Submit". Built in code on an object
