@@ -212,7 +212,77 @@ TEST_F(LevelToolsTest, EachMalformedLevelGivesOneLineWithFileAndPath) {
   }
 }
 
+TEST_F(LevelToolsTest, TheSceneListAndTheLevelFolderMustAgree) {
+  WriteCampaign({EasyLevel(), EasyLevel()});
+  json scene;
+  std::ifstream(data / "scenes" / "GameplayDTS.json") >> scene;
+  json& levels = scene["objects"][2]["components"][0]["Levels"];
+  levels[2] = "levels/dts/level_09";  // listed, never written; level_02 now listed nowhere
+  Write(data / "scenes" / "GameplayDTS.json", scene.dump());
+  ValidationReport report = ValidateLevels(Validator());
+  std::vector<std::string> lines;
+  for (const LevelProblem& p : report.problems) lines.push_back(p.Line());
+  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+  EXPECT_NE(lines[0].find("GameplayDTS.json: /objects/2/components/0/Levels/2: no level file"),
+            std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("level_02.json: not listed in GameplayDTS"), std::string::npos)
+      << lines[1];
+  EXPECT_EQ(report.levelsChecked, 2);  // the unlisted level is still checked
+
+  // The drawer's mask comes from the scene: with none, no draw area can be right.
+  scene["objects"].erase(3);
+  Write(data / "scenes" / "GameplayDTS.json", scene.dump());
+  report = ValidateLevels(Validator());
+  ASSERT_FALSE(report.problems.empty());
+  EXPECT_NE(report.problems[0].Line().find("no LineDrawerDTS"), std::string::npos);
+}
+
+TEST_F(LevelToolsTest, LevelsAreNamedByTemplateStemOrNumber) {
+  WriteCampaign({EasyLevel(), EasyLevel(), EasyLevel()});
+  const CampaignInfo campaign = ReadCampaign(Validator());
+  struct Case {
+    std::vector<std::string> typed;
+    std::vector<std::string> names;  // empty: an error
+  };
+  const std::vector<Case> cases = {
+      {{"levels/dts/level_02"}, {"levels/dts/level_02"}},
+      {{"level_03", "1"}, {"levels/dts/level_03", "levels/dts/level_01"}},
+      {{"4"}, {}},
+      {{"P1"}, {}},  // no pool in this scene
+      {{"level"}, {}},
+      {{"99999999999"}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> names;
+    std::string err = ResolveLevelNames(campaign, c.typed, names);
+    if (c.names.empty()) {
+      EXPECT_NE(err, "") << c.typed.front();
+    } else {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(names, c.names);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- checker
+
+TEST(LevelScriptTest, APreludeIsWhatASolutionDoesBeforeItsFirstTouch) {
+  const std::string text =
+      "wait 2\nclick Canvas/RateUsScreen/Card/CloseButton\nwait 0.6s\n"
+      "drag 0.4s 1 2  3 4\nwait 1s\nclick Level/Touch\n";
+  InputScriptResult solution = ParseInputScript(text, "solution.txt");
+  ASSERT_TRUE(solution.ok()) << solution.error;
+  const InputScript prelude = SolutionPrelude(*solution.script);
+  EXPECT_EQ(ScriptText(prelude), "wait 2\nclick Canvas/RateUsScreen/Card/CloseButton\nwait 0.6s\n");
+  // Written out and read back, a stroke script is the same script.
+  const InputScript stroke = StrokeScript({{-1.5f, 2}, {0, 1.25f}, {1.5f, 2}}, "Level/Touch", {}, &prelude);
+  InputScriptResult again = ParseInputScript(ScriptText(stroke), "again.txt");
+  ASSERT_TRUE(again.ok()) << again.error;
+  EXPECT_EQ(ScriptText(*again.script), ScriptText(stroke));
+  ASSERT_EQ(again.script->commands.size(), 7u);
+  EXPECT_EQ(again.script->commands[4].points.size(), 3u);
+  EXPECT_EQ(again.script->commands[6].name, "Level/Touch");
+}
 
 TEST_F(LevelToolsTest, CheckerReportsTheSolutionWonAndTheMissesNot) {
   WriteCampaign({EasyLevel(), EasyLevel()});
@@ -410,6 +480,59 @@ TEST_F(LevelToolsTest, GalleryPutsEveryLevelInANumberedCellOfOnePng) {
       for (int x = int(cell.x); x < int(cell.Right()); ++x) light += (sheet.At(x, y) & 0xff) > 200;
     EXPECT_GT(light, 10);
   }
+}
+
+// ---------------------------------------------------------------- the shipped levels
+
+// CI runs the validator and the checker over every level in data/; the solver over all of them
+// takes minutes, so it runs only when asked (INKFALL_NIGHTLY=1).
+bool ShippedLevelsThere() {
+  std::error_code ec;
+  return fs::exists(kShippedData / "scenes" / "GameplayDTS.json") &&
+         !fs::is_empty(kShippedData / "templates" / "levels" / "dts", ec) && !ec;
+}
+
+TEST(ShippedLevelsTest, EveryLevelHoldsWhatItMust) {
+  if (!ShippedLevelsThere()) GTEST_SKIP() << "no mode-1 levels under " << kShippedData;
+  SetLogToStderr(false);
+  ValidatorDef def;
+  def.dataDir = kShippedData.string();
+  ValidationReport report = ValidateLevels(def);
+  SetLogToStderr(true);
+  EXPECT_GT(report.levelsChecked, 0);
+  for (const LevelProblem& p : report.problems) ADD_FAILURE() << p.Line();
+}
+
+TEST(ShippedLevelsTest, EverySolutionWinsAndNoMissDoes) {
+  if (!ShippedLevelsThere()) GTEST_SKIP() << "no mode-1 levels under " << kShippedData;
+  SetLogToStderr(false);
+  CheckerDef def;
+  def.session.dataDir = kShippedData.string();
+  CheckReport report = CheckLevels(def);
+  SetLogToStderr(true);
+  ASSERT_EQ(report.error, "");
+  EXPECT_FALSE(report.levels.empty());
+  for (const LevelCheck& c : report.levels) EXPECT_TRUE(c.ok()) << c.Line();
+}
+
+TEST(ShippedLevelsTest, NightlySolverWinsEveryLevel) {
+  const char* nightly = std::getenv("INKFALL_NIGHTLY");
+  if (!nightly || std::string(nightly) != "1") GTEST_SKIP() << "set INKFALL_NIGHTLY=1 to run";
+  if (!ShippedLevelsThere()) GTEST_SKIP() << "no mode-1 levels under " << kShippedData;
+  SetLogToStderr(false);
+  SessionDef sd;
+  sd.dataDir = kShippedData.string();
+  LevelSession session(sd);
+  ASSERT_EQ(session.Init(), "");
+  ValidatorDef levels;
+  levels.dataDir = sd.dataDir;
+  for (const LevelEntry& level : ReadCampaign(levels).levels) {
+    if (level.levelNumber <= 0) continue;  // the validator reports unlisted levels
+    SolveReport r = SolveLevel(session, level, SolverDef{});
+    EXPECT_TRUE(r.hasWinner) << r.Line();
+    std::cout << r.Line() << "\n";
+  }
+  SetLogToStderr(true);
 }
 
 }  // namespace

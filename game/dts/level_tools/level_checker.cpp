@@ -138,11 +138,26 @@ std::string LevelSession::LoadLevel(const LevelEntry& level) {
   return {};
 }
 
-std::string LevelSession::Place(const LevelEntry& level, int frames) {
+std::string LevelSession::Place(const LevelEntry& level, int frames, const InputScript* opening) {
   if (std::string err = LoadLevel(level); !err.empty()) return err;
-  for (int i = 1; i < frames; ++i)
+  long ran = 1;
+  if (opening) {
+    PlayScript(*opening);
+    const InputSystem* input = runner_->runtime().GetSystem<InputSystem>();
+    for (const long limit = FramesFor(def_.maxSeconds); !input->scriptFinished() && ran < limit; ++ran)
+      if (!runner_->Step()) return "the game stopped";
+  }
+  for (; ran < frames; ++ran)
     if (!runner_->Step()) return "the game stopped";
   return {};
+}
+
+void LevelSession::PlayScript(const InputScript& script) {
+  Runtime& rt = runner_->runtime();
+  rt.GetSystem<InputSystem>()->PlayScript(script, [&rt](Vec2 world) {
+    if (Camera* cam = Camera::main()) return cam->WorldToScreenPoint({world, 0}).xy();
+    return Camera::WorldToScreen(world, {}, 5, rt.screenWidth(), rt.screenHeight());
+  });
 }
 
 AttemptResult LevelSession::Play(const LevelEntry& level, const InputScript& script) {
@@ -151,12 +166,8 @@ AttemptResult LevelSession::Play(const LevelEntry& level, const InputScript& scr
     result.error = err;
     return result;
   }
-  Runtime& rt = runner_->runtime();
-  InputSystem* input = rt.GetSystem<InputSystem>();
-  input->PlayScript(script, [&rt](Vec2 world) {
-    if (Camera* cam = Camera::main()) return cam->WorldToScreenPoint({world, 0}).xy();
-    return Camera::WorldToScreen(world, {}, 5, rt.screenWidth(), rt.screenHeight());
-  });
+  PlayScript(script);
+  const InputSystem* input = runner_->runtime().GetSystem<InputSystem>();
 
   const long maxFrames = FramesFor(def_.maxSeconds);
   const long settleFrames = FramesFor(def_.settleSeconds);
@@ -210,9 +221,10 @@ LevelLayout LevelSession::Layout() const {
 }
 
 InputScript StrokeScript(const std::vector<Vec2>& points, const std::string& clickPath,
-                         const StrokeScriptDef& def) {
+                         const StrokeScriptDef& def, const InputScript* prelude) {
   InputScript s;
   s.fileName = "stroke";
+  if (prelude) s.commands = prelude->commands;
   s.commands.push_back(WaitSeconds(def.settleSeconds));
   ScriptCommand drag;
   drag.kind = ScriptCommandKind::Drag;
@@ -227,6 +239,55 @@ InputScript StrokeScript(const std::vector<Vec2>& points, const std::string& cli
     s.commands.push_back(click);
   }
   return s;
+}
+
+InputScript SolutionPrelude(const InputScript& solution) {
+  InputScript s;
+  s.fileName = solution.fileName;
+  for (const ScriptCommand& c : solution.commands) {
+    if (c.kind == ScriptCommandKind::Down || c.kind == ScriptCommandKind::Move ||
+        c.kind == ScriptCommandKind::Tap || c.kind == ScriptCommandKind::Drag ||
+        c.kind == ScriptCommandKind::Quit)
+      break;
+    s.commands.push_back(c);
+  }
+  return s;
+}
+
+InputScript LevelPrelude(const std::string& dataDir, const LevelEntry& level) {
+  InputScriptResult solution = LoadInputScript(SolutionFile(dataDir, level));
+  return solution.ok() ? SolutionPrelude(*solution.script) : InputScript{};
+}
+
+std::string ScriptText(const InputScript& script) {
+  auto num = [](double v) { return Format("{0}", std::round(v * 1000) / 1000); };
+  auto duration = [&](const ScriptCommand& c) {
+    return c.seconds >= 0 ? num(c.seconds) + "s" : std::to_string(c.frames);
+  };
+  auto points = [&](const ScriptCommand& c) {
+    std::string s = c.screen ? " screen" : "";
+    if (c.kind == ScriptCommandKind::Drag) s += " " + duration(c);
+    for (Vec2 p : c.points) s += "  " + num(p.x) + " " + num(p.y);
+    return s;
+  };
+  std::string out;
+  for (const ScriptCommand& c : script.commands) {
+    switch (c.kind) {
+      case ScriptCommandKind::Wait: out += "wait " + duration(c); break;
+      case ScriptCommandKind::Down: out += "down" + points(c); break;
+      case ScriptCommandKind::Move: out += "move" + points(c); break;
+      case ScriptCommandKind::Up: out += "up"; break;
+      case ScriptCommandKind::Tap: out += "tap" + points(c); break;
+      case ScriptCommandKind::Drag: out += "drag" + points(c); break;
+      case ScriptCommandKind::Click: out += "click " + c.name; break;
+      case ScriptCommandKind::Key: out += "key " + c.name; break;
+      case ScriptCommandKind::KeyDown: out += "keydown " + c.name; break;
+      case ScriptCommandKind::KeyUp: out += "keyup " + c.name; break;
+      case ScriptCommandKind::Quit: out += "quit"; break;
+    }
+    out += "\n";
+  }
+  return out;
 }
 
 InputScript IdleScript(double seconds) {
@@ -301,6 +362,7 @@ LevelCheck CheckLevel(LevelSession& session, const LevelEntry& level, const Chec
     return c;
   }
   c.solution = session.Play(level, *solution.script);
+  const InputScript prelude = SolutionPrelude(*solution.script);
   c.noStroke = session.Play(level, IdleScript(def.noStrokeSeconds));
 
   const std::string missFile = MissFile(dataDir, level);
@@ -319,7 +381,7 @@ LevelCheck CheckLevel(LevelSession& session, const LevelEntry& level, const Chec
     if (!layout.hasDrawArea)
       c.miss.error = "the level has no draw area to draw in";
     else  // no click: a mechanism set off might do the killing the stroke should not
-      c.miss = session.Play(level, StrokeScript(MissStroke(layout), ""));
+      c.miss = session.Play(level, StrokeScript(MissStroke(layout), "", {}, &prelude));
   }
   return c;
 }

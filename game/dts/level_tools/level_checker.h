@@ -64,8 +64,9 @@ class LevelSession {
   // Places the level and plays the script until the level is won or failed, the script has
   // ended and settleSeconds passed, or maxSeconds passed.
   AttemptResult Play(const LevelEntry& level, const InputScript& script);
-  // Places the level and runs `frames` frames with no input; "" or why not.
-  std::string Place(const LevelEntry& level, int frames = 1);
+  // Places the level, plays `opening` to its end if given, then runs until `frames` frames
+  // have passed since the level started; "" or why not.
+  std::string Place(const LevelEntry& level, int frames = 1, const InputScript* opening = nullptr);
   // The layout of the level placed last.
   LevelLayout Layout() const;
 
@@ -74,6 +75,7 @@ class LevelSession {
 
  private:
   std::string LoadLevel(const LevelEntry& level);
+  void PlayScript(const InputScript& script);
 
   SessionDef def_;
   std::string tempUserDir_;
@@ -87,8 +89,16 @@ struct StrokeScriptDef {
   double drawSeconds = 0.4;    // the drag, s
   double clickAfter = 0.7;     // after the release, before the mechanism's click, s
 };
+// The stroke follows `prelude` when one is given.
 InputScript StrokeScript(const std::vector<Vec2>& points, const std::string& clickPath,
-                         const StrokeScriptDef& def = {});
+                         const StrokeScriptDef& def = {}, const InputScript* prelude = nullptr);
+// What a stored solution does before its first touch: the clicks that close a screen greeting
+// the level (a rating, an offer). The bot's strokes start the same way.
+InputScript SolutionPrelude(const InputScript& solution);
+// The prelude of the level's stored solution; empty when it has none (or none that parses).
+InputScript LevelPrelude(const std::string& dataDir, const LevelEntry& level);
+// A script as the text of a script file, one command a line.
+std::string ScriptText(const InputScript& script);
 // A script that only waits: the player never draws.
 InputScript IdleScript(double seconds);
 // A short stroke at the top of the draw area, as far sideways from every enemy as it can be.

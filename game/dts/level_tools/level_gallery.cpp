@@ -77,7 +77,9 @@ GalleryReport RenderGallery(const GalleryDef& def, const std::string& pngPath) {
   for (size_t i = 0; i < entries.size(); ++i) {
     const PixelRect cell = GalleryPicture(int(i), def);
     RgbaImage picture;
-    std::string err = session.Place(entries[i], std::max(1, def.settleFrames));
+    // The stored solution's opening closes a screen that greets the level (a rating, an offer).
+    const InputScript opening = LevelPrelude(sd.dataDir, entries[i]);
+    std::string err = session.Place(entries[i], std::max(1, def.settleFrames), &opening);
     if (err.empty()) {
       // The frame is drawn and presented by now; the software surface still holds it.
       if (!session.runner().backend() || !session.runner().backend()->ReadPixels(picture))

@@ -1,6 +1,7 @@
 #pragma once
 // A contact sheet of the whole campaign: every level placed in the headless game, pictured a
-// moment after it starts, and laid out in numbered cells of one PNG.
+// moment after it starts (and after its stored solution's opening clicks, which close a screen
+// that greets the level), and laid out in numbered cells of one PNG.
 #include <string>
 #include <vector>
 

@@ -76,14 +76,9 @@ std::string SolveReport::Line() const {
 
 std::string SolveReport::SolutionText(const StrokeScriptDef& def) const {
   if (!hasWinner) return {};
-  std::string s = "# found by the stroke solver: " + fastest.Describe() + "\n";
-  s += "wait " + Num(float(def.settleSeconds)) + "s\n";
-  s += "drag " + Num(float(def.drawSeconds)) + "s";
-  for (Vec2 p : fastest.points) s += "  " + Num(p.x) + " " + Num(p.y);
-  s += "\n";
-  if (!clickPath.empty()) s += "wait " + Num(float(def.clickAfter)) + "s\nclick " + clickPath + "\n";
-  s += "wait " + Num(float(std::ceil(fastestSeconds + 1))) + "s\n";
-  return s;
+  return "# found by the stroke solver: " + fastest.Describe() + "\n" +
+         ScriptText(StrokeScript(fastest.points, clickPath, def, &prelude)) + "wait " +
+         Num(float(std::ceil(fastestSeconds + 1))) + "s\n";
 }
 
 SolveReport SolveLevel(LevelSession& session, const LevelEntry& level, const SolverDef& def) {
@@ -104,8 +99,10 @@ SolveReport SolveLevel(LevelSession& session, const LevelEntry& level, const Sol
     report.error = "the draw area is too small for any stroke of the grid";
     return report;
   }
+  report.prelude = LevelPrelude(session.def().dataDir, level);
   for (const Stroke& stroke : strokes) {
-    AttemptResult r = session.Play(level, StrokeScript(stroke.points, report.clickPath, def.script));
+    AttemptResult r = session.Play(
+        level, StrokeScript(stroke.points, report.clickPath, def.script, &report.prelude));
     if (!r.error.empty()) {
       report.error = r.error;
       return report;
