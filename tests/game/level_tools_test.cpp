@@ -1,18 +1,17 @@
 // The designers' level tools on small data folders written per test: the validator's one line
 // per problem, the checker's outcomes and times, the solver's share of winning strokes and the
 // gallery's contact sheet; then the same tools over the shipped levels, as CI runs them.
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-
-#include <SDL_image.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,18 +69,18 @@ class LevelToolsTest : public ::testing::Test {
     fs::create_directories(data / "levels" / "dts");
     fs::copy_file(kShippedData / "project.json", data / "project.json");
     for (const char* shared : {"sprites", "animations", "animators", "sounds"})
-      if (fs::exists(kShippedData / shared)) fs::create_directory_symlink(kShippedData / shared, data / shared);
+      if (fs::exists(kShippedData / shared))
+        fs::create_directory_symlink(kShippedData / shared, data / shared);
     for (const char* shared : {"dts", "effects"})
-      fs::create_directory_symlink(kShippedData / "templates" / shared, data / "templates" / shared);
+      fs::create_directory_symlink(kShippedData / "templates" / shared,
+                                   data / "templates" / shared);
   }
   void TearDown() override {
     fs::remove_all(dir);
     SetLogToStderr(true);
   }
 
-  static void Write(const fs::path& path, const std::string& text) {
-    std::ofstream(path) << text;
-  }
+  static void Write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
   // Writes the levels as level_01, level_02, ... and a scene that lists them in that order.
   void WriteCampaign(const std::vector<json>& levels, int drawMaskLayer = 10) {
     fs::remove_all(data / "templates" / "levels");
@@ -92,16 +91,23 @@ class LevelToolsTest : public ::testing::Test {
       Write(data / "templates" / (name + ".json"), levels[i].dump(1));
       list.push_back(name);
     }
-    json scene = {{"objects", json::array({
-        {{"name", "Main Camera"}, {"tag", "MainCamera"}, {"position", {0, 0, -10}},
-         {"components", {{{"type", "Camera"}, {"orthographicSize", 5}, {"backgroundColor", "#dff3ff"}}}}},
-        {{"name", "GameManager"}, {"components", {{{"type", "GameManagerDTS"}}}}},
-        {{"name", "LevelController"},
-         {"components", {{{"type", "LevelControllerDTS"}, {"Levels", list}}}}},
-        {{"name", "LineDrawer"},
-         {"components", {{{"type", "LineDrawerDTS"}, {"linePrefab", "dts/line"},
-                          {"cantDrawOverLayer", 1 << drawMaskLayer}}}}},
-    })}};
+    json scene = {
+        {"objects",
+         json::array({
+             {{"name", "Main Camera"},
+              {"tag", "MainCamera"},
+              {"position", {0, 0, -10}},
+              {"components",
+               {{{"type", "Camera"}, {"orthographicSize", 5}, {"backgroundColor", "#dff3ff"}}}}},
+             {{"name", "GameManager"}, {"components", {{{"type", "GameManagerDTS"}}}}},
+             {{"name", "LevelController"},
+              {"components", {{{"type", "LevelControllerDTS"}, {"Levels", list}}}}},
+             {{"name", "LineDrawer"},
+              {"components",
+               {{{"type", "LineDrawerDTS"},
+                 {"linePrefab", "dts/line"},
+                 {"cantDrawOverLayer", 1 << drawMaskLayer}}}}},
+         })}};
     Write(data / "scenes" / "GameplayDTS.json", scene.dump(1));
   }
   static std::string LevelName(int n) {
@@ -150,9 +156,8 @@ struct MalformedCase {
 
 TEST_F(LevelToolsTest, EachMalformedLevelGivesOneLineWithFileAndPath) {
   const std::vector<MalformedCase> cases = {
-      {"deleted draw area, still named",
-       [](json& l) { l["children"].erase(0); }, "level_01.json", "/components/0/drawArea",
-       "no object \"Level/DrawArea\""},
+      {"deleted draw area, still named", [](json& l) { l["children"].erase(0); }, "level_01.json",
+       "/components/0/drawArea", "no object \"Level/DrawArea\""},
       {"deleted draw area, field cleared",
        [](json& l) {
          l["children"].erase(0);
@@ -160,31 +165,36 @@ TEST_F(LevelToolsTest, EachMalformedLevelGivesOneLineWithFileAndPath) {
        },
        "level_01.json", "Level", "drawArea is not set"},
       {"misspelt component",
-       [](json& l) { l["children"][2]["components"][0]["type"] = "BoxColider2D"; },
-       "level_01.json", "/children/2/components/0/type", "unknown component type \"BoxColider2D\""},
+       [](json& l) { l["children"][2]["components"][0]["type"] = "BoxColider2D"; }, "level_01.json",
+       "/children/2/components/0/type", "unknown component type \"BoxColider2D\""},
       {"dangling reference", [](json& l) { l["components"][0]["hint"] = "Level/Hnit"; },
        "level_01.json", "/components/0/hint", "no object \"Level/Hnit\""},
       {"no enemy", [](json& l) { l["children"].erase(3); }, "level_01.json", "Level",
        "no active object tagged \"Enemy\""},
       {"enemy without its component",
-       [](json& l) { l["children"].push_back({{"name", "Ghost"}, {"tag", "Enemy"}}); },
+       [](json& l) {
+         l["children"].push_back({{"name", "Ghost"}, {"tag", "Enemy"}});
+       },
        "level_01.json", "Level/Ghost", "tagged \"Enemy\" but has no EnemyScriptDTS"},
       {"draw area on the wrong layer", [](json& l) { l["children"][0]["layer"] = "Characters"; },
        "level_01.json", "Level/DrawArea",
        "on layer \"Characters\", but the line drawer only draws over \"DrawArea\""},
-      {"draw area without a box",
-       [](json& l) { l["children"][0]["components"] = json::array(); }, "level_01.json",
-       "Level/DrawArea", "no BoxCollider2D"},
+      {"draw area without a box", [](json& l) { l["children"][0]["components"] = json::array(); },
+       "level_01.json", "Level/DrawArea", "no BoxCollider2D"},
       {"enemy short of broken models",
        [&](json& l) {
-         l["children"][3]["components"] = {{{"type", "EnemyScriptDTS"}, {"brokenPrefabs", {
-             "Level/Enemy/Broken/Simple", "Level/Enemy/Broken/Gold"}}}};
+         l["children"][3]["components"] = {
+             {{"type", "EnemyScriptDTS"},
+              {"brokenPrefabs", {"Level/Enemy/Broken/Simple", "Level/Enemy/Broken/Gold"}}}};
        },
        "level_01.json", "Level/Enemy", "brokenPrefabs has 2 entries, needs 4"},
       {"friend without a broken model",
        [&](json& l) {
-         json f = {{"template", "dts/friend"}, {"name", "Pal"}, {"position", {3, -3.4}},
-                   {"components", {{{"type", "EnemyScriptDTS"}, {"brokenPrefabs", json::array()}}}}};
+         json f = {
+             {"template", "dts/friend"},
+             {"name", "Pal"},
+             {"position", {3, -3.4}},
+             {"components", {{{"type", "EnemyScriptDTS"}, {"brokenPrefabs", json::array()}}}}};
          l["children"].push_back(f);
        },
        "level_01.json", "Level/Pal", "brokenPrefabs has 0 entries, needs 1"},
@@ -224,7 +234,8 @@ TEST_F(LevelToolsTest, TheSceneListAndTheLevelFolderMustAgree) {
   for (const LevelProblem& p : report.problems) lines.push_back(p.Line());
   ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
   EXPECT_NE(lines[0].find("GameplayDTS.json: /objects/2/components/0/Levels/2: no level file"),
-            std::string::npos) << lines[0];
+            std::string::npos)
+      << lines[0];
   EXPECT_NE(lines[1].find("level_02.json: not listed in GameplayDTS"), std::string::npos)
       << lines[1];
   EXPECT_EQ(report.levelsChecked, 2);  // the unlisted level is still checked
@@ -275,7 +286,8 @@ TEST(LevelScriptTest, APreludeIsWhatASolutionDoesBeforeItsFirstTouch) {
   const InputScript prelude = SolutionPrelude(*solution.script);
   EXPECT_EQ(ScriptText(prelude), "wait 2\nclick Canvas/RateUsScreen/Card/CloseButton\nwait 0.6s\n");
   // Written out and read back, a stroke script is the same script.
-  const InputScript stroke = StrokeScript({{-1.5f, 2}, {0, 1.25f}, {1.5f, 2}}, "Level/Touch", {}, &prelude);
+  const InputScript stroke =
+      StrokeScript({{-1.5f, 2}, {0, 1.25f}, {1.5f, 2}}, "Level/Touch", {}, &prelude);
   InputScriptResult again = ParseInputScript(ScriptText(stroke), "again.txt");
   ASSERT_TRUE(again.ok()) << again.error;
   EXPECT_EQ(ScriptText(*again.script), ScriptText(stroke));
@@ -292,7 +304,6 @@ TEST_F(LevelToolsTest, CheckerReportsTheSolutionWonAndTheMissesNot) {
   CheckReport report = CheckLevels(Checker());
   ASSERT_EQ(report.error, "");
   ASSERT_EQ(report.levels.size(), 2u);
-  for (const LevelCheck& c : report.levels) std::cerr << c.Line() << "\n";
 
   const LevelCheck& good = report.levels[0];
   EXPECT_TRUE(good.ok()) << good.Line();

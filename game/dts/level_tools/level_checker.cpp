@@ -30,9 +30,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-long FramesFor(double seconds) { return long(std::ceil(seconds / Runner::kHeadlessFrame)); }
+long FramesFor(double seconds) {
+  return long(std::ceil(seconds / Runner::kHeadlessFrame));
+}
 
-std::string Seconds(double s) { return Format("{0} s", std::round(s * 100) / 100); }
+std::string Seconds(double s) {
+  return Format("{0} s", std::round(s * 100) / 100);
+}
 
 // The button that calls the placed level's wheel or box move, as a `click` path.
 std::string MechanismButton(const LevelHandlerDTS& handler) {
@@ -64,9 +68,12 @@ ScriptCommand WaitSeconds(double s) {
 
 const char* OutcomeName(Outcome o) {
   switch (o) {
-    case Outcome::Won: return "won";
-    case Outcome::Failed: return "failed";
-    case Outcome::Undecided: return "undecided";
+    case Outcome::Won:
+      return "won";
+    case Outcome::Failed:
+      return "failed";
+    case Outcome::Undecided:
+      return "undecided";
   }
   return "?";
 }
@@ -92,10 +99,10 @@ std::string LevelSession::Init() {
   o.userDir = def_.userDir;
   if (o.userDir.empty()) {
     static std::atomic<int> counter{0};
-    tempUserDir_ = (fs::temp_directory_path() /
-                    ("inkfall-level-tools-" + std::to_string(::getpid()) + "-" +
-                     std::to_string(counter++)))
-                       .string();
+    tempUserDir_ =
+        (fs::temp_directory_path() /
+         ("inkfall-level-tools-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
+            .string();
     std::error_code ec;
     fs::remove_all(tempUserDir_, ec);
     o.userDir = tempUserDir_;
@@ -144,7 +151,8 @@ std::string LevelSession::Place(const LevelEntry& level, int frames, const Input
   if (opening) {
     PlayScript(*opening);
     const InputSystem* input = runner_->runtime().GetSystem<InputSystem>();
-    for (const long limit = FramesFor(def_.maxSeconds); !input->scriptFinished() && ran < limit; ++ran)
+    for (const long limit = FramesFor(def_.maxSeconds); !input->scriptFinished() && ran < limit;
+         ++ran)
       if (!runner_->Step()) return "the game stopped";
   }
   for (; ran < frames; ++ran)
@@ -207,8 +215,10 @@ LevelLayout LevelSession::Layout() const {
       layout.drawArea = {{inf, inf}, {-inf, -inf}};
       for (Vec2 corner : {Vec2{-h.x, -h.y}, Vec2{h.x, -h.y}, Vec2{h.x, h.y}, Vec2{-h.x, h.y}}) {
         Vec2 w = area->transform().TransformPoint({box->offset + corner, 0}).xy();
-        layout.drawArea.min = {std::min(layout.drawArea.min.x, w.x), std::min(layout.drawArea.min.y, w.y)};
-        layout.drawArea.max = {std::max(layout.drawArea.max.x, w.x), std::max(layout.drawArea.max.y, w.y)};
+        layout.drawArea.min = {std::min(layout.drawArea.min.x, w.x),
+                               std::min(layout.drawArea.min.y, w.y)};
+        layout.drawArea.max = {std::max(layout.drawArea.max.x, w.x),
+                               std::max(layout.drawArea.max.y, w.y)};
       }
     }
   }
@@ -273,17 +283,39 @@ std::string ScriptText(const InputScript& script) {
   std::string out;
   for (const ScriptCommand& c : script.commands) {
     switch (c.kind) {
-      case ScriptCommandKind::Wait: out += "wait " + duration(c); break;
-      case ScriptCommandKind::Down: out += "down" + points(c); break;
-      case ScriptCommandKind::Move: out += "move" + points(c); break;
-      case ScriptCommandKind::Up: out += "up"; break;
-      case ScriptCommandKind::Tap: out += "tap" + points(c); break;
-      case ScriptCommandKind::Drag: out += "drag" + points(c); break;
-      case ScriptCommandKind::Click: out += "click " + c.name; break;
-      case ScriptCommandKind::Key: out += "key " + c.name; break;
-      case ScriptCommandKind::KeyDown: out += "keydown " + c.name; break;
-      case ScriptCommandKind::KeyUp: out += "keyup " + c.name; break;
-      case ScriptCommandKind::Quit: out += "quit"; break;
+      case ScriptCommandKind::Wait:
+        out += "wait " + duration(c);
+        break;
+      case ScriptCommandKind::Down:
+        out += "down" + points(c);
+        break;
+      case ScriptCommandKind::Move:
+        out += "move" + points(c);
+        break;
+      case ScriptCommandKind::Up:
+        out += "up";
+        break;
+      case ScriptCommandKind::Tap:
+        out += "tap" + points(c);
+        break;
+      case ScriptCommandKind::Drag:
+        out += "drag" + points(c);
+        break;
+      case ScriptCommandKind::Click:
+        out += "click " + c.name;
+        break;
+      case ScriptCommandKind::Key:
+        out += "key " + c.name;
+        break;
+      case ScriptCommandKind::KeyDown:
+        out += "keydown " + c.name;
+        break;
+      case ScriptCommandKind::KeyUp:
+        out += "keyup " + c.name;
+        break;
+      case ScriptCommandKind::Quit:
+        out += "quit";
+        break;
     }
     out += "\n";
   }
@@ -325,9 +357,9 @@ std::string MissFile(const std::string& dataDir, const LevelEntry& level) {
 }
 
 bool LevelCheck::ok() const {
-  return error.empty() && solution.error.empty() && noStroke.error.empty() &&
-         miss.error.empty() && solution.outcome == Outcome::Won &&
-         noStroke.outcome != Outcome::Won && miss.outcome != Outcome::Won;
+  return error.empty() && solution.error.empty() && noStroke.error.empty() && miss.error.empty() &&
+         solution.outcome == Outcome::Won && noStroke.outcome != Outcome::Won &&
+         miss.outcome != Outcome::Won;
 }
 
 std::string LevelCheck::Line() const {

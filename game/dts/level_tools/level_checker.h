@@ -29,9 +29,9 @@ struct SessionDef {
   std::string dataDir;
   std::string userDir;  // empty: a fresh temporary folder, removed with the session
   std::string sceneName = "GameplayDTS";
-  uint32_t seed = 1;          // reseeded before every attempt, so attempts do not depend on order
-  double settleSeconds = 8;   // after the script ends, how long to wait for an outcome, s
-  double maxSeconds = 60;     // an attempt never runs longer than this, s
+  uint32_t seed = 1;         // reseeded before every attempt, so attempts do not depend on order
+  double settleSeconds = 8;  // after the script ends, how long to wait for an outcome, s
+  double maxSeconds = 60;    // an attempt never runs longer than this, s
   int width = 1280, height = 720;  // screen, px
   bool pictures = false;           // render into memory (for thumbnails) instead of nowhere
 };
@@ -116,7 +116,7 @@ struct LevelCheck {
 
 struct CheckerDef {
   SessionDef session;
-  ValidatorDef levels;      // which levels (scene, folder, only)
+  ValidatorDef levels;         // which levels (scene, folder, only)
   double noStrokeSeconds = 6;  // how long the player does nothing, s
 };
 

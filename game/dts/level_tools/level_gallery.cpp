@@ -10,8 +10,8 @@ namespace ink {
 
 namespace {
 
-constexpr Color kSheet{0.16f, 0.15f, 0.22f, 1};     // behind the cells
-constexpr Color kMissing{0.55f, 0.16f, 0.18f, 1};   // a level that could not be pictured
+constexpr Color kSheet{0.16f, 0.15f, 0.22f, 1};    // behind the cells
+constexpr Color kMissing{0.55f, 0.16f, 0.18f, 1};  // a level that could not be pictured
 constexpr Color kLabel{0.96f, 0.95f, 0.9f, 1};
 
 }  // namespace
@@ -86,7 +86,8 @@ GalleryReport RenderGallery(const GalleryDef& def, const std::string& pngPath) {
         err = "the game drew no picture";
     }
     TextureId tex;
-    if (err.empty()) tex = sheet->CreateTexture(picture.width, picture.height, picture.pixels.data(), 0);
+    if (err.empty())
+      tex = sheet->CreateTexture(picture.width, picture.height, picture.pixels.data(), 0);
     if (err.empty() && tex.IsNull()) err = "the picture could not be put on the sheet";
     if (err.empty()) {
       textures.push_back(tex);
@@ -96,7 +97,8 @@ GalleryReport RenderGallery(const GalleryDef& def, const std::string& pngPath) {
       sheet->DrawRoundedRect(cell, 6, kMissing);
       report.problems.push_back(entries[i].file + ": " + err);
     }
-    text.DrawText(GalleryLabel(entries[i]), {cell.x + cell.w / 2, cell.Bottom() + def.labelHeight / 2.0f},
+    text.DrawText(GalleryLabel(entries[i]),
+                  {cell.x + cell.w / 2, cell.Bottom() + def.labelHeight / 2.0f},
                   def.labelHeight * 0.75f, kLabel, TextAlign::Center, TextVAlign::Middle);
   }
   if (!sheet->SavePng(pngPath)) report.error = "cannot write " + pngPath;

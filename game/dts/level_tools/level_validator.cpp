@@ -4,9 +4,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <set>
-
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -170,8 +169,10 @@ class TreeChecker {
         Add(*area, "the draw area is on layer " + LayerText(area->layer()) +
                        ", but the line drawer only draws over " + MaskText(mask_));
     }
-    if (!h.hint.get()) Add(root_, "LevelHandlerDTS.hint is not set");
-    else if (!InTree(root_, h.hint.get())) Add(root_, "LevelHandlerDTS.hint points outside the level");
+    if (!h.hint.get())
+      Add(root_, "LevelHandlerDTS.hint is not set");
+    else if (!InTree(root_, h.hint.get()))
+      Add(root_, "LevelHandlerDTS.hint points outside the level");
     CheckMechanism(h.lt);
   }
 
@@ -204,8 +205,8 @@ class TreeChecker {
         const BoxMoverDTS& b = *boxes.front();
         if (!b.handIcon.get()) Add(b.object(), "BoxMoverDTS.handIcon is not set");
         if (!b.upIndicator.get()) Add(b.object(), "BoxMoverDTS.upIndicator is not set");
-        if (!HasTouchBinding(root_, b, {"MoveBoxNew", "MoveBoxUpDown", "MoveBox",
-                                        "MoveBoxNewLeftRight"}))
+        if (!HasTouchBinding(root_, b,
+                             {"MoveBoxNew", "MoveBoxUpDown", "MoveBox", "MoveBoxNewLeftRight"}))
           Add(b.object(), "no button in the level calls one of BoxMoverDTS's moves");
         return;
       }
@@ -286,7 +287,8 @@ LevelProblem ProblemFromLoadError(const std::string& error, const std::string& f
   size_t first = error.find(": ");
   if (first != std::string::npos) {
     size_t second = error.find(": ", first + 2);
-    std::string path = error.substr(first + 2, second == std::string::npos ? 0 : second - first - 2);
+    std::string path =
+        error.substr(first + 2, second == std::string::npos ? 0 : second - first - 2);
     if (second != std::string::npos && !path.empty() && path.front() == '/')
       return {error.substr(0, first), path, error.substr(second + 2)};
     return {error.substr(0, first), "", error.substr(first + 2)};
@@ -309,8 +311,8 @@ CampaignInfo ReadCampaign(const ValidatorDef& def) {
     std::string where;
     if (const json* drawer = FindSceneComponent(scene, "LineDrawerDTS", &where)) {
       info.drawerFound = true;
-      const json& mask = drawer->contains("cantDrawOverLayer") ? (*drawer)["cantDrawOverLayer"]
-                                                               : json(0);
+      const json& mask =
+          drawer->contains("cantDrawOverLayer") ? (*drawer)["cantDrawOverLayer"] : json(0);
       if (mask.is_number_integer()) info.drawMask = uint32_t(mask.get<int64_t>());
       if (info.drawMask == 0)
         info.problems.push_back({sceneFile, where + "/cantDrawOverLayer",
@@ -366,8 +368,9 @@ std::string ResolveLevelNames(const CampaignInfo& campaign, const std::vector<st
                         digits.find_first_not_of("0123456789") == std::string::npos;
     for (const LevelEntry& e : campaign.levels) {
       const std::string stem = fs::path(e.templateName).filename().string();
-      const bool byNumber = number && (pool ? e.poolEntry == std::stoi(digits)
-                                            : e.poolEntry == 0 && e.levelNumber == std::stoi(digits));
+      const bool byNumber =
+          number && (pool ? e.poolEntry == std::stoi(digits)
+                          : e.poolEntry == 0 && e.levelNumber == std::stoi(digits));
       if (e.templateName == t || stem == t || byNumber) {
         match = &e;
         break;

@@ -13,9 +13,9 @@ class DataSet;
 class Object;
 
 struct LevelProblem {
-  std::string file;     // the file at fault
-  std::string path;     // object path ("Level 03/Enemies/Enemy") or JSON path ("/children/2")
-  std::string message;  // what is wrong, in a designer's words
+  std::string file;          // the file at fault
+  std::string path;          // object path ("Level 03/Enemies/Enemy") or JSON path ("/children/2")
+  std::string message;       // what is wrong, in a designer's words
   std::string Line() const;  // "FILE: PATH: MESSAGE"
 };
 
@@ -28,7 +28,7 @@ struct LevelEntry {
 };
 
 struct ValidatorDef {
-  std::string dataDir;                  // the data folder (project.json, scenes/, templates/)
+  std::string dataDir;  // the data folder (project.json, scenes/, templates/)
   std::string sceneName = "GameplayDTS";
   std::string levelFolder = "levels/dts";  // under templates/: every .json here is a level
   int skinCount = 4;                       // skins the player can wear: enemies need them all

@@ -47,8 +47,8 @@ std::vector<Stroke> CandidateStrokes(const Area& area, const SolverDef& def) {
             for (int i = 0; i < n && fits; ++i) {
               const float t = float(i) / float(n - 1);
               // A parabola through both ends whose middle sits bend * length off the chord.
-              const Vec2 p = centre + dir * ((t - 0.5f) * length) +
-                             normal * (4 * t * (1 - t) * bend * length);
+              const Vec2 p =
+                  centre + dir * ((t - 0.5f) * length) + normal * (4 * t * (1 - t) * bend * length);
               fits = Inside(p, lo, hi);
               s.points.push_back(p);
             }
@@ -64,8 +64,8 @@ std::vector<Stroke> CandidateStrokes(const Area& area, const SolverDef& def) {
 std::string SolveReport::Line() const {
   std::string head = level.file + ": ";
   if (!error.empty()) return head + error;
-  std::string s = head + Format("{0} of {1} strokes win ({2}%)", won, tried,
-                                std::round(Share() * 1000) / 10);
+  std::string s =
+      head + Format("{0} of {1} strokes win ({2}%)", won, tried, std::round(Share() * 1000) / 10);
   if (hasWinner)
     s += Format("; fastest wins at {0} s: {1}", std::round(fastestSeconds * 100) / 100,
                 fastest.Describe());

@@ -22,10 +22,10 @@ struct SolverDef {
 };
 
 struct Stroke {
-  Vec2 center;          // world units
-  float length = 0;     // units
-  float angle = 0;      // degrees
-  float bend = 0;       // share of the length
+  Vec2 center;       // world units
+  float length = 0;  // units
+  float angle = 0;   // degrees
+  float bend = 0;    // share of the length
   std::vector<Vec2> points;
   std::string Describe() const;
 };
@@ -39,10 +39,10 @@ struct SolveReport {
   int tried = 0;
   int won = 0;
   bool hasWinner = false;
-  Stroke fastest;              // the winning stroke that won soonest
-  double fastestSeconds = 0;   // its time to the win, s
-  std::string clickPath;       // the mechanism's button the strokes were followed by
-  InputScript prelude;         // what each stroke followed: the stored solution's opening
+  Stroke fastest;             // the winning stroke that won soonest
+  double fastestSeconds = 0;  // its time to the win, s
+  std::string clickPath;      // the mechanism's button the strokes were followed by
+  InputScript prelude;        // what each stroke followed: the stored solution's opening
   std::string error;
   double Share() const { return tried > 0 ? double(won) / tried : 0; }
   std::string Line() const;
