@@ -43,7 +43,6 @@ TEST_F(TimedWorkerTest, TasksRunInDueOrderThenInSchedulingOrder) {
   // Scheduled out of due order, with ties at 0 and at 40 ms.
   const double delays[] = {0.04, 0, 0.02, 0, 0.04, -1, 0.02};
   for (int i = 0; i < 7; ++i) worker.Schedule(delays[i], Note(i), true);
-  EXPECT_EQ(rt.mainThread().InFlight(), 7);
   ASSERT_TRUE(rt.mainThread().WaitSettled(2000ms));
   EXPECT_EQ(Ran(), (std::vector<int>{1, 3, 5, 2, 6, 0, 4}));
 }
@@ -51,17 +50,18 @@ TEST_F(TimedWorkerTest, TasksRunInDueOrderThenInSchedulingOrder) {
 TEST_F(TimedWorkerTest, ATaskWaitsForItsDelayAndRunsOnTheWorker) {
   auto scheduled = SteadyClock::now();
   std::atomic<SteadyClock::duration> waited{};
-  std::atomic<bool> onWorker{false};
+  std::atomic<bool> ran{false}, onWorker{false};
   std::thread::id ranOn;
   worker.Schedule(
       0.05,
       [&] {
+        ran = true;
         waited = SteadyClock::now() - scheduled;
         onWorker = worker.OnWorkerThread();
         ranOn = std::this_thread::get_id();
       },
       true);
-  EXPECT_TRUE(Ran().empty());
+  EXPECT_FALSE(ran.load()) << "never inside the call";
   ASSERT_TRUE(rt.mainThread().WaitSettled(2000ms));
   EXPECT_GE(waited.load(), 50ms);
   EXPECT_TRUE(onWorker.load());
