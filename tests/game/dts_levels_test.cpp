@@ -222,7 +222,9 @@ TEST_P(LevelMiss, FailsAfterTheStallTimeWithTheStallCaption) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstTwenty, LevelMiss, ::testing::ValuesIn(kMisses),
-                         [](const auto& info) { return "Level" + std::to_string(info.param.level); });
+                         [](const auto& info) {
+                           return "Level" + std::to_string(info.param.level);
+                         });
 
 // Without a stroke the stall timer never starts: the level waits for the player for as long
 // as it takes, and is neither won nor failed.
@@ -274,8 +276,7 @@ TEST(DtsLevels, EveryEntryOfBothListsPlacesALevel) {
   for (int level = 1; level <= 65; ++level) placeAndCheck(level, 1, 0);
   for (int position = 1; position <= 40; ++position) placeAndCheck(66, position, position);
 
-  for (const LogEntry& e : log.Entries())
-    EXPECT_NE(e.level, LogLevel::Error) << e.text;
+  for (const LogEntry& e : log.Entries()) EXPECT_NE(e.level, LogLevel::Error) << e.text;
   SetLogToStderr(true);
 }
 

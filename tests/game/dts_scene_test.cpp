@@ -189,17 +189,17 @@ TEST_P(DtsNextLevel, WinPaysAndMovesTheLevelAndThePool) {
   EXPECT_EQ(completed, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DtsNextLevel,
-    ::testing::Values(NextCase{"FreshStore", 1, -1, false, 2, -1, 50},
-                      NextCase{"WithVideoBonus", 2, -1, true, 3, -1, 150},
-                      NextCase{"LastBeforeThePool", 64, -1, false, 65, -1, 50},
-                      NextCase{"LastFixedLevel", 65, -1, false, 66, 1, 50},
-                      NextCase{"PoolEnd", 105, 40, false, 106, 41, 50},
-                      NextCase{"PoolTurnsToEntryOne", 106, 41, false, 107, 42, 50},
-                      NextCase{"EntryOneAgain", 107, 42, false, 108, 43, 50},
-                      NextCase{"ThenEntryTwo", 108, 43, false, 109, 44, 50}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DtsNextLevel,
+                         ::testing::Values(NextCase{"FreshStore", 1, -1, false, 2, -1, 50},
+                                           NextCase{"WithVideoBonus", 2, -1, true, 3, -1, 150},
+                                           NextCase{"LastBeforeThePool", 64, -1, false, 65, -1, 50},
+                                           NextCase{"LastFixedLevel", 65, -1, false, 66, 1, 50},
+                                           NextCase{"PoolEnd", 105, 40, false, 106, 41, 50},
+                                           NextCase{"PoolTurnsToEntryOne", 106, 41, false, 107, 42,
+                                                    50},
+                                           NextCase{"EntryOneAgain", 107, 42, false, 108, 43, 50},
+                                           NextCase{"ThenEntryTwo", 108, 43, false, 109, 44, 50}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A second press of the next button in the same scene pays nothing more.
 TEST_F(DtsSceneTest, TheNextButtonPaysOnce) {
@@ -230,7 +230,7 @@ struct LoseCase {
   const char* name;
   int level;
   const char* stroke;
-  const char* caption;      // shown
+  const char* caption;       // shown
   const char* otherCaption;  // not shown
 };
 
@@ -282,13 +282,13 @@ TEST_P(DtsLose, FailsWithItsCaptionAndFreezes) {
   EXPECT_EQ(Time::timeScale(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DtsLose,
-    ::testing::Values(LoseCase{"KilledFriend", 4, "drag 0.3s -3.0 1.6 -1.4 1.6\n", "FriendHurt",
-                               "Stalled"},
-                      LoseCase{"Stall", 1, "drag 0.3s -5.8 1.5 -5.0 1.5\n", "Stalled",
-                               "FriendHurt"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DtsLose,
+                         ::testing::Values(LoseCase{"KilledFriend", 4,
+                                                    "drag 0.3s -3.0 1.6 -1.4 1.6\n", "FriendHurt",
+                                                    "Stalled"},
+                                           LoseCase{"Stall", 1, "drag 0.3s -5.8 1.5 -5.0 1.5\n",
+                                                    "Stalled", "FriendHurt"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- timing of the win screen
 
@@ -335,8 +335,8 @@ TEST_F(DtsSceneTest, ReloadsKeepOneCopyOfEachKeptService) {
   };
   for (const auto& [type, n] : counts()) EXPECT_EQ(n, 1u) << type;
   const Component* first[] = {SoundManagerDTS::instance.get(), MediationManager::instance.get(),
-                              AnalyticsConnection::instance.get(), AnalyticsMediator::instance.get(),
-                              WiFiChecker::Instance.get()};
+                              AnalyticsConnection::instance.get(),
+                              AnalyticsMediator::instance.get(), WiFiChecker::Instance.get()};
   for (const Component* c : first) EXPECT_TRUE(c);
   // The restart's loading screen waits 2 s, then the scene loads again.
   ASSERT_TRUE(runner->StepUntil([&] { return runner->frame() > 3 * 60; }, 4 * 60));
