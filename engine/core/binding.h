@@ -7,15 +7,21 @@
 
 namespace ink {
 
+// The component name "Object" addresses the object itself: "SetActive" with true or false shows
+// or hides it, so a button can open or close a panel without a script of its own.
 struct MethodBinding {
+  static constexpr const char* kObject = "Object";
+
   ObjectRef target;       // the object carrying the component
-  std::string component;  // its type name, e.g. "GameManagerDTS"
+  std::string component;  // its type name, e.g. "GameManagerDTS", or "Object"
   std::string method;     // a method the type registered as bindable
   MethodArg arg;          // none, int, float, bool or text
 
   bool IsSet() const { return !method.empty(); }
   // Calls it; returns "" or why it could not.
   std::string Invoke() const;
+  // "" when an object can take this call (the loader checks every binding with it).
+  static std::string CheckObjectCall(std::string_view method, const MethodArg& arg);
 };
 
 }  // namespace ink

@@ -339,6 +339,11 @@ class FileLoader {
         case PendingRef::Binding: {
           MethodBinding& b = *p.binding;
           b.target = o->ref();
+          if (b.component == MethodBinding::kObject) {
+            if (std::string err = MethodBinding::CheckObjectCall(b.method, b.arg); !err.empty())
+              Fail(p.jsonPath, err);
+            break;
+          }
           Component* c = o->GetComponentByTypeName(b.component);
           if (!c) Fail(p.jsonPath, "\"" + p.target + "\" has no " + b.component + " component");
           const MethodInfo* m = c->type().FindMethod(b.method);

@@ -108,6 +108,8 @@ void PhysicsSystem::SyncBody(Rigidbody2D& rb) {
   // Game code moved the object: the body jumps there.
   if (!Near(pos, st.lastPosition) || !NearAngle(rot, st.lastRotation)) {
     world_.SetTransform(st.body, pos, rot * kDeg2Rad);
+    // A moved body must meet what it now touches, even if it had gone to sleep.
+    if (rb.bodyType != RigidbodyType2D::Static) world_.SetAwake(st.body, true);
     st.lastPosition = pos;
     st.lastRotation = rot;
   }

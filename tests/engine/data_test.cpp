@@ -234,6 +234,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NotJson", R"({"objects": [)", "not valid JSON"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(DataTest, ABindingCanShowAndHideAnObject) {
+  ASSERT_EQ(Load(R"({"objects": [
+    {"name": "Panel", "active": false},
+    {"name": "Open", "components": [{"type": "Sample",
+      "onClick": {"target": "Panel", "component": "Object", "method": "SetActive", "arg": true}}]}
+  ]})"),
+            "");
+  Object* panel = rt.FindByPath("Panel", rt.activeScene());
+  EXPECT_FALSE(panel->activeSelf());
+  EXPECT_EQ(rt.Find("Open")->GetComponent<Sample>()->onClick.Invoke(), "");
+  EXPECT_TRUE(panel->activeSelf());
+  EXPECT_NE(Load(R"({"objects": [{"name": "P"}, {"name": "B", "components": [{"type": "Sample",
+      "onClick": {"target": "P", "component": "Object", "method": "SetActive", "arg": 1}}]}]})")
+                .find("Object.SetActive takes bool"),
+            std::string::npos);
+}
+
 TEST_F(DataTest, ABrokenTemplateNamesItsOwnFile) {
   Write("templates/broken.json", R"({"name": "X", "components": [{"type": "Sample", "count": 1.5}]})");
   std::string err;
