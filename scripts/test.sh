@@ -5,7 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${INKFALL_BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" -DINKFALL_BENCH=OFF
 export ALSOFT_DRIVERS=null
 export SDL_AUDIODRIVER=dummy
 jobs="$(nproc 2>/dev/null || echo 2)"
