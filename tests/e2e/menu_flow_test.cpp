@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -149,6 +150,31 @@ TEST_F(MenuFlowTest, WinningModeOneLevelOneOpensModeThreeBackInTheMenu) {
   size_t first = text.find("Loaded scene \"MainMenu\"");
   ASSERT_NE(first, std::string::npos);
   EXPECT_NE(text.find("Loaded scene \"MainMenu\"", first + 1), std::string::npos) << text;
+}
+
+// The same path in a real window on the (virtual) display the test command provides: the
+// window's own clock, renderer and event loop play the level, and the game saves a picture.
+TEST_F(MenuFlowTest, InAWindowTheSameScriptWinsLevelOneAndSavesAScreenshot) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+  std::string solution =
+      ReadFile(fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts" / "level_01.solution.txt");
+  std::ofstream(dir / "win.input") << "wait 170\n"
+                                      "click Canvas/PrivacyNotice/Card/Accept\n"
+                                      "click Canvas/Modes/ModeDTS\n"
+                                      "wait 2.5s\n"
+                                   << solution
+                                   << "\nclick Canvas/WinPanel/Card/NextButton\n"
+                                      "wait 5s\n"
+                                      "quit\n";
+  fs::path shot = dir / "window.png";
+  int status = RunGame({"--user-dir", (dir / "user").string(), "--input",
+                        (dir / "win.input").string(), "--frames", "3000", "--screenshot",
+                        shot.string() + "@300"});
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(fs::exists(shot));
+  auto store = Store::Open((dir / "user" / "progress.db").string());
+  EXPECT_EQ(store->GetInt("currentLevelNumberDTS", 1), 2);
+  EXPECT_EQ(store->GetInt("totalCoinsDTS", 0), 50);
 }
 
 }  // namespace
