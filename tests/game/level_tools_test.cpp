@@ -297,13 +297,18 @@ TEST(LevelScriptTest, APreludeIsWhatASolutionDoesBeforeItsFirstTouch) {
 }
 
 TEST_F(LevelToolsTest, CheckerReportsTheSolutionWonAndTheMissesNot) {
-  WriteCampaign({EasyLevel(), EasyLevel()});
-  WriteSolution(1, "wait 0.3s\ndrag 0.4s -5 2  -3 2\nwait 4s\n");
+  WriteCampaign({EasyLevel(), EasyLevel(), EasyLevel(), EasyLevel()});
+  const std::string hit = "wait 0.3s\ndrag 0.4s -5 2  -3 2\nwait 4s\n";
+  WriteSolution(1, hit);
   // Level 2's stored solution misses: the report must say so.
   WriteSolution(2, "wait 0.3s\ndrag 0.4s 5 2  6 2\nwait 4s\n");
+  // Level 3's own miss script hits: a miss that wins fails the level.
+  WriteSolution(3, hit);
+  Write(data / (LevelName(3) + ".miss.txt"), hit);
+  // Level 4 has no solution at all.
   CheckReport report = CheckLevels(Checker());
   ASSERT_EQ(report.error, "");
-  ASSERT_EQ(report.levels.size(), 2u);
+  ASSERT_EQ(report.levels.size(), 4u);
 
   const LevelCheck& good = report.levels[0];
   EXPECT_TRUE(good.ok()) << good.Line();
@@ -318,6 +323,18 @@ TEST_F(LevelToolsTest, CheckerReportsTheSolutionWonAndTheMissesNot) {
   EXPECT_FALSE(bad.ok());
   EXPECT_EQ(bad.solution.outcome, Outcome::Failed);
   EXPECT_NE(bad.Line().find("(must win)"), std::string::npos) << bad.Line();
+
+  const LevelCheck& hitting = report.levels[2];
+  EXPECT_TRUE(hitting.missFromFile);
+  EXPECT_EQ(hitting.miss.outcome, Outcome::Won);
+  EXPECT_FALSE(hitting.ok());
+  EXPECT_NE(hitting.Line().find("(must not win)"), std::string::npos) << hitting.Line();
+
+  const LevelCheck& unsolved = report.levels[3];
+  EXPECT_FALSE(unsolved.ok());
+  EXPECT_NE(unsolved.Line().find("level_04.solution.txt: cannot open input script"),
+            std::string::npos)
+      << unsolved.Line();
   EXPECT_FALSE(report.ok());
 }
 
