@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "engine/platform/analytics_sink.h"
 #include "engine/platform/device_info.h"
 #include "engine/platform/device_memory.h"
+#include "engine/platform/event_sdk.h"
 #include "engine/platform/review_api.h"
 #include "engine/platform/url_opener.h"
 #include "engine/render/camera.h"
@@ -68,6 +70,7 @@ class DeviceUtilsTest : public ::testing::Test {
     Time::SetTimeScale(1);
   }
   void TearDown() override {
+    EventSdk::Instance().Shutdown();
     DeviceInfo::ClearOverride();
     DeviceMemory::ClearOverride();
     QualitySettings::Reset();
@@ -110,10 +113,14 @@ TEST_F(DeviceUtilsTest, MemorySizePicksTheQualityLevelAndReportsItFirst) {
     fs::path dir = root / std::to_string(c.megabytes);
     SetAnalyticsUserDir(dir.string());
     QualitySettings::Reset();
-    // The record's time is taken as the event is written: what level was set by then?
-    int levelWhenReported = -2;
-    SetAnalyticsClock([&] {
-      levelWhenReported = QualitySettings::GetQualityLevel();
+    // The record's time is taken as the event is written: what level was set by then? Only
+    // the game thread's records count: the event service also writes from its own thread
+    // (its start-up check), where the quality level is not ours to read.
+    std::atomic<int> levelWhenReported{-2};
+    const std::thread::id gameThread = std::this_thread::get_id();
+    SetAnalyticsClock([&levelWhenReported, gameThread] {
+      if (std::this_thread::get_id() == gameThread)
+        levelWhenReported = QualitySettings::GetQualityLevel();
       return AnalyticsClock::now();
     });
     RamFigures ram;
@@ -140,6 +147,8 @@ TEST_F(DeviceUtilsTest, MemorySizePicksTheQualityLevelAndReportsItFirst) {
             << line;
       }
     EXPECT_EQ(quality, 1);
+    EventSdk::Instance().Shutdown();  // its thread must not outlive the case's clock
+    SetAnalyticsClock({});
     rt.DestroyImmediate(services);
     rt.DestroyImmediate(q);
   }
