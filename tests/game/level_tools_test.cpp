@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -360,12 +361,17 @@ TEST(StrokeSolverTest, CandidatesStayInsideTheDrawAreaLessTheMargin) {
   }
   EXPECT_TRUE(bent);
   EXPECT_TRUE(steep);
+  // One stroke can span most of the area, to reach enemies far apart.
+  const float inner = area.Size().x - 2 * def.margin;
+  EXPECT_TRUE(std::any_of(strokes.begin(), strokes.end(),
+                          [&](const Stroke& s) { return s.length >= 0.85f * inner; }));
 
   // A strip 1 unit high holds the flat strokes only; one thinner than the margins holds none.
   SolverDef small;
   small.columns = 2;
   small.rows = 1;
   small.lengths = {1};
+  small.widthShares = {};
   small.angles = {0, 90};
   small.bends = {0};
   EXPECT_EQ(CandidateStrokes({{0, 0}, {10, 1}}, small).size(), 2u);

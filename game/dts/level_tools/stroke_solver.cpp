@@ -33,10 +33,12 @@ std::vector<Stroke> CandidateStrokes(const Area& area, const SolverDef& def) {
   if (hi.x < lo.x || hi.y < lo.y || def.columns < 1 || def.rows < 1) return out;
   // Centres sit in the middle of equal cells, so one row or column lands on the centre line.
   auto at = [](float a, float b, int i, int n) { return a + (b - a) * (float(i) + 0.5f) / n; };
+  std::vector<float> lengths = def.lengths;
+  for (float share : def.widthShares) lengths.push_back(share * (hi.x - lo.x));
   for (int r = 0; r < def.rows; ++r) {
     for (int c = 0; c < def.columns; ++c) {
       const Vec2 centre{at(lo.x, hi.x, c, def.columns), at(lo.y, hi.y, r, def.rows)};
-      for (float length : def.lengths) {
+      for (float length : lengths) {
         for (float angle : def.angles) {
           const Vec2 dir = Rotate({1, 0}, angle);
           const Vec2 normal{-dir.y, dir.x};

@@ -10,9 +10,12 @@
 namespace ink {
 
 struct SolverDef {
-  int columns = 6;                                     // stroke centres across the draw area
-  int rows = 3;                                        // and up it
-  std::vector<float> lengths{1.0f, 2.5f, 4.0f};        // units
+  int columns = 5;  // stroke centres across the draw area; odd, so one column is the middle
+  int rows = 3;     // and up it
+  std::vector<float> lengths{1.0f, 2.5f, 4.0f};  // units
+  // More lengths, as shares of the draw area's width (less the margins): one stroke across
+  // several enemies.
+  std::vector<float> widthShares{0.6f, 0.9f};
   std::vector<float> angles{0, 30, -30, 60, -60, 90};  // degrees from the horizontal
   std::vector<float> bends{0, 0.25f, -0.25f};  // the middle's offset as a share of the length
   float margin = 0.3f;                         // units kept clear of the draw area's edge
