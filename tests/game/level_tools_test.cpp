@@ -280,21 +280,22 @@ TEST_F(LevelToolsTest, LevelsAreNamedByTemplateStemOrNumber) {
 
 TEST(LevelScriptTest, APreludeIsWhatASolutionDoesBeforeItsFirstTouch) {
   const std::string text =
-      "wait 2\nclick Canvas/RateUsScreen/Card/CloseButton\nwait 0.6s\n"
+      "wait 2\nclick Canvas/RateUsScreen/Card/CloseButton\nwait 0.6s\ntap 4.2 -1.2\n"
       "drag 0.4s 1 2  3 4\nwait 1s\nclick Level/Touch\n";
   InputScriptResult solution = ParseInputScript(text, "solution.txt");
   ASSERT_TRUE(solution.ok()) << solution.error;
   const InputScript prelude = SolutionPrelude(*solution.script);
-  EXPECT_EQ(ScriptText(prelude), "wait 2\nclick Canvas/RateUsScreen/Card/CloseButton\nwait 0.6s\n");
+  EXPECT_EQ(ScriptText(prelude),
+            "wait 2\nclick Canvas/RateUsScreen/Card/CloseButton\nwait 0.6s\ntap  4.2 -1.2\n");
   // Written out and read back, a stroke script is the same script.
   const InputScript stroke =
       StrokeScript({{-1.5f, 2}, {0, 1.25f}, {1.5f, 2}}, "Level/Touch", {}, &prelude);
   InputScriptResult again = ParseInputScript(ScriptText(stroke), "again.txt");
   ASSERT_TRUE(again.ok()) << again.error;
   EXPECT_EQ(ScriptText(*again.script), ScriptText(stroke));
-  ASSERT_EQ(again.script->commands.size(), 7u);
-  EXPECT_EQ(again.script->commands[4].points.size(), 3u);
-  EXPECT_EQ(again.script->commands[6].name, "Level/Touch");
+  ASSERT_EQ(again.script->commands.size(), 8u);
+  EXPECT_EQ(again.script->commands[5].points.size(), 3u);
+  EXPECT_EQ(again.script->commands[7].name, "Level/Touch");
 }
 
 TEST_F(LevelToolsTest, CheckerReportsTheSolutionWonAndTheMissesNot) {

@@ -255,9 +255,9 @@ InputScript SolutionPrelude(const InputScript& solution) {
   InputScript s;
   s.fileName = solution.fileName;
   for (const ScriptCommand& c : solution.commands) {
+    // A tap draws nothing (a one-point line is dropped), so taps that set a slider off stay.
     if (c.kind == ScriptCommandKind::Down || c.kind == ScriptCommandKind::Move ||
-        c.kind == ScriptCommandKind::Tap || c.kind == ScriptCommandKind::Drag ||
-        c.kind == ScriptCommandKind::Quit)
+        c.kind == ScriptCommandKind::Drag || c.kind == ScriptCommandKind::Quit)
       break;
     s.commands.push_back(c);
   }

@@ -92,8 +92,9 @@ struct StrokeScriptDef {
 // The stroke follows `prelude` when one is given.
 InputScript StrokeScript(const std::vector<Vec2>& points, const std::string& clickPath,
                          const StrokeScriptDef& def = {}, const InputScript* prelude = nullptr);
-// What a stored solution does before its first touch: the clicks that close a screen greeting
-// the level (a rating, an offer). The bot's strokes start the same way.
+// What a stored solution does before its first stroke: the clicks that close a screen greeting
+// the level (a rating, an offer) and taps that set a mechanism off. The bot's strokes start
+// the same way.
 InputScript SolutionPrelude(const InputScript& solution);
 // The prelude of the level's stored solution; empty when it has none (or none that parses).
 InputScript LevelPrelude(const std::string& dataDir, const LevelEntry& level);
