@@ -53,6 +53,8 @@ Runner::~Runner() {
 }
 
 std::string Runner::Init() {
+  // Headless runs never read SDL's event queue, so Ctrl-C must keep its ordinary meaning.
+  if (options_.headless) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!options_.logFile.empty() && !SetLogFile(options_.logFile))
     return "cannot write the log file " + options_.logFile;
 
