@@ -685,6 +685,7 @@ std::string Runtime::DoSceneLoad(std::string_view name) {
   }
   scenes_[index].loaded = true;
   activeScene_ = staging;
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnSceneLoaded(staging);
   Log(Format("Loaded scene \"{0}\"", name));
   EndConstruction();
   return {};

@@ -14,6 +14,7 @@ class System {
   virtual void Render() {}                // after LateUpdate
   virtual void EndFrame() {}              // after destroys and scene loads
   virtual void OnSceneUnloading(Id /*scene*/) {}
+  virtual void OnSceneLoaded(Id /*scene*/) {}  // the old scene is gone, the new one not yet awake
 };
 
 }  // namespace ink

@@ -30,7 +30,8 @@ bool Near(Vec3 a, Vec3 b) {
 }
 }  // namespace
 
-PhysicsSystem::PhysicsSystem(Runtime& rt) : rt_(rt) {}
+PhysicsSystem::PhysicsSystem(Runtime& rt)
+    : rt_(rt), world_(std::make_unique<phys::PhysicsWorld>()) {}
 
 PhysicsSystem::~PhysicsSystem() = default;
 
@@ -50,14 +51,14 @@ void PhysicsSystem::Track(Collider2D& c) {
 }
 
 void PhysicsSystem::Release(Rigidbody2D& rb) {
-  if (world_.IsValid(rb.state_->body)) world_.DestroyBody(rb.state_->body);
+  if (world_->IsValid(rb.state_->body)) world_->DestroyBody(rb.state_->body);
   rb.state_->body = {};
   bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), rb.componentId()), bodies_.end());
 }
 
 void PhysicsSystem::Release(Collider2D& c) {
   RemoveShapes(c);
-  if (world_.IsValid(c.state_->ownStaticBody)) world_.DestroyBody(c.state_->ownStaticBody);
+  if (world_->IsValid(c.state_->ownStaticBody)) world_->DestroyBody(c.state_->ownStaticBody);
   c.state_->ownStaticBody = {};
   colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), c.componentId()),
                    colliders_.end());
@@ -65,15 +66,15 @@ void PhysicsSystem::Release(Collider2D& c) {
 
 void PhysicsSystem::RemoveShapes(Collider2D& c) {
   for (phys::ShapeId s : c.state_->shapes)
-    if (world_.IsValid(s)) world_.RemoveShape(s);
+    if (world_->IsValid(s)) world_->RemoveShape(s);
   if (!c.state_->shapes.empty())
     if (auto* rb = c.attachedRigidbody()) rb->state_->massDirty = true;
   c.state_->shapes.clear();
 }
 
 Collider2D* PhysicsSystem::ColliderOf(phys::ShapeId shape) const {
-  if (!world_.IsValid(shape)) return nullptr;
-  return static_cast<Collider2D*>(rt_.ResolveComponent(Unpack(world_.ShapeUserData(shape))));
+  if (!world_->IsValid(shape)) return nullptr;
+  return static_cast<Collider2D*>(rt_.ResolveComponent(Unpack(world_->ShapeUserData(shape))));
 }
 
 void PhysicsSystem::SyncBody(Rigidbody2D& rb) {
@@ -81,35 +82,35 @@ void PhysicsSystem::SyncBody(Rigidbody2D& rb) {
   Transform& t = rb.transform();
   Vec2 pos = t.position().xy();
   float rot = t.rotation();
-  if (!world_.IsValid(st.body)) {
+  if (!world_->IsValid(st.body)) {
     phys::BodyDef def;
     def.type = ToPhys(rb.bodyType);
     def.position = pos;
     def.angleRadians = rot * kDeg2Rad;
     def.userData = Pack(rb.componentId());
     def.allowSleep = rb.canSleep;
-    st.body = world_.CreateBody(def);
+    st.body = world_->CreateBody(def);
     st.lastPosition = pos;
     st.lastRotation = rot;
     st.settingsDirty = true;
     st.massDirty = true;
   }
   if (st.settingsDirty) {
-    world_.SetBodyType(st.body, ToPhys(rb.bodyType));
-    world_.SetGravityScale(st.body, rb.gravityScale);
-    world_.SetDamping(st.body, rb.linearDrag, rb.angularDrag);
-    world_.SetFixedRotation(st.body, rb.freezeRotation);
-    world_.SetBullet(st.body, rb.continuous);
+    world_->SetBodyType(st.body, ToPhys(rb.bodyType));
+    world_->SetGravityScale(st.body, rb.gravityScale);
+    world_->SetDamping(st.body, rb.linearDrag, rb.angularDrag);
+    world_->SetFixedRotation(st.body, rb.freezeRotation);
+    world_->SetBullet(st.body, rb.continuous);
     st.settingsDirty = false;
     st.massDirty = true;
   }
   bool on = rb.simulated && rb.isActiveAndEnabled();
-  if (world_.IsEnabled(st.body) != on) world_.SetEnabled(st.body, on);
+  if (world_->IsEnabled(st.body) != on) world_->SetEnabled(st.body, on);
   // Game code moved the object: the body jumps there.
   if (!Near(pos, st.lastPosition) || !NearAngle(rot, st.lastRotation)) {
-    world_.SetTransform(st.body, pos, rot * kDeg2Rad);
+    world_->SetTransform(st.body, pos, rot * kDeg2Rad);
     // A moved body must meet what it now touches, even if it had gone to sleep.
-    if (rb.bodyType != RigidbodyType2D::Static) world_.SetAwake(st.body, true);
+    if (rb.bodyType != RigidbodyType2D::Static) world_->SetAwake(st.body, true);
     st.lastPosition = pos;
     st.lastRotation = rot;
   }
@@ -119,12 +120,12 @@ void PhysicsSystem::SyncCollider(Collider2D& c) {
   auto& st = *c.state_;
   if (!c.isActiveAndEnabled()) {
     RemoveShapes(c);
-    if (world_.IsValid(st.ownStaticBody)) world_.SetEnabled(st.ownStaticBody, false);
+    if (world_->IsValid(st.ownStaticBody)) world_->SetEnabled(st.ownStaticBody, false);
     return;
   }
   Object& o = c.object();
   Rigidbody2D* rb = o.GetComponentInParent<Rigidbody2D>();
-  if (rb && !world_.IsValid(rb->state_->body)) SyncBody(*rb);
+  if (rb && !world_->IsValid(rb->state_->body)) SyncBody(*rb);
   phys::BodyId target;
   Vec2 relPos;
   float relRot = 0;
@@ -135,33 +136,33 @@ void PhysicsSystem::SyncCollider(Collider2D& c) {
       relPos = Rotate(o.transform().position().xy() - bt.position().xy(), -bt.rotation());
       relRot = o.transform().rotation() - bt.rotation();
     }
-    if (world_.IsValid(st.ownStaticBody)) {
-      world_.DestroyBody(st.ownStaticBody);
+    if (world_->IsValid(st.ownStaticBody)) {
+      world_->DestroyBody(st.ownStaticBody);
       st.ownStaticBody = {};
       st.shapes.clear();
     }
   } else {
     Vec2 pos = o.transform().position().xy();
     float rot = o.transform().rotation();
-    if (!world_.IsValid(st.ownStaticBody)) {
+    if (!world_->IsValid(st.ownStaticBody)) {
       phys::BodyDef def;
       def.type = phys::BodyType::Static;
       def.position = pos;
       def.angleRadians = rot * kDeg2Rad;
-      st.ownStaticBody = world_.CreateBody(def);
+      st.ownStaticBody = world_->CreateBody(def);
       st.shapes.clear();
     } else {
-      world_.SetEnabled(st.ownStaticBody, true);
-      if (!Near(world_.GetPosition(st.ownStaticBody), pos) ||
-          !NearAngle(world_.GetAngleRadians(st.ownStaticBody) * kRad2Deg, rot))
-        world_.SetTransform(st.ownStaticBody, pos, rot * kDeg2Rad);
+      world_->SetEnabled(st.ownStaticBody, true);
+      if (!Near(world_->GetPosition(st.ownStaticBody), pos) ||
+          !NearAngle(world_->GetAngleRadians(st.ownStaticBody) * kRad2Deg, rot))
+        world_->SetTransform(st.ownStaticBody, pos, rot * kDeg2Rad);
     }
     target = st.ownStaticBody;
   }
   st.attachedTo = rb ? rb->componentId() : Id{};
 
   // Shapes on a body that went away went with it.
-  bool shapesGone = !st.shapes.empty() && !world_.IsValid(st.shapes.front());
+  bool shapesGone = !st.shapes.empty() && !world_->IsValid(st.shapes.front());
   if (shapesGone) st.shapes.clear();
 
   uint64_t hash = c.GeometryHash();
@@ -174,11 +175,11 @@ void PhysicsSystem::SyncCollider(Collider2D& c) {
                       NearAngle(relRot, st.builtRot) && Near(scale, st.builtScale) && !st.dirty;
   if (sameGeometry) {
     if (layer != st.builtLayer) {
-      for (phys::ShapeId s : st.shapes) world_.SetShapeLayer(s, layer);
+      for (phys::ShapeId s : st.shapes) world_->SetShapeLayer(s, layer);
       st.builtLayer = layer;
     }
     if (c.isTrigger != st.builtTrigger) {
-      for (phys::ShapeId s : st.shapes) world_.SetShapeSensor(s, c.isTrigger);
+      for (phys::ShapeId s : st.shapes) world_->SetShapeSensor(s, c.isTrigger);
       st.builtTrigger = c.isTrigger;
     }
     return;
@@ -200,15 +201,15 @@ void PhysicsSystem::SyncCollider(Collider2D& c) {
   // A growing edge keeps its shape (and its contacts) and only gains segments.
   if (sameBody && defs.size() == 1 && st.shapes.size() == 1 &&
       defs[0].type == phys::ShapeType::Edge &&
-      world_.GetShapeDef(st.shapes[0]).type == phys::ShapeType::Edge &&
-      world_.GetShapeDef(st.shapes[0]).edgeRadius == defs[0].edgeRadius &&
+      world_->GetShapeDef(st.shapes[0]).type == phys::ShapeType::Edge &&
+      world_->GetShapeDef(st.shapes[0]).edgeRadius == defs[0].edgeRadius &&
       layer == st.builtLayer && c.isTrigger == st.builtTrigger && Near(relPos, st.builtPos) &&
       NearAngle(relRot, st.builtRot) && Near(scale, st.builtScale)) {
-    world_.SetEdgePoints(st.shapes[0], defs[0].points);
+    world_->SetEdgePoints(st.shapes[0], defs[0].points);
   } else {
     if (sameBody) RemoveShapes(c);
     st.shapes.clear();
-    for (auto& d : defs) st.shapes.push_back(world_.AddShape(target, d));
+    for (auto& d : defs) st.shapes.push_back(world_->AddShape(target, d));
   }
   if (rb) rb->state_->massDirty = true;
   st.body = target;
@@ -224,7 +225,7 @@ void PhysicsSystem::SyncCollider(Collider2D& c) {
 void PhysicsSystem::Sync() {
   if (matrixVersion_ != rt_.collisionMatrixVersion()) {
     for (int a = 0; a < 32; ++a)
-      for (int b = a; b < 32; ++b) world_.SetLayersCollide(a, b, rt_.LayersCollide(a, b));
+      for (int b = a; b < 32; ++b) world_->SetLayersCollide(a, b, rt_.LayersCollide(a, b));
     matrixVersion_ = rt_.collisionMatrixVersion();
   }
   for (size_t i = 0; i < bodies_.size(); ++i)
@@ -233,10 +234,25 @@ void PhysicsSystem::Sync() {
     if (auto* c = static_cast<Collider2D*>(rt_.ResolveComponent(colliders_[i]))) SyncCollider(*c);
   for (size_t i = 0; i < bodies_.size(); ++i) {
     auto* rb = static_cast<Rigidbody2D*>(rt_.ResolveComponent(bodies_[i]));
-    if (!rb || !rb->state_->massDirty || !world_.IsValid(rb->state_->body)) continue;
-    world_.SetMass(rb->state_->body, rb->useAutoMass ? 0.0f : rb->mass);
+    if (!rb || !rb->state_->massDirty || !world_->IsValid(rb->state_->body)) continue;
+    world_->SetMass(rb->state_->body, rb->useAutoMass ? 0.0f : rb->mass);
     rb->state_->massDirty = false;
   }
+}
+
+void PhysicsSystem::OnSceneLoaded(Id) {
+  // Bodies still tracked (kept across loads) are rebuilt in the new world at the next sync:
+  // their old ids are never valid there.
+  Vec2 gravity = world_->Gravity();
+  world_ = std::make_unique<phys::PhysicsWorld>(gravity);
+  matrixVersion_ = ~0ull;
+  for (Id id : bodies_)
+    if (auto* rb = static_cast<Rigidbody2D*>(rt_.ResolveComponent(id))) {
+      rb->state_->settingsDirty = true;
+      rb->state_->massDirty = true;
+    }
+  for (Id id : colliders_)
+    if (auto* c = static_cast<Collider2D*>(rt_.ResolveComponent(id))) c->state_->dirty = true;
 }
 
 void PhysicsSystem::FixedStep(double dt) {
@@ -244,21 +260,21 @@ void PhysicsSystem::FixedStep(double dt) {
   // Kinematic moves become velocities for this step, so they carry what rests on them.
   for (Id id : bodies_) {
     auto* rb = static_cast<Rigidbody2D*>(rt_.ResolveComponent(id));
-    if (!rb || !world_.IsValid(rb->state_->body)) continue;
+    if (!rb || !world_->IsValid(rb->state_->body)) continue;
     auto& st = *rb->state_;
     if (st.hasMoveTarget) {
-      world_.SetLinearVelocity(st.body, (st.moveTarget - world_.GetPosition(st.body)) / float(dt));
+      world_->SetLinearVelocity(st.body, (st.moveTarget - world_->GetPosition(st.body)) / float(dt));
       st.hasMoveTarget = false;
       st.movedByTarget = true;
     }
     if (st.hasRotateTarget) {
-      float delta = DeltaAngle(world_.GetAngleRadians(st.body) * kRad2Deg, st.rotateTarget);
-      world_.SetAngularVelocity(st.body, delta * kDeg2Rad / float(dt));
+      float delta = DeltaAngle(world_->GetAngleRadians(st.body) * kRad2Deg, st.rotateTarget);
+      world_->SetAngularVelocity(st.body, delta * kDeg2Rad / float(dt));
       st.hasRotateTarget = false;
       st.movedByTarget = true;
     }
   }
-  std::vector<phys::ContactBegin> events = world_.Step(float(dt));
+  std::vector<phys::ContactBegin> events = world_->Step(float(dt));
   ++steps_;
   WriteBack();
   Dispatch(events);
@@ -267,17 +283,17 @@ void PhysicsSystem::FixedStep(double dt) {
 void PhysicsSystem::WriteBack() {
   for (Id id : bodies_) {
     auto* rb = static_cast<Rigidbody2D*>(rt_.ResolveComponent(id));
-    if (!rb || !world_.IsValid(rb->state_->body)) continue;
+    if (!rb || !world_->IsValid(rb->state_->body)) continue;
     auto& st = *rb->state_;
     if (st.movedByTarget) {
       // A move lasts one step; without a new one the body stops where it got to.
-      world_.SetLinearVelocity(st.body, {});
-      world_.SetAngularVelocity(st.body, 0);
+      world_->SetLinearVelocity(st.body, {});
+      world_->SetAngularVelocity(st.body, 0);
       st.movedByTarget = false;
     }
-    if (rb->bodyType == RigidbodyType2D::Static || !world_.IsEnabled(st.body)) continue;
-    Vec2 p = world_.GetPosition(st.body);
-    float r = world_.GetAngleRadians(st.body) * kRad2Deg;
+    if (rb->bodyType == RigidbodyType2D::Static || !world_->IsEnabled(st.body)) continue;
+    Vec2 p = world_->GetPosition(st.body);
+    float r = world_->GetAngleRadians(st.body) * kRad2Deg;
     if (Near(p, st.lastPosition) && NearAngle(r, st.lastRotation)) continue;
     Transform& t = rb->transform();
     t.SetPosition({p, t.position().z});

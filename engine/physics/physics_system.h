@@ -30,9 +30,12 @@ class PhysicsSystem final : public System {
   ~PhysicsSystem() override;
 
   static PhysicsSystem* Get();  // of the current runtime; nullptr when it has none
-  phys::PhysicsWorld& world() { return world_; }
+  phys::PhysicsWorld& world() { return *world_; }
 
   void FixedStep(double dt) override;
+  // Each scene starts in a fresh world: the engine's internal order depends on every body it
+  // ever held, so a level plays the same whatever was played before it.
+  void OnSceneLoaded(Id scene) override;
   // Brings the world in line with the objects now (queries do this first).
   void Sync();
 
@@ -53,7 +56,7 @@ class PhysicsSystem final : public System {
   void Dispatch(const std::vector<phys::ContactBegin>& events);
 
   Runtime& rt_;
-  phys::PhysicsWorld world_;
+  std::unique_ptr<phys::PhysicsWorld> world_;
   std::vector<Id> bodies_;     // Rigidbody2D components
   std::vector<Id> colliders_;  // Collider2D components
   uint64_t matrixVersion_ = ~0ull;

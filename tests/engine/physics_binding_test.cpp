@@ -213,3 +213,45 @@ TEST(PhysicsDeterminismTest, SameStartSameEnd) {
 
 }  // namespace
 }  // namespace ink
+
+namespace ink {
+namespace {
+
+// A scene played after another scene gives the same frames as when it is played first: each
+// scene starts in a fresh physics world.
+TEST(PhysicsDeterminismTest, ASceneAfterAnotherPlaysLikeAFreshOne) {
+  auto build = [](Runtime& r, std::string_view name, Id scene) {
+    int count = name == "Busy" ? 40 : 20;
+    for (int i = 0; i < count; ++i) {
+      Object& b = r.CreateObject("B", scene);
+      b.transform().SetPosition({float(i % 4) * 0.9f - 1.5f, 1.0f + i * 0.7f, 0});
+      b.AddComponent<Rigidbody2D>();
+      b.AddComponent<BoxCollider2D>()->size = {0.6f, 0.6f};
+    }
+    r.CreateObject("G", scene).AddComponent<BoxCollider2D>()->size = {20, 1};
+    return std::string();
+  };
+  auto play = [&](bool busyFirst) {
+    Runtime r;
+    r.SetSceneLoader([&](std::string_view name, Id scene) { return build(r, name, scene); });
+    if (busyFirst) {
+      EXPECT_EQ(r.LoadSceneNow("Busy"), "");
+      for (int f = 0; f < 120; ++f) r.Frame(kFrame);
+    }
+    EXPECT_EQ(r.LoadSceneNow("Drop"), "");
+    for (int f = 0; f < 240; ++f) r.Frame(kFrame);
+    std::vector<float> out;
+    for (auto* rb : r.FindObjectsOfType<Rigidbody2D>()) {
+      out.push_back(rb->transform().position().x);
+      out.push_back(rb->transform().position().y);
+      out.push_back(rb->transform().rotation());
+    }
+    return out;
+  };
+  std::vector<float> fresh = play(false);
+  EXPECT_EQ(fresh.size(), 60u);
+  EXPECT_EQ(play(true), fresh);
+}
+
+}  // namespace
+}  // namespace ink
