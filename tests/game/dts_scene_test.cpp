@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -48,21 +49,46 @@ constexpr const char* kClosePopups =
     "wait 2\nclick Canvas/RateUsScreen/Card/CloseButton\n"
     "click Canvas/Offers/Offer1/Card/CloseButton\nwait 0.3s\n";
 
-std::string SolutionOf(int templateLevel) {
-  char name[64];
-  std::snprintf(name, sizeof name, "levels/dts/level_%02d.solution.txt", templateLevel);
-  std::ifstream in(fs::path(INKFALL_TEST_DATA_DIR) / name);
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-// The template a level number plays: the fixed list and the pool both repeat the first twenty.
-int TemplateFor(int level, int poolPosition) {
-  if (level <= 65) return (level - 1) % 20 + 1;
+// The stored solution of a level template ("levels/dts/level_07" or "levels/dts/pool_03").
+std::string SolutionOf(const std::string& templateName) {
+  std::string stem = templateName.substr(templateName.rfind('/') + 1);
+  return ReadText(fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts" / (stem + ".solution.txt"));
+}
+
+std::string SolutionOf(int level) {
+  char name[32];
+  std::snprintf(name, sizeof name, "levels/dts/level_%02d", level);
+  return SolutionOf(std::string(name));
+}
+
+// The template a level number plays, as the scene's level controller lists them.
+std::string TemplateFor(int level, int poolPosition) {
+  static const nlohmann::json controller = [] {
+    nlohmann::json scene = nlohmann::json::parse(
+        ReadText(fs::path(INKFALL_TEST_DATA_DIR) / "scenes" / "GameplayDTS.json"));
+    std::function<nlohmann::json(const nlohmann::json&)> find =
+        [&](const nlohmann::json& o) -> nlohmann::json {
+      for (const auto& c : o.value("components", nlohmann::json::array()))
+        if (c.value("type", "") == "LevelControllerDTS") return c;
+      for (const auto& ch : o.value("children", nlohmann::json::array()))
+        if (nlohmann::json r = find(ch); !r.is_null()) return r;
+      return nullptr;
+    };
+    for (const auto& o : scene["objects"])
+      if (nlohmann::json r = find(o); !r.is_null()) return r;
+    return nlohmann::json();
+  }();
+  if (level <= 65) return controller["Levels"][level].get<std::string>();
   int entry = poolPosition % 41;
   if (entry == 0) entry = 1;
-  return (entry - 1) % 20 + 1;
+  return controller["randomLevels"][entry].get<std::string>();
 }
 
 std::vector<nlohmann::json> ReadRecords(const fs::path& path) {
