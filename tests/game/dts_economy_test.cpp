@@ -86,7 +86,8 @@ class DtsEconomyTest : public ::testing::Test {
     UrlOpener::ClearRecord();
     Time::SetTimeScale(1);
     Prefs::Use(nullptr);
-    fs::remove_all(dir);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
     SetLogToStderr(true);
   }
 
@@ -301,7 +302,10 @@ TEST_F(DtsEconomyTest, BuyingASkin) {
     SCOPED_TRACE(c.name);
     store = Store::Open(":memory:");
     Prefs::Use(store.get());
-    fs::remove_all(dir / "analytics");
+    // The event service may still be writing the last case's lines from its own thread.
+    EventSdk::Instance().Shutdown();
+    std::error_code ec;
+    fs::remove_all(dir / "analytics", ec);
     Prefs::SetInt("totalCoinsDTS", c.coins);
     for (int s : c.owned) Own({s});
     Play(1);

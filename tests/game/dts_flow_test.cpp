@@ -136,7 +136,8 @@ class DtsFlowTest : public ::testing::Test {
     SetAnalyticsEnabled(true);
     Time::SetTimeScale(1);
     Prefs::Use(nullptr);
-    fs::remove_all(dir);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
     SetLogToStderr(true);
   }
 
