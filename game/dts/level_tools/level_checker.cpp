@@ -12,6 +12,7 @@
 #include "engine/core/format.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
+#include "engine/platform/ads_sdk.h"
 #include "engine/input/input_system.h"
 #include "engine/physics/collider_2d.h"
 #include "engine/render/camera.h"
@@ -113,7 +114,19 @@ std::string LevelSession::Init() {
     o.screenshotFile = (fs::path(o.userDir) / "unused.png").string();
     o.screenshotFrame = std::numeric_limits<long>::max();
   }
-  runner_ = std::make_unique<Runner>(o);
+  // The ads stand-in loads in real seconds, and a headless frame waits for work in flight:
+  // levels are not about ads, so they load at once.
+  AdsSdkDef ads = AdsSdk::Instance().Settings();
+  ads.initDelaySeconds = 0;
+  ads.loadDelaySeconds = 0.01;
+  AdsSdk::Instance().Configure(ads);
+  options_ = o;
+  return StartGame();
+}
+
+std::string LevelSession::StartGame() {
+  runner_.reset();  // one game at a time: the runner owns the process-wide runtime
+  runner_ = std::make_unique<Runner>(options_);
   return runner_->Init();
 }
 
@@ -121,6 +134,9 @@ std::string LevelSession::LoadLevel(const LevelEntry& level) {
   if (!runner_) return "the session was not started";
   if (level.levelNumber <= 0)
     return level.file + ": not listed in " + def_.sceneName + ", so it cannot be played";
+  // Every attempt starts a new game: swings and other motions run on the time since the game
+  // started, so a level must not play differently for what was played before it.
+  if (std::string err = StartGame(); !err.empty()) return err;
   keys::Write(keys::kCurrentLevelNumberDTS, level.levelNumber);
   if (level.poolEntry > 0) keys::Write(keys::kRandomLevelNumberDTS, level.poolEntry);
 

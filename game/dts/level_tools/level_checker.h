@@ -10,6 +10,7 @@
 
 #include "engine/core/math.h"
 #include "engine/input/input_script.h"
+#include "engine/runner/run_options.h"
 #include "game/dts/level_tools/level_validator.h"
 
 namespace ink {
@@ -74,11 +75,13 @@ class LevelSession {
   const SessionDef& def() const { return def_; }
 
  private:
+  std::string StartGame();
   std::string LoadLevel(const LevelEntry& level);
   void PlayScript(const InputScript& script);
 
   SessionDef def_;
   std::string tempUserDir_;
+  RunOptions options_;
   std::unique_ptr<Runner> runner_;
 };
 
