@@ -63,9 +63,7 @@ bool AudioDevice::Open(AudioDeviceKind kind) {
 }
 
 bool AudioDevice::Open(const AudioDeviceDef& def) {
-  const float volume = state_->globalVolume;  // the player's setting outlives the device
-  Close();
-  state_->globalVolume = volume;
+  Close();  // keeps the global volume and the listener pause
   kind_ = def.kind;
   switch (def.kind) {
     case AudioDeviceKind::Null:
@@ -172,9 +170,12 @@ void AudioDevice::Close() {
   }
   if (st.device) alcCloseDevice(st.device);
   st.device = nullptr;
+  // The player's volume and a pause in progress outlive the device.
   const float volume = st.globalVolume;
+  const bool paused = st.listenerPaused;
   state_ = std::make_shared<DeviceState>();  // old voice handles see their device gone
   state_->globalVolume = volume;
+  state_->listenerPaused = paused;
   kind_ = AudioDeviceKind::Null;
 }
 
@@ -198,6 +199,22 @@ void AudioDevice::SetGlobalVolume(float volume) {
 
 float AudioDevice::GlobalVolume() const {
   return state_->globalVolume;
+}
+
+void AudioDevice::SetListenerPause(bool paused) {
+  DeviceState& st = *state_;
+  if (st.listenerPaused == paused) return;
+  st.listenerPaused = paused;
+  st.MakeCurrent();
+  for (VoiceSlot& s : st.voices) {
+    if (!s.used) continue;
+    if (paused && !s.ignoreListenerPause && audio_detail::IsSounding(s)) audio_detail::Hold(s);
+    if (!paused && s.held) audio_detail::Release(s);
+  }
+}
+
+bool AudioDevice::ListenerPaused() const {
+  return state_->listenerPaused;
 }
 
 std::shared_ptr<ClipData> AudioDevice::NewClip(const std::string& path,
@@ -308,7 +325,7 @@ int AudioDevice::VoiceCount() const {
 void AudioDevice::Update(double dt) {
   if (dt <= 0) return;
   for (VoiceSlot& s : state_->voices) {
-    if (!s.used || s.source || !s.playing) continue;
+    if (!s.used || s.source || !s.playing || s.paused || s.held) continue;
     const double length = s.clip ? s.clip->Duration() : 0.0;
     s.position += dt * s.pitch;
     if (s.position < length) continue;

@@ -51,6 +51,11 @@ class AudioDevice {
 
   void SetGlobalVolume(float volume);  // listener gain, 0..1, clamped
   float GlobalVolume() const;
+  // The listener pause: holds every playing voice but those that ignore it, and any played
+  // while it lasts; lifting it continues exactly the held ones, from where they stood. Voices
+  // paused on their own stay paused. Kept, like the volume, when the device is reopened.
+  void SetListenerPause(bool paused);
+  bool ListenerPaused() const;
 
   // Cached by path: the same path gives the same clip. A missing or bad file logs one line
   // naming it and gives an empty clip, which plays as silence.

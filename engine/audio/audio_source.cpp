@@ -20,12 +20,15 @@ using PlayOneShotByName = void (AudioSource::*)(const std::string&);
 INK_COMPONENT(AudioSource) {
   t.Method("Play", &AudioSource::Play);
   t.Method("Stop", &AudioSource::Stop);
+  t.Method("Pause", &AudioSource::Pause);
+  t.Method("UnPause", &AudioSource::UnPause);
   t.Method("PlayOneShot", static_cast<PlayOneShotByName>(&AudioSource::PlayOneShot));
   t.Method("SetClip", &AudioSource::SetClip);
   t.Method("SetVolume", &AudioSource::SetVolume);
   t.Method("SetPitch", &AudioSource::SetPitch);
   t.Method("SetLoop", &AudioSource::SetLoop);
   t.Method("SetMute", &AudioSource::SetMute);
+  t.Method("SetIgnoreListenerPause", &AudioSource::SetIgnoreListenerPause);
 }
 
 void AudioSource::Reflect(FieldVisitor& v) {
@@ -35,6 +38,7 @@ void AudioSource::Reflect(FieldVisitor& v) {
   v("loop", loop);
   v("playOnAwake", playOnAwake);
   v("mute", mute);
+  v("ignoreListenerPause", ignoreListenerPause);
 }
 
 void AudioSource::OnEnable() {
@@ -85,10 +89,12 @@ void AudioSource::ApplySettings() {
     s.voice.SetVolume(Gain(1));
     s.voice.SetPitch(pitch);
     s.voice.SetLoop(loop);
+    s.voice.SetIgnoreListenerPause(ignoreListenerPause);
   }
   for (OneShot& o : s.oneShots) {
     o.voice.SetVolume(Gain(o.volumeScale));
     o.voice.SetPitch(pitch);
+    o.voice.SetIgnoreListenerPause(ignoreListenerPause);
   }
 }
 
@@ -106,6 +112,20 @@ void AudioSource::Play() {
 void AudioSource::Stop() {
   state_->voice.Stop();
   for (OneShot& o : state_->oneShots) o.voice.Stop();
+}
+
+void AudioSource::Pause() {
+  state_->voice.Pause();
+  for (OneShot& o : state_->oneShots) o.voice.Pause();
+}
+
+void AudioSource::UnPause() {
+  state_->voice.Resume();
+  for (OneShot& o : state_->oneShots) o.voice.Resume();
+}
+
+float AudioSource::time() const {
+  return float(state_->voice.Position());
 }
 
 bool AudioSource::isPlaying() const {
@@ -131,8 +151,9 @@ void AudioSource::PlayOneShot(const std::string& clipName, float volumeScale) {
   State& s = *state_;
   std::erase_if(s.oneShots, [](const OneShot& o) { return !o.voice.IsValid(); });
   OneShot* slot = nullptr;
+  // A paused one-shot is kept for UnPause; only a finished one is taken over.
   for (OneShot& o : s.oneShots)
-    if (!o.voice.IsPlaying()) {
+    if (!o.voice.IsPlaying() && !o.voice.IsPaused()) {
       slot = &o;
       break;
     }
@@ -145,6 +166,7 @@ void AudioSource::PlayOneShot(const std::string& clipName, float volumeScale) {
   slot->voice.SetLoop(false);
   slot->voice.SetVolume(Gain(volumeScale));
   slot->voice.SetPitch(pitch);
+  slot->voice.SetIgnoreListenerPause(ignoreListenerPause);
   slot->voice.Play();
 }
 
@@ -170,6 +192,11 @@ void AudioSource::SetLoop(bool on) {
 
 void AudioSource::SetMute(bool on) {
   mute = on;
+  ApplySettings();
+}
+
+void AudioSource::SetIgnoreListenerPause(bool on) {
+  ignoreListenerPause = on;
   ApplySettings();
 }
 

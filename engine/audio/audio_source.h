@@ -1,6 +1,6 @@
 #pragma once
-// A sound source on an object: one clip played from the start, stopped, looped, at a volume
-// and a pitch, plus one-shot plays that overlap it. Its voices are made on first use and given
+// A sound source on an object: one clip played from the start, paused, stopped, looped, at a
+// volume and a pitch, plus one-shot plays that overlap it. Its voices are made on first use and given
 // back when the component is destroyed; deactivating the object (or disabling the component)
 // stops everything it plays. Fields written directly reach the voices by the end of the frame;
 // the Set... calls apply at once.
@@ -20,8 +20,9 @@ class AudioSource : public Component {
   float volume = 1;  // 0..1
   float pitch = 1;   // playback rate, 1 = as recorded
   bool loop = false;
-  bool playOnAwake = false;  // plays whenever the component becomes enabled
-  bool mute = false;         // keeps playing, unheard
+  bool playOnAwake = false;          // plays whenever the component becomes enabled
+  bool mute = false;                 // keeps playing, unheard
+  bool ignoreListenerPause = false;  // sounds through AudioListener's pause (menu clicks)
 
   void Reflect(FieldVisitor& v) override;
   void OnEnable() override;
@@ -29,9 +30,13 @@ class AudioSource : public Component {
   void OnDestroy() override;
   void LateUpdate() override;
 
-  void Play();             // the clip from the start, also when it already plays
-  void Stop();             // the clip and every one-shot
-  bool isPlaying() const;  // the clip or any one-shot is sounding
+  void Play();  // the clip from the start, also when it already plays or is paused
+  void Stop();  // the clip and every one-shot, paused or not
+  // The clip or any one-shot is sounding, or held by the listener pause; false while paused.
+  bool isPlaying() const;
+  void Pause();        // the clip and every one-shot, each keeping its place
+  void UnPause();      // continues what Pause() stopped
+  float time() const;  // seconds into the clip (at pitch 1); 0 when stopped
   // Plays a clip once on a voice of its own, at volume * volumeScale, over whatever this
   // source already plays; the source's clip is left as it is.
   void PlayOneShot(const std::string& clipName);
@@ -42,6 +47,7 @@ class AudioSource : public Component {
   void SetPitch(float p);
   void SetLoop(bool on);
   void SetMute(bool on);
+  void SetIgnoreListenerPause(bool on);
 
   // The loaded clip (empty before the first play, or when the file is missing).
   AudioClip loadedClip() const { return state_->loaded; }

@@ -31,10 +31,20 @@ struct VoiceSlot {
   float pitch = 1.0f;
   float volume = 1.0f;  // 0..1
   bool loop = false;
+  bool paused = false;  // by Voice::Pause; Resume continues from where it was
+  // Stopped where it was by the listener pause; lifting that pause continues it. A voice
+  // started during the pause waits at its start.
+  bool held = false;
+  bool ignoreListenerPause = false;
   // Tracked playback, used when there is no source (null or silent device).
   bool playing = false;
   double position = 0;  // seconds into the clip
 };
+
+// Shared by voices and the device's listener pause. The slot's device is current.
+bool IsSounding(const VoiceSlot& s);  // mixing right now: not paused, held or stopped
+void Hold(VoiceSlot& s);
+void Release(VoiceSlot& s);
 
 struct DeviceState {
   ALCdevice* device = nullptr;
@@ -43,6 +53,7 @@ struct DeviceState {
   bool loopbackFloat = true;
   int sampleRate = 0;  // Hz of the mix, when there is one
   float globalVolume = 1.0f;
+  bool listenerPaused = false;  // every voice but those that ignore it is held
   std::vector<VoiceSlot> voices;
   std::vector<uint32_t> freeSlots;
   std::map<std::string, std::shared_ptr<ClipData>> clips;  // loaded files, by path

@@ -60,4 +60,18 @@ void AudioListener::SetVolume(float volume) {
   AudioSystem::Get().device().SetGlobalVolume(volume);
 }
 
+bool AudioListener::pause() {
+  return AudioSystem::Get().device().ListenerPaused();
+}
+
+void AudioListener::SetPause(bool paused) {
+  // Lifting needs no device of its own: without one nothing is held. This also keeps a
+  // runtime that is shutting down from growing a new system.
+  if (!paused) {
+    if (AudioSystem* audio = AudioSystem::Find()) audio->device().SetListenerPause(false);
+    return;
+  }
+  AudioSystem::Get().device().SetListenerPause(true);
+}
+
 }  // namespace ink

@@ -1,6 +1,7 @@
 #pragma once
 // Audio inside the frame: one device per runtime, advanced every frame by real time, so sounds
-// run on while the game is paused (a paused game's menus still click), and the global volume.
+// run on at time scale 0 (a frozen game's menus still click); holding them is AudioListener's
+// pause. And the global volume.
 //
 // Clips are named by sound name ("coin" is DATA/sounds/coin.wav) or by path: absolute as is,
 // any other name holding a '/' or ending in ".wav" under the data folder. DATA is the current
@@ -37,10 +38,15 @@ class AudioSystem final : public System {
   AudioDevice device_;
 };
 
-// The global volume: the listener's gain over every source, 0..1.
+// The global volume: the listener's gain over every source, 0..1. And the global pause:
+// while it is set every source is held where it is, and one played meanwhile waits at its
+// start, except sources that ignore it; clearing it lets exactly those go on. Sources paused
+// on their own stay paused. Both belong to the current runtime's device.
 struct AudioListener {
   static float volume();
   static void SetVolume(float volume);  // clamped to 0..1
+  static bool pause();
+  static void SetPause(bool paused);
 };
 
 }  // namespace ink

@@ -30,7 +30,38 @@ Locked Lock(const std::weak_ptr<DeviceState>& weak, uint32_t index, uint32_t gen
   return l;
 }
 
+bool HasSound(const VoiceSlot& s) {
+  return s.clip && s.clip->frames > 0;
+}
+
+bool HeldOnPlay(const DeviceState& d, const VoiceSlot& s) {
+  return d.listenerPaused && !s.ignoreListenerPause;
+}
+
 }  // namespace
+
+namespace audio_detail {
+
+bool IsSounding(const VoiceSlot& s) {
+  if (s.paused || s.held) return false;
+  if (!s.source) return s.playing;
+  ALint state = AL_STOPPED;
+  alGetSourcei(s.source, AL_SOURCE_STATE, &state);
+  return state == AL_PLAYING;
+}
+
+void Hold(VoiceSlot& s) {
+  if (s.source) alSourcePause(s.source);
+  s.held = true;
+}
+
+void Release(VoiceSlot& s) {
+  s.held = false;
+  // From where it was paused, or from the start when it was played during the pause.
+  if (s.source) alSourcePlay(s.source);
+}
+
+}  // namespace audio_detail
 
 bool Voice::IsValid() const {
   return bool(Lock(device_, index_, generation_));
@@ -48,6 +79,8 @@ void Voice::SetClip(const AudioClip& clip) {
   }
   s.clip = clip.data_;
   s.playing = false;
+  s.paused = false;
+  s.held = false;
   s.position = 0;
 }
 
@@ -60,14 +93,17 @@ void Voice::Play() {
   auto l = Lock(device_, index_, generation_);
   if (!l) return;
   VoiceSlot& s = *l.slot;
+  s.paused = false;
+  // An empty clip ends at once; there is nothing to hold.
+  s.held = HasSound(s) && HeldOnPlay(*l.device, s);
   if (s.source) {
     // Rewind first: restarting a playing source must start it over, whatever the driver.
     alSourceRewind(s.source);
-    alSourcePlay(s.source);
+    if (!s.held) alSourcePlay(s.source);
     return;
   }
   s.position = 0;
-  s.playing = s.clip && s.clip->frames > 0;
+  s.playing = HasSound(s);
 }
 
 void Voice::Stop() {
@@ -75,16 +111,74 @@ void Voice::Stop() {
   if (!l) return;
   if (l.slot->source) alSourceStop(l.slot->source);
   l.slot->playing = false;
+  l.slot->paused = false;
+  l.slot->held = false;
   l.slot->position = 0;
 }
 
 bool Voice::IsPlaying() const {
   auto l = Lock(device_, index_, generation_);
   if (!l) return false;
-  if (!l.slot->source) return l.slot->playing;
-  ALint state = AL_STOPPED;
-  alGetSourcei(l.slot->source, AL_SOURCE_STATE, &state);
-  return state == AL_PLAYING;
+  return l.slot->held || audio_detail::IsSounding(*l.slot);
+}
+
+void Voice::Pause() {
+  auto l = Lock(device_, index_, generation_);
+  if (!l) return;
+  VoiceSlot& s = *l.slot;
+  if (s.paused) return;
+  if (s.held) {
+    // Already still; from now on only Resume() moves it, not the end of the listener pause.
+    s.held = false;
+    s.paused = true;
+    return;
+  }
+  if (!audio_detail::IsSounding(s)) return;
+  if (s.source) alSourcePause(s.source);
+  s.paused = true;
+}
+
+void Voice::Resume() {
+  auto l = Lock(device_, index_, generation_);
+  if (!l) return;
+  VoiceSlot& s = *l.slot;
+  if (!s.paused) return;
+  s.paused = false;
+  if (HeldOnPlay(*l.device, s)) {
+    s.held = true;  // the source stays paused until the listener goes on
+    return;
+  }
+  if (s.source) alSourcePlay(s.source);
+}
+
+bool Voice::IsPaused() const {
+  auto l = Lock(device_, index_, generation_);
+  return l && l.slot->paused;
+}
+
+double Voice::Position() const {
+  auto l = Lock(device_, index_, generation_);
+  if (!l) return 0;
+  if (!l.slot->source) return l.slot->position;
+  ALfloat seconds = 0;
+  alGetSourcef(l.slot->source, AL_SEC_OFFSET, &seconds);
+  return seconds;
+}
+
+void Voice::SetIgnoreListenerPause(bool ignore) {
+  auto l = Lock(device_, index_, generation_);
+  if (!l) return;
+  VoiceSlot& s = *l.slot;
+  if (s.ignoreListenerPause == ignore) return;
+  s.ignoreListenerPause = ignore;
+  if (!l.device->listenerPaused) return;
+  if (ignore && s.held) audio_detail::Release(s);
+  if (!ignore && audio_detail::IsSounding(s)) audio_detail::Hold(s);
+}
+
+bool Voice::IgnoresListenerPause() const {
+  auto l = Lock(device_, index_, generation_);
+  return l && l.slot->ignoreListenerPause;
 }
 
 void Voice::SetPitch(float pitch) {

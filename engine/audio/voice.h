@@ -21,9 +21,19 @@ class Voice {
 
   void SetClip(const AudioClip& clip);  // stops the voice first
   AudioClip Clip() const;
-  void Play();  // from the start, also when it is already playing
-  void Stop();
+  void Play();  // from the start, also when it is already playing or paused
+  void Stop();  // also ends a pause
+  // Playing, or held by the listener pause (it goes on when that is lifted); not while
+  // paused by Pause().
   bool IsPlaying() const;
+  void Pause();   // keeps its place in the clip; nothing when it is not playing
+  void Resume();  // continues a Pause() from where it was
+  bool IsPaused() const;
+  double Position() const;  // seconds into the clip (at pitch 1); 0 when stopped
+  // Plays on through the listener pause (menu clicks). Changing it during the pause holds or
+  // releases the voice at once.
+  void SetIgnoreListenerPause(bool ignore);
+  bool IgnoresListenerPause() const;
   void SetPitch(float pitch);  // playback rate, 1 = as recorded; kept above 0
   float Pitch() const;
   void SetVolume(float volume);  // 0..1, clamped
