@@ -76,7 +76,7 @@ class DeviceInfo {
 struct QualityPreset {
   std::string name = "High";
   float particleCountScale = 1;  // multiplies the particles an effect emits, 0..1
-  int maxParticles = 2000;       // live particles an emitter may hold at once
+  int maxParticles = 2000;       // live particles across the scene; none start beyond it
   float dotDensity = 1;          // share of a stroke's dots that are drawn, 0..1
   bool effects = true;           // secondary effects (smoke, sparks, confetti)
 };

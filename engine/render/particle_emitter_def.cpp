@@ -24,6 +24,7 @@ void ParticleEmitterDef::Reflect(FieldVisitor& v) {
   v("rotationSpeed", rotationSpeed);
   v("worldSpace", worldSpace);
   v("maxParticles", maxParticles);
+  v("decorative", decorative);
 }
 
 }  // namespace ink

@@ -31,6 +31,7 @@ struct ParticleEmitterDef {
   Vec2 rotationSpeed{0, 0};           // degrees per second, counter-clockwise
   bool worldSpace = true;             // false: particles move with the object
   int maxParticles = 1000;            // emitting stops at this many alive
+  bool decorative = false;  // smoke, sparks, confetti: skipped where the quality turns effects off
 
   void Reflect(FieldVisitor& v);
 };

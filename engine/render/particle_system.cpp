@@ -1,14 +1,58 @@
 #include "engine/render/particle_system.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
+#include "engine/platform/device_info.h"
 #include "engine/render/sprite_library.h"
 #include "engine/render/world_view.h"
 
 namespace ink {
+namespace {
+
+// Live particles per runtime. Entries are never erased, so a system's pointer to its counter
+// stays good even past its runtime; every system gives its share back when it goes, so a
+// runtime that ends leaves its counter at 0 for the next one at the same address.
+int& LiveCounter(const Runtime* rt) {
+  static std::unordered_map<const Runtime*, int> counters;
+  return counters[rt];
+}
+
+}  // namespace
+
+ParticleSystem::LiveShare& ParticleSystem::LiveShare::operator=(const LiveShare&) {
+  Set(0);
+  return *this;
+}
+
+ParticleSystem::LiveShare::~LiveShare() {
+  Set(0);
+}
+
+void ParticleSystem::LiveShare::Set(int count) {
+  if (count == count_) return;
+  if (!total_) total_ = &LiveCounter(Runtime::Current());
+  *total_ += count - count_;
+  assert(*total_ >= 0);
+  count_ = count;
+}
+
+int ParticleSystem::LiveShare::Total() const {
+  return total_ ? *total_ : LiveCounter(Runtime::Current());
+}
+
+int ParticleSystem::LiveParticles() {
+  return LiveCounter(Runtime::Current());
+}
+
+int ParticleSystem::ScaledBurst(int count, float scale) {
+  if (count <= 0) return 0;
+  return std::max(1, int(std::lround(float(count) * std::max(0.0f, scale))));
+}
 
 INK_COMPONENT(ParticleSystem) {
   t.Method("Play", &ParticleSystem::Play);
@@ -32,16 +76,23 @@ void ParticleSystem::OnEnable() {
 void ParticleSystem::OnDisable() {
   Renderer::OnDisable();
   state_->emitting = false;
-  state_->particles.clear();
+  Clear();
+}
+
+ParticleSystem::Budget ParticleSystem::CurrentBudget() const {
+  const QualityPreset& q = QualitySettings::Current();
+  return {q.particleCountScale, q.maxParticles, emitter.decorative && !q.effects};
 }
 
 void ParticleSystem::Play() {
   State& s = *state_;
-  s.emitting = true;
+  s.budget = CurrentBudget();
   s.played = true;
   s.elapsed = 0;
   s.pending = 0;
-  Emit(emitter.burstCount);
+  // A muted effect counts as played, so one that destroys itself when done still goes.
+  s.emitting = !s.budget.muted;
+  if (s.emitting) Spawn(ScaledBurst(emitter.burstCount, s.budget.countScale), s.budget);
 }
 
 void ParticleSystem::Stop() {
@@ -50,12 +101,22 @@ void ParticleSystem::Stop() {
 
 void ParticleSystem::Clear() {
   state_->particles.clear();
+  state_->share.Set(0);
 }
 
 void ParticleSystem::Emit(int count) {
+  Budget b = CurrentBudget();
+  if (!b.muted) Spawn(ScaledBurst(count, b.countScale), b);
+}
+
+void ParticleSystem::Spawn(int count, const Budget& budget) {
+  if (count <= 0) return;
   RandomSource& rnd = Runtime::Get().random();
   const ParticleEmitterDef& d = emitter;
   std::vector<Particle>& ps = state_->particles;
+  LiveShare& share = state_->share;
+  // The room left under the runtime's cap, read once rather than per particle.
+  count = std::min(count, std::max(0, budget.liveCap - share.Total()));
   const Transform& t = transform();
   float turn = d.worldSpace ? t.rotation() : 0;
   for (int i = 0; i < count && int(ps.size()) < d.maxParticles; ++i) {
@@ -76,6 +137,7 @@ void ParticleSystem::Emit(int count) {
     p.position = (d.worldSpace ? t.position().xy() : Vec2{}) + offset;
     ps.push_back(p);
   }
+  share.Set(int(ps.size()));
 }
 
 void ParticleSystem::Update() {
@@ -97,6 +159,7 @@ void ParticleSystem::Advance(float dt) {
     p.rotation += p.rotationSpeed * dt;
   }
   std::erase_if(ps, [](const Particle& p) { return p.age >= p.lifetime; });
+  state_->share.Set(int(ps.size()));
 }
 
 void ParticleSystem::EmitOver(float dt) {
@@ -105,17 +168,17 @@ void ParticleSystem::EmitOver(float dt) {
   float remaining = dt;
   while (s.emitting && remaining > 0) {
     float window = std::min(remaining, std::max(0.0f, d.duration - s.elapsed));
-    s.pending += d.ratePerSecond * window;
+    s.pending += d.ratePerSecond * s.budget.countScale * window;
     // A hair of slack so a rate times a sum of frame lengths lands on whole particles.
     int n = int(std::floor(s.pending + 1e-4f));
     s.pending -= float(n);
-    Emit(n);
+    Spawn(n, s.budget);
     s.elapsed += window;
     remaining -= window;
     if (s.elapsed >= d.duration) {
       if (d.looping && d.duration > 0) {
         s.elapsed = 0;
-        Emit(d.burstCount);
+        Spawn(ScaledBurst(d.burstCount, s.budget.countScale), s.budget);
       } else {
         s.emitting = false;
       }

@@ -3,6 +3,10 @@
 // how many particles start and how they move; they live in game time, so they stand still
 // while the time scale is 0, and draw their randomness from the runtime's one source, so a
 // seed replays them exactly.
+//
+// The graphics quality (QualitySettings::Current(), read each time an effect starts) scales
+// bursts and rates, caps the live particles of the whole runtime, and can switch decorative
+// emitters off altogether. Without a level set the highest preset applies.
 #include <span>
 #include <vector>
 
@@ -44,7 +48,8 @@ class ParticleSystem : public Renderer {
   void Stop();
   // Removes every live particle.
   void Clear();
-  // Emits `count` particles now, playing or not (up to maxParticles).
+  // Emits `count` particles now, playing or not: scaled by the current quality as a burst
+  // is, and up to the emitter's maxParticles and the quality's cap on live particles.
   void Emit(int count);
 
   bool isEmitting() const { return state_->emitting; }
@@ -53,7 +58,36 @@ class ParticleSystem : public Renderer {
   int particleCount() const { return int(state_->particles.size()); }
   std::span<const Particle> particles() const { return state_->particles; }
 
+  // Live particles of every system in the current runtime: what the quality's cap counts.
+  static int LiveParticles();
+  // A burst of `count` at a share of `scale`: rounded, and a burst of one or more never
+  // rounds away to nothing.
+  static int ScaledBurst(int count, float scale);
+
  private:
+  // What the quality says for one playing of the effect.
+  struct Budget {
+    float countScale = 1;  // share of the burst and rate
+    int liveCap = 2000;    // live particles across the runtime
+    bool muted = false;    // a decorative emitter while effects are off
+  };
+  // This system's particles as counted in its runtime's total; a copy starts with none.
+  class LiveShare {
+   public:
+    LiveShare() = default;
+    LiveShare(const LiveShare&) {}
+    LiveShare& operator=(const LiveShare&);
+    ~LiveShare();
+    void Set(int count);  // this system now holds `count` particles
+    int Total() const;    // the runtime's total
+
+   private:
+    int* total_ = nullptr;  // the runtime's counter, bound on first use
+    int count_ = 0;
+  };
+
+  Budget CurrentBudget() const;
+  void Spawn(int count, const Budget& budget);
   void Advance(float dt);
   void EmitOver(float dt);
   Vec2 WorldPosition(const Particle& p) const;
@@ -62,8 +96,10 @@ class ParticleSystem : public Renderer {
     std::vector<Particle> particles;
     bool emitting = false;
     bool played = false;
-    float elapsed = 0;         // seconds into the current loop
-    float pending = 0;         // fraction of a particle owed by the rate
+    float elapsed = 0;  // seconds into the current loop
+    float pending = 0;  // fraction of a particle owed by the rate
+    Budget budget;      // read when playing starts
+    LiveShare share;
     std::vector<Mesh> meshes;  // scratch, one per sprite and one for dots
   };
   Transient<State> state_;

@@ -6,6 +6,7 @@
 #include "engine/core/runtime.h"
 #include "engine/physics/collider_2d.h"
 #include "engine/physics/rigidbody_2d.h"
+#include "engine/platform/device_info.h"
 #include "engine/platform/haptics.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/sprite_renderer.h"
@@ -25,6 +26,7 @@ void LineNewDTS::Awake() {
   if (!lineRenderer) lineRenderer = GetComponent<LineRenderer>();
   if (!edgeCollider) edgeCollider = GetComponent<EdgeCollider2D>();
   if (!rb) rb = GetComponent<Rigidbody2D>();
+  dotDensity_ = QualitySettings::Current().dotDensity;
 }
 
 void LineNewDTS::AddPoint(Vec2 newPoint) {
@@ -113,6 +115,14 @@ void LineNewDTS::StampDots() {
     float length = Distance(from, to);
     ++linePointIterationCounter;
     while (d < length) {
+      // Every place keeps its spacing; a lower density only leaves some of them bare.
+      bool drawn = dotCredit_ >= 1 - 1e-4f;
+      if (drawn) dotCredit_ -= 1;
+      dotCredit_ += dotDensity_;
+      if (!drawn) {
+        d += distanceBetweenInstances;
+        continue;
+      }
       float t = Clamp01(d / length);
       // Points are in the line's own space; once the line falls they are no longer world
       // points, so place the dot where that point is now.

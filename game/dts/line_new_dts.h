@@ -1,7 +1,8 @@
 #pragma once
 // One drawn stroke: its accepted points, the invisible polyline and colliders built from them,
 // the feedback of each point (draw sound, pitch, vibration), and the dots stamped along it,
-// which are what the player actually sees.
+// which are what the player actually sees. The graphics quality thins the stamped dots (its
+// dot density, read when the line wakes); the points and colliders never change with it.
 #include <vector>
 
 #include "engine/core/component.h"
@@ -60,6 +61,8 @@ class LineNewDTS : public Component {
  private:
   void StampDots();
   bool warnedNoPool_ = false;
+  float dotDensity_ = 1;  // share of the stamped places that get a dot
+  float dotCredit_ = 1;   // dots owed; the first place always gets one
 };
 
 }  // namespace ink
