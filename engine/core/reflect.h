@@ -31,6 +31,11 @@ struct TemplateRef {
   bool IsSet() const { return !name.empty(); }
 };
 
+// A template read when first used rather than with the file that names it: a mode's list of
+// levels reads only the one played, and a broken level costs only itself. The loader checks
+// that the file exists; LoadTemplate (engine/data) reads it.
+struct LazyTemplateRef : TemplateRef {};
+
 // A component handle field seen by a visitor: lets a loader check that the target component
 // has the right type before storing it.
 struct ComponentRefField {
@@ -81,6 +86,9 @@ class FieldVisitor {
   virtual void Visit(const char* name, ObjectRef& v) = 0;
   virtual void Visit(const char* name, ComponentRefField v) = 0;
   virtual void Visit(const char* name, TemplateRef& v) = 0;
+  virtual void Visit(const char* name, LazyTemplateRef& v) {
+    Visit(name, static_cast<TemplateRef&>(v));
+  }
   virtual void Visit(const char* name, MethodBinding& v) = 0;
   virtual void VisitEnum(const char* name, int& v, const EnumInfo& info) = 0;
   virtual void VisitList(const char* name, ListField& list) = 0;

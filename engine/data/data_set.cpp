@@ -12,6 +12,20 @@ using nlohmann::json;
 
 namespace {
 
+// Names come from data and the command line: keep them inside the data folder.
+bool SafeName(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos) return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t slash = name.find('/', start);
+    std::string_view part = name.substr(start, slash == std::string_view::npos ? name.npos : slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return true;
+}
+
 DataSet* gCurrent = nullptr;
 
 struct LoadFailure {
@@ -93,6 +107,7 @@ class JsonReader final : public FieldVisitor {
   void Visit(const char* name, ObjectRef& v) override;
   void Visit(const char* name, ComponentRefField v) override;
   void Visit(const char* name, TemplateRef& v) override;
+  void Visit(const char* name, LazyTemplateRef& v) override;
   void Visit(const char* name, MethodBinding& v) override;
   void VisitEnum(const char* name, int& v, const EnumInfo& info) override {
     auto [j, p] = Get(name);
@@ -436,6 +451,22 @@ void JsonReader::Visit(const char* name, TemplateRef& v) {
   v.prototype = proto->ref();
 }
 
+void JsonReader::Visit(const char* name, LazyTemplateRef& v) {
+  auto [j, p] = Get(name);
+  if (!j) return;
+  if (j->is_null()) {
+    v = {};
+    return;
+  }
+  if (!j->is_string()) Fail(p, "expected a template name, got " + TypeText(*j));
+  v = {};
+  v.name = j->get<std::string>();
+  if (!SafeName(v.name)) Fail(p, "bad template name \"" + v.name + "\"");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file_.data().TemplatePath(v.name), ec))
+    Fail(p, file_.data().TemplatePath(v.name) + ": no such template file");
+}
+
 void JsonReader::Visit(const char* name, MethodBinding& v) {
   auto [j, p] = Get(name);
   if (!j) return;
@@ -472,6 +503,22 @@ void JsonReader::Visit(const char* name, MethodBinding& v) {
 }
 
 }  // namespace
+
+Object* LoadTemplate(TemplateRef& ref, std::string* error) {
+  if (Object* proto = ref.prototype.get()) return proto;
+  if (!ref.IsSet()) {
+    if (error) *error = "no template named";
+    return nullptr;
+  }
+  DataSet* data = CurrentDataSet();
+  if (!data) {
+    if (error) *error = "template \"" + ref.name + "\": no data folder to read it from";
+    return nullptr;
+  }
+  Object* proto = data->Template(ref.name, error);
+  if (proto) ref.prototype = proto->ref();
+  return proto;
+}
 
 DataSet* CurrentDataSet() { return gCurrent; }
 void SetCurrentDataSet(DataSet* data) { gCurrent = data; }
@@ -562,25 +609,14 @@ std::string DataSet::LoadProject(Runtime& rt, ProjectSettings* out) {
   return {};
 }
 
+DataSet::~DataSet() {
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
 void DataSet::Attach(Runtime& rt) {
   rt.SetSceneLoader([this](std::string_view name, Id scene) { return LoadScene(name, scene); });
 }
 
-namespace {
-// Names come from data and the command line: keep them inside the data folder.
-bool SafeName(std::string_view name) {
-  if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos) return false;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t slash = name.find('/', start);
-    std::string_view part = name.substr(start, slash == std::string_view::npos ? name.npos : slash - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
-  return true;
-}
-}  // namespace
 
 bool DataSet::SceneExists(std::string_view name) const {
   if (!SafeName(name)) return false;

@@ -32,6 +32,9 @@ struct ProjectSettings {
 class DataSet {
  public:
   explicit DataSet(std::string root);
+  ~DataSet();  // stops being the current data set
+  DataSet(const DataSet&) = delete;
+  DataSet& operator=(const DataSet&) = delete;
 
   const std::string& root() const { return root_; }
   // Applies data/project.json (layers, collision matrix, tags, first scene) to the runtime.
@@ -67,6 +70,10 @@ class DataSet {
   std::vector<std::string> loadingTemplates_;  // guards against a template that contains itself
   std::set<std::string, std::less<>> tags_;
 };
+
+// The prototype behind a template reference, reading the file now if the reference was left to
+// load on use; nullptr and *error (file and JSON path) when it cannot be had.
+Object* LoadTemplate(TemplateRef& ref, std::string* error);
 
 // The data set the running game loads from (set by the runner); nullptr in bare tests.
 DataSet* CurrentDataSet();

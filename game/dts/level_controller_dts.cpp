@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
+#include "engine/data/data_set.h"
 #include "game/dts/game_manager_dts.h"
 #include "game/services/analytics_connection.h"
 #include "game/services/analytics_mediator.h"
@@ -41,7 +42,7 @@ void LevelControllerDTS::Start() {
   GameManagerDTS* manager = GameManagerDTS::instance.get();
   quorlinChange = manager && manager->changeQuorlin;
 
-  const TemplateRef* level = nullptr;
+  LazyTemplateRef* level = nullptr;
   if (currentLevelNumber <= kLastFixedLevel) {
     if (currentLevelNumber >= 0 && currentLevelNumber < int(Levels.size()))
       level = &Levels[size_t(currentLevelNumber)];
@@ -52,16 +53,25 @@ void LevelControllerDTS::Start() {
       level = &randomLevels[size_t(randomLevelNumber)];
   }
 
-  // A hole in the level lists is a data error: say which entry, and play on without a level
-  // rather than bring the game down.
-  if (!level || !level->prototype) {
-    LogError(Format("LevelControllerDTS on {0}: no level template for level {1} (pool entry {2})",
-                    object().Path(), currentLevelNumber, randomLevelNumber));
-  } else {
-    Object& placed = Runtime::Get().Instantiate(*level->prototype, Vec3{0, 0, 0}, 0);
-    levelInstance = placed.ref();
-    placed.SetActive(true);
+  // A hole in the lists or a level file that does not load is a data error: one line naming
+  // the entry and the file, then the menu, rather than a scene nobody can play or win.
+  std::string error;
+  Object* prototype = nullptr;
+  if (!level || (!level->IsSet() && !level->prototype)) {
+    error = Format("no level template for level {0} (pool entry {1})", currentLevelNumber,
+                   randomLevelNumber);
+  } else if (!(prototype = LoadTemplate(*level, &error))) {
+    error = Format("level {0} (pool entry {1}, template \"{2}\") cannot be placed: {3}",
+                   currentLevelNumber, randomLevelNumber, level->name, error);
   }
+  if (!prototype) {
+    LogError("LevelControllerDTS on " + object().Path() + ": " + error + "; back to the menu");
+    if (manager) manager->MainMenu();
+    return;
+  }
+  Object& placed = Runtime::Get().Instantiate(*prototype, Vec3{0, 0, 0}, 0);
+  levelInstance = placed.ref();
+  placed.SetActive(true);
 
   if (manager) manager->levelStarted = true;
 

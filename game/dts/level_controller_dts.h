@@ -13,10 +13,10 @@ class LevelControllerDTS : public Component {
  public:
   static inline Ref<LevelControllerDTS> instance;
 
-  std::vector<TemplateRef> Levels;        // entry n is level n; entry 0 unused
+  std::vector<LazyTemplateRef> Levels;        // entry n is level n; entry 0 unused
   int currentLevelNumber = 0;
   int randomLevelNumber = 0;
-  std::vector<TemplateRef> randomLevels;  // entries 1 to 40; entry 0 unused
+  std::vector<LazyTemplateRef> randomLevels;  // entries 1 to 40; entry 0 unused
   ObjectRef levelInstance;
   bool quorlinChange = false;
 

@@ -41,6 +41,7 @@ class Sample : public Component {
   std::vector<ObjectRef> targets;
   Ref<Sample> peer;
   TemplateRef spawn;
+  std::vector<LazyTemplateRef> later;
   MethodBinding onClick;
   int hits = 0;
 
@@ -60,6 +61,7 @@ class Sample : public Component {
     v("targets", targets);
     v("peer", peer);
     v("spawn", spawn);
+    v("later", later);
     v("onClick", onClick);
   }
 };
@@ -260,6 +262,41 @@ TEST_F(DataTest, ABrokenTemplateNamesItsOwnFile) {
   Write("templates/loop.json", R"({"template": "loop"})");
   EXPECT_EQ(data->Template("loop", &err), nullptr);
   EXPECT_NE(err.find("contains itself"), std::string::npos) << err;
+}
+
+TEST_F(DataTest, TemplatesLeftToLoadOnUseCostOnlyThemselves) {
+  Write("templates/broken.json", R"({"name": "X", "components": [{"type": "Nope"}]})");
+  ASSERT_EQ(Load(R"({"objects": [{"name": "A", "components": [{"type": "Sample",
+                      "later": [null, "dot", "broken"]}]}]})"),
+            "")
+      << "a broken file named for later does not stop the scene";
+  auto& later = rt.FindByPath("A", rt.activeScene())->GetComponent<Sample>()->later;
+  ASSERT_EQ(later.size(), 3u);
+  EXPECT_FALSE(later[1].prototype.alive()) << "nothing is read before it is used";
+
+  SetCurrentDataSet(data.get());
+  std::string err;
+  EXPECT_EQ(LoadTemplate(later[0], &err), nullptr);
+  Object* dot = LoadTemplate(later[1], &err);
+  ASSERT_NE(dot, nullptr) << err;
+  EXPECT_TRUE(dot->dormant());
+  EXPECT_EQ(later[1].prototype.get(), dot) << "kept for the next use";
+  EXPECT_EQ(LoadTemplate(later[2], &err), nullptr);
+  EXPECT_NE(err.find("broken.json: /components/0/type: unknown component type"),
+            std::string::npos)
+      << err;
+  SetCurrentDataSet(nullptr);
+
+  // A name without a file is a mistake in the scene itself, found when it loads.
+  EXPECT_NE(Load(R"({"objects": [{"name": "A", "components": [{"type": "Sample",
+                      "later": ["dot", "levels/missing"]}]}]})")
+                .find("/objects/0/components/0/later/1: " + (dir / "templates").string() +
+                      "/levels/missing.json: no such template file"),
+            std::string::npos);
+  EXPECT_NE(Load(R"({"objects": [{"name": "A", "components": [{"type": "Sample",
+                      "later": ["../scenes/Test"]}]}]})")
+                .find("bad template name"),
+            std::string::npos);
 }
 
 }  // namespace

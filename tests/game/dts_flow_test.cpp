@@ -225,8 +225,8 @@ class DtsFlowTest : public ::testing::Test {
 
     Object& c = rt.CreateObject("LevelController", scene);
     auto* controller = c.AddComponent<LevelControllerDTS>();
-    for (const ObjectRef& l : levels) controller->Levels.push_back(TemplateRef{"level", l});
-    for (const ObjectRef& p : pool) controller->randomLevels.push_back(TemplateRef{"pool", p});
+    for (const ObjectRef& l : levels) controller->Levels.push_back({{"level", l}});
+    for (const ObjectRef& p : pool) controller->randomLevels.push_back({{"pool", p}});
   }
 
   void Frames(int n) {
@@ -339,15 +339,16 @@ TEST_F(DtsFlowTest, EveryLevelStartIsReportedToBothServicesWithTheLook) {
   EXPECT_EQ(log.Count("MemeoryCheck"), 1) << "the memory is checked at every level start";
 }
 
-TEST_F(DtsFlowTest, LevelDataErrorsAreLoggedAndTheSceneStillRuns) {
+TEST_F(DtsFlowTest, LevelDataErrorsAreLoggedAndNeverCrash) {
   levels.resize(10);  // the data stops at level 9
   levels[3] = rt.CreateObject("Empty level", rt.prototypeScene()).ref();
   levels[3]->AddComponent<LevelHandlerDTS>();
   LogCapture log;
   Play(12);
   EXPECT_FALSE(LevelControllerDTS::instance->levelInstance.alive());
-  EXPECT_TRUE(log.ContainsSubstring("no level template for level 12"));
-  EXPECT_TRUE(gm().levelStarted);
+  EXPECT_TRUE(log.ContainsSubstring("no level template for level 12 (pool entry 0); back to the menu"));
+  EXPECT_FALSE(gm().levelStarted) << "nothing to play: no start is reported";
+  EXPECT_TRUE(Shown(gm().loadingScreen)) << "on the way to the menu";
   Play(3);
   EXPECT_TRUE(log.ContainsSubstring("Empty level: the level has no enemy and cannot be won"));
   gm().randomLoseTexts.resize(1);
@@ -903,6 +904,7 @@ TEST_F(DtsSceneFileTest, TwoLevelsFromFilesArePlayedThroughAndTheNextOneIsPlaced
   DataSet data(root.string());
   ASSERT_EQ(data.LoadProject(rt), "");
   data.Attach(rt);
+  SetCurrentDataSet(&data);  // levels are read when placed
   ASSERT_EQ(rt.LoadSceneNow("GameplayDTS"), "");
   Frames(1);
   EXPECT_EQ(LevelControllerDTS::instance->levelInstance->name(), "Pair");
