@@ -157,7 +157,17 @@ std::vector<QualityPreset> BuiltInPresets() {
 struct QualityState {
   std::vector<QualityPreset> presets = BuiltInPresets();
   int level = -1;
+  bool forced = false;
 };
+
+int ClampedLevel(const QualityState& q, int level) {
+  int last = int(q.presets.size()) - 1;
+  if (level >= 0 && level <= last) return level;
+  int clamped = std::clamp(level, 0, last);
+  Log(Format("Quality: no preset {0}; using {1} ({2})", level, clamped,
+             q.presets[size_t(clamped)].name));
+  return clamped;
+}
 
 QualityState& Quality() {
   static QualityState q;
@@ -349,14 +359,22 @@ const std::vector<QualityPreset>& QualitySettings::Presets() {
 
 void QualitySettings::SetQualityLevel(int level) {
   QualityState& q = Quality();
-  int last = int(q.presets.size()) - 1;
-  if (level < 0 || level > last) {
-    int clamped = std::clamp(level, 0, last);
-    Log(Format("Quality: no preset {0}; using {1} ({2})", level, clamped,
-               q.presets[size_t(clamped)].name));
-    level = clamped;
+  if (q.forced) {
+    Log(Format("Quality: level {0} is forced; {1} is not applied", q.level, level));
+    return;
   }
-  q.level = level;
+  q.level = ClampedLevel(q, level);
+}
+
+void QualitySettings::ForceLevel(int level) {
+  QualityState& q = Quality();
+  q.forced = level >= 0;
+  if (q.forced) q.level = ClampedLevel(q, level);
+}
+
+int QualitySettings::ForcedLevel() {
+  const QualityState& q = Quality();
+  return q.forced ? q.level : -1;
 }
 
 int QualitySettings::GetQualityLevel() {
@@ -372,6 +390,7 @@ void QualitySettings::Reset() {
   QualityState& q = Quality();
   q.presets = BuiltInPresets();
   q.level = -1;
+  q.forced = false;
 }
 
 }  // namespace ink

@@ -7,7 +7,7 @@ namespace ink {
 const char* UsageText() {
   return "usage: inkfall [--headless] [--scene NAME] [--data DIR] [--user-dir DIR]\n"
          "               [--remote-config FILE] [--seed N] [--input FILE] [--frames N]\n"
-         "               [--screenshot FILE@FRAME] [--log FILE] [--size WxH]\n";
+         "               [--screenshot FILE@FRAME] [--log FILE] [--size WxH] [--quality N]\n";
 }
 
 namespace {
@@ -71,6 +71,11 @@ std::string ParseCommandLine(const std::vector<std::string>& args, RunOptions& o
         return "--size needs WIDTHxHEIGHT in pixels, e.g. 1280x720";
       o.width = int(w);
       o.height = int(h);
+    } else if (a == "--quality") {
+      long n;
+      if (!value(v) || !ParseLong(v, n) || n < 0 || n > 2)
+        return "--quality needs a level: 0 (low), 1 or 2 (high)";
+      o.quality = int(n);
     } else {
       return "unknown option \"" + a + "\"";
     }

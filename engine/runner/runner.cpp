@@ -6,12 +6,14 @@
 #include <filesystem>
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/input/input_system.h"
 #include "engine/input/sdl_input.h"
 #include "engine/platform/ads_sdk.h"
 #include "engine/platform/analytics_sink.h"
 #include "engine/platform/consent_sdk.h"
+#include "engine/platform/device_info.h"
 #include "engine/platform/event_sdk.h"
 #include "engine/platform/remote_config.h"
 #include "engine/platform/review_api.h"
@@ -50,6 +52,8 @@ Runner::~Runner() {
   store_.reset();
   backend_.reset();
   SetLogFile("");
+  // In-process runs that follow (tests, tools) start from no level again.
+  if (options_.quality >= 0) QualitySettings::Reset();
 }
 
 std::string Runner::Init() {
@@ -89,6 +93,16 @@ std::string Runner::Init() {
   ProjectSettings project;
   if (std::string err = data_->LoadProject(*runtime_, &project); !err.empty()) return err;
   data_->Attach(*runtime_);
+  if (options_.quality >= 0) {
+    // The data's presets, so the level forced is the one the game would ship.
+    if (std::string err =
+            QualitySettings::LoadPresets(data_->root() + "/" + QualitySettings::kPresetsFile);
+        !err.empty())
+      LogError(err);
+    QualitySettings::ForceLevel(options_.quality);
+    Log(Format("Quality level {0} ({1}) forced from the command line", options_.quality,
+               QualitySettings::Current().name));
+  }
 
   store_ = Store::Open((fs::path(userDir_) / "progress.db").string());
   Prefs::Use(store_.get());
