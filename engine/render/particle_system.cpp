@@ -14,12 +14,13 @@
 namespace ink {
 namespace {
 
-// Live particles per runtime. Entries are never erased, so a system's pointer to its counter
-// stays good even past its runtime; every system gives its share back when it goes, so a
-// runtime that ends leaves its counter at 0 for the next one at the same address.
+// Live particles per runtime. Neither the map nor its entries ever go, so a system's pointer
+// to its counter stays good past its runtime and through exit; every system gives its share
+// back when it goes, so a runtime that ends leaves its counter at 0 for the next one at the
+// same address.
 int& LiveCounter(const Runtime* rt) {
-  static std::unordered_map<const Runtime*, int> counters;
-  return counters[rt];
+  static auto* counters = new std::unordered_map<const Runtime*, int>;
+  return (*counters)[rt];
 }
 
 }  // namespace
