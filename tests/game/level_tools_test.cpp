@@ -17,11 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "game/dts/box_mover_dts.h"
 #include "game/dts/level_tools/level_checker.h"
 #include "game/dts/level_tools/level_gallery.h"
 #include "game/dts/level_tools/level_validator.h"
 #include "game/dts/level_tools/stroke_solver.h"
+#include "game/dts/wheel_script_dts.h"
 
 namespace ink {
 namespace {
@@ -53,6 +56,64 @@ json ImpossibleLevel() {
   json level = EasyLevel();
   level["children"][3]["position"] = json::array({-4, 4.4});
   return level;
+}
+
+// A call from scene data onto one of the level's objects.
+json Call(const std::string& target, const std::string& component, const std::string& method) {
+  return {{"target", target}, {"component", component}, {"method", method}};
+}
+
+// EasyLevel as a Wheel level: a resting wheel on the floor, tapped through a TouchBinding on
+// the wheel itself.
+json WheelLevel() {
+  json level = EasyLevel();
+  level["components"][0]["lt"] = "Wheel";
+  level["children"].push_back(json::parse(R"({
+    "name": "Wheel", "position": [5, -3.5],
+    "components": [
+      {"type": "Rigidbody2D", "bodyType": "Kinematic"},
+      {"type": "CircleCollider2D", "radius": 0.5, "offset": [0.25, 0]},
+      {"type": "WheelScriptDTS", "rb": "Level/Wheel", "handIcon": "Level/Wheel/Hand"},
+      {"type": "TouchBinding",
+       "onTouchDown": [{"target": "Level/Wheel", "component": "WheelScriptDTS",
+                        "method": "WheelClicked"}]}],
+    "children": [{"name": "Hand", "active": false}]})"));
+  return level;
+}
+json& WheelOf(json& level) { return level["children"].back(); }
+
+// A Box level whose box is tapped through a binding on a larger trigger child of its own.
+json BoxLevel() {
+  json level = EasyLevel();
+  level["components"][0]["lt"] = "Box";
+  level["children"].push_back(json::parse(R"({
+    "name": "Box", "position": [4, -3.7],
+    "components": [
+      {"type": "Rigidbody2D", "bodyType": "Kinematic"},
+      {"type": "BoxCollider2D", "size": [2, 0.4]},
+      {"type": "BoxMoverDTS", "targetPosition": [1, -3.7, 0], "upIndicator": "Level/Box/Arrow",
+       "handIcon": "Level/Box/Hand"}],
+    "children": [
+      {"name": "Arrow", "active": false}, {"name": "Hand", "active": false},
+      {"name": "Touch", "position": [0, 0.4],
+       "components": [
+         {"type": "BoxCollider2D", "size": [2.4, 1.4], "isTrigger": true},
+         {"type": "TouchBinding",
+          "onTouchDown": [{"target": "Level/Box", "component": "BoxMoverDTS",
+                           "method": "MoveBoxNew"}]}]}]})"));
+  return level;
+}
+
+// An older level's tap: a see-through UI button over the mechanism.
+json TouchButton(const json& call) {
+  return {{"name", "Touch"},
+          {"components", {{{"type", "Canvas"}}}},
+          {"children",
+           {{{"name", "WheelTouch"},
+             {"components",
+              {{{"type", "RectTransform"}, {"sizeDelta", {170, 170}}},
+               {{"type", "Image"}},
+               {{"type", "Button"}, {"onClick", {call}}}}}}}}};
 }
 
 // A data folder of its own: the game's shared data by link, with a small mode scene and the
@@ -208,6 +269,76 @@ TEST_F(LevelToolsTest, EachMalformedLevelGivesOneLineWithFileAndPath) {
        "level_01.json", "Level", "sits on Level/Hint; it must be on the level's root"},
       {"wheel level without a wheel", [](json& l) { l["components"][0]["lt"] = "Wheel"; },
        "level_01.json", "Level", "a Wheel level without a WheelScriptDTS"},
+      {"wheel nothing taps",
+       [](json& l) {
+         l = WheelLevel();
+         WheelOf(l)["components"].erase(3);
+       },
+       "level_01.json", "Level/Wheel",
+       "nothing in the level calls WheelScriptDTS.WheelClicked: give the wheel a TouchBinding"},
+      {"wheel bound on touch up only",
+       [](json& l) {
+         l = WheelLevel();
+         json& binding = WheelOf(l)["components"][3];
+         binding["onTouchUp"] = binding["onTouchDown"];
+         binding.erase("onTouchDown");
+       },
+       "level_01.json", "Level/Wheel", "nothing in the level calls WheelScriptDTS.WheelClicked"},
+      {"wheel binding switched off",
+       [](json& l) {
+         l = WheelLevel();
+         WheelOf(l)["components"][3]["enabled"] = false;
+       },
+       "level_01.json", "Level/Wheel", "nothing in the level calls WheelScriptDTS.WheelClicked"},
+      {"wheel binding calls another method",
+       [](json& l) {
+         json offCall = Call("Level/Wheel", "Object", "SetActive");
+         offCall["arg"] = false;
+         l = WheelLevel();
+         WheelOf(l)["components"].erase(3);
+         l["children"].push_back({{"name", "Other"},
+                                  {"components", {{{"type", "BoxCollider2D"}},
+                                                  {{"type", "TouchBinding"},
+                                                   {"onTouchDown", {offCall}}}}}});
+       },
+       "level_01.json", "Level/Wheel", "nothing in the level calls WheelScriptDTS.WheelClicked"},
+      {"wheel binding without a collider of its own",
+       [](json& l) {
+         l = WheelLevel();
+         WheelOf(l)["children"].push_back(
+             {{"name", "Touch"},
+              {"components",
+               {{{"type", "TouchBinding"},
+                 {"onTouchDown", {Call("Level/Wheel", "WheelScriptDTS", "WheelClicked")}}}}}});
+         WheelOf(l)["components"].erase(3);
+       },
+       "level_01.json", "Level/Wheel/Touch",
+       "a TouchBinding on an object without an enabled collider: the tap can never land"},
+      {"box binding whose trigger is switched off",
+       [](json& l) {
+         l = BoxLevel();
+         l["children"].back()["children"][2]["components"][0]["enabled"] = false;
+       },
+       "level_01.json", "Level/Box/Touch", "without an enabled collider"},
+      {"box nothing taps",
+       [](json& l) {
+         l = BoxLevel();
+         l["children"].back()["children"].erase(2);
+       },
+       "level_01.json", "Level/Box",
+       "nothing in the level calls one of BoxMoverDTS's moves: give the box a TouchBinding"},
+      {"platform waiting for a touch nothing gives",
+       [](json& l) {
+         l["children"].push_back(json::parse(R"({
+           "name": "Slider", "position": [3, -3.8],
+           "components": [
+             {"type": "Rigidbody2D", "bodyType": "Kinematic"},
+             {"type": "BoxCollider2D", "size": [2, 0.35]},
+             {"type": "LeftRightMovementDTS", "leftTarget": [-3, -3.8, 0],
+              "rightTarget": [3, -3.8, 0], "moveWithClick": true}]})"));
+       },
+       "level_01.json", "Level/Slider",
+       "moveWithClick is set, but nothing in the level calls its MoveLeft or MoveRight"},
   };
   for (const MalformedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,6 +353,34 @@ TEST_F(LevelToolsTest, EachMalformedLevelGivesOneLineWithFileAndPath) {
     EXPECT_NE(p.message.find(c.message), std::string::npos) << p.Line();
     EXPECT_EQ(p.Line(), p.file + ": " + p.path + ": " + p.message);
   }
+}
+
+TEST_F(LevelToolsTest, ATappedMechanismMayBeBoundAnywhereInTheLevelOrByAnOldButton) {
+  json wheelByButton = WheelLevel();
+  WheelOf(wheelByButton)["components"].erase(3);
+  wheelByButton["children"].push_back(
+      TouchButton(Call("Level/Wheel", "WheelScriptDTS", "WheelClicked")));
+  json boxOnItself = BoxLevel();
+  json& box = boxOnItself["children"].back();
+  box["components"].push_back(box["children"][2]["components"][1]);
+  box["children"].erase(2);
+  json sliderByChild = EasyLevel();
+  sliderByChild["children"].push_back(json::parse(R"({
+    "name": "Slider", "position": [3, -3.8],
+    "components": [
+      {"type": "Rigidbody2D", "bodyType": "Kinematic"},
+      {"type": "BoxCollider2D", "size": [2, 0.35]},
+      {"type": "LeftRightMovementDTS", "leftTarget": [-3, -3.8, 0], "rightTarget": [3, -3.8, 0],
+       "moveWithClick": true}],
+    "children": [{"name": "Touch", "position": [0, 0.5],
+                  "components": [{"type": "BoxCollider2D", "size": [2.4, 1.4], "isTrigger": true},
+                                 {"type": "TouchBinding", "onTouchDown": [
+                                   {"target": "Level/Slider", "component": "LeftRightMovementDTS",
+                                    "method": "MoveLeft"}]}]}]})"));
+  WriteCampaign({WheelLevel(), wheelByButton, BoxLevel(), boxOnItself, sliderByChild});
+  ValidationReport report = ValidateLevels(Validator());
+  EXPECT_EQ(report.levelsChecked, 5);
+  for (const LevelProblem& p : report.problems) ADD_FAILURE() << p.Line();
 }
 
 TEST_F(LevelToolsTest, TheSceneListAndTheLevelFolderMustAgree) {
@@ -288,15 +447,29 @@ TEST(LevelScriptTest, APreludeIsWhatASolutionDoesBeforeItsFirstTouch) {
   const InputScript prelude = SolutionPrelude(*solution.script);
   EXPECT_EQ(ScriptText(prelude),
             "wait 2\nclick Canvas/RateUsScreen/Card/CloseButton\nwait 0.6s\ntap  4.2 -1.2\n");
-  // Written out and read back, a stroke script is the same script.
-  const InputScript stroke =
-      StrokeScript({{-1.5f, 2}, {0, 1.25f}, {1.5f, 2}}, "Level/Touch", {}, &prelude);
-  InputScriptResult again = ParseInputScript(ScriptText(stroke), "again.txt");
-  ASSERT_TRUE(again.ok()) << again.error;
-  EXPECT_EQ(ScriptText(*again.script), ScriptText(stroke));
-  ASSERT_EQ(again.script->commands.size(), 8u);
-  EXPECT_EQ(again.script->commands[5].points.size(), 3u);
-  EXPECT_EQ(again.script->commands[7].name, "Level/Touch");
+  // Written out and read back, a stroke script is the same script, whatever sets the
+  // mechanism off after it.
+  MechanismTouch tap, click;
+  tap.hasPoint = true;
+  tap.point = {-5.2f, 0.45f};
+  click.buttonPath = "Level/Touch/WheelTouch";
+  struct Case {
+    MechanismTouch mechanism;
+    std::string last;  // the script's last line
+  };
+  for (const Case& c : {Case{tap, "tap  -5.2 0.45"}, Case{click, "click Level/Touch/WheelTouch"},
+                        Case{MechanismTouch{}, "drag 0.4s  -1.5 2  0 1.25  1.5 2"}}) {
+    SCOPED_TRACE(c.mechanism.Describe());
+    const InputScript stroke =
+        StrokeScript({{-1.5f, 2}, {0, 1.25f}, {1.5f, 2}}, c.mechanism, {}, &prelude);
+    InputScriptResult again = ParseInputScript(ScriptText(stroke), "again.txt");
+    ASSERT_TRUE(again.ok()) << again.error;
+    EXPECT_EQ(ScriptText(*again.script), ScriptText(stroke));
+    EXPECT_EQ(again.script->commands.size(), c.mechanism.IsSet() ? 8u : 6u);
+    EXPECT_EQ(again.script->commands[5].points.size(), 3u);
+    const std::string text = ScriptText(stroke);
+    EXPECT_TRUE(text.ends_with(c.last + "\n")) << text;
+  }
 }
 
 TEST_F(LevelToolsTest, CheckerReportsTheSolutionWonAndTheMissesNot) {
@@ -339,6 +512,58 @@ TEST_F(LevelToolsTest, CheckerReportsTheSolutionWonAndTheMissesNot) {
             std::string::npos)
       << unsolved.Line();
   EXPECT_FALSE(report.ok());
+}
+
+// The bot's tap after a stroke lands on the touch-bound collider whatever the window's shape:
+// it is given in world units, at the collider's centre (offset included).
+TEST_F(LevelToolsTest, TheMechanismIsTappedAtItsColliderOnAnyWindow) {
+  json byButton = WheelLevel();
+  WheelOf(byButton)["components"].erase(3);
+  byButton["children"].push_back(
+      TouchButton(Call("Level/Wheel", "WheelScriptDTS", "WheelClicked")));
+  WriteCampaign({WheelLevel(), BoxLevel(), byButton, EasyLevel()});
+  struct Case {
+    int level, width, height;
+    Vec2 tap;  // where the bot must tap
+  };
+  const std::vector<Case> cases = {
+      {1, 1280, 720, {5.25f, -3.5f}}, {1, 960, 720, {5.25f, -3.5f}},
+      {1, 720, 1280, {5.25f, -3.5f}}, {2, 720, 1280, {4, -3.3f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Format("level {0} at {1}x{2}", c.level, c.width, c.height));
+    SessionDef sd;
+    sd.dataDir = data.string();
+    sd.width = c.width;
+    sd.height = c.height;
+    LevelSession session(sd);
+    ASSERT_EQ(session.Init(), "");
+    ASSERT_EQ(session.Place(Entry(c.level)), "");
+    const MechanismTouch m = session.Layout().mechanism;
+    ASSERT_TRUE(m.hasPoint) << m.Describe();
+    EXPECT_NEAR(m.point.x, c.tap.x, 1e-3f);
+    EXPECT_NEAR(m.point.y, c.tap.y, 1e-3f);
+    // A stroke away from the enemy, then the tap: the mechanism reacts.
+    AttemptResult r = session.Play(Entry(c.level), StrokeScript({{1, 3}, {2.5f, 3}}, m));
+    ASSERT_EQ(r.error, "");
+    if (c.level == 1) {
+      ASSERT_TRUE(WheelScriptDTS::instance.get());
+      EXPECT_TRUE(WheelScriptDTS::instance->isWheelClicked);
+    } else {
+      ASSERT_TRUE(BoxMoverDTS::instance.get());
+      EXPECT_TRUE(BoxMoverDTS::instance->hasMoved);
+    }
+  }
+
+  // Older data: the bot clicks the button; a level without a mechanism gets no touch at all.
+  SessionDef sd;
+  sd.dataDir = data.string();
+  LevelSession session(sd);
+  ASSERT_EQ(session.Init(), "");
+  ASSERT_EQ(session.Place(Entry(3)), "");
+  EXPECT_EQ(session.Layout().mechanism.Describe(), "click Level/Touch/WheelTouch");
+  ASSERT_EQ(session.Place(Entry(4)), "");
+  EXPECT_FALSE(session.Layout().mechanism.IsSet());
 }
 
 // ---------------------------------------------------------------- solver
@@ -483,11 +708,14 @@ TEST_F(LevelToolsTest, GalleryPutsEveryLevelInANumberedCellOfOnePng) {
   def.thumbHeight = 90;
   def.columns = 2;
   const std::string png = (dir / "sheet.png").string();
-  // One level that does not load keeps the whole mode scene from loading: the error says which.
+  // A level that does not load gets a red cell and the loader's line; the others are pictured.
   GalleryReport report = RenderGallery(def, png);
-  EXPECT_NE(report.error.find("level_03.json: /components/0/type"), std::string::npos)
-      << report.error;
-  EXPECT_FALSE(fs::exists(png));
+  EXPECT_EQ(report.error, "");
+  EXPECT_EQ(report.pictured, 2);
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_NE(report.problems[0].find("level_03.json: /components/0/type"), std::string::npos)
+      << report.problems[0];
+  EXPECT_TRUE(fs::exists(png));
 
   WriteCampaign({EasyLevel(), ImpossibleLevel()});
   report = RenderGallery(def, png);

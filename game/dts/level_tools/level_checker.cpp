@@ -12,8 +12,10 @@
 #include "engine/core/format.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
+#include "engine/data/data_set.h"
 #include "engine/platform/ads_sdk.h"
 #include "engine/input/input_system.h"
+#include "engine/interact/touch_binding.h"
 #include "engine/physics/collider_2d.h"
 #include "engine/render/camera.h"
 #include "engine/runner/runner.h"
@@ -39,23 +41,40 @@ std::string Seconds(double s) {
   return Format("{0} s", std::round(s * 100) / 100);
 }
 
-// The button that calls the placed level's wheel or box move, as a `click` path.
-std::string MechanismButton(const LevelHandlerDTS& handler) {
-  const Component* mechanism = nullptr;
-  std::set<std::string> methods;
-  if (handler.lt == LevelType::Wheel) {
-    mechanism = WheelScriptDTS::instance.get();
-    methods = {"WheelClicked"};
-  } else if (handler.lt == LevelType::Box) {
-    mechanism = BoxMoverDTS::instance.get();
-    methods = {"MoveBoxNew", "MoveBoxUpDown", "MoveBox", "MoveBoxNewLeftRight"};
-  }
-  if (!mechanism) return {};
-  for (const Button* b : Runtime::Get().FindObjectsOfType<Button>(true))
-    for (const MethodBinding& m : b->onClick)
-      if (m.target.get() == &mechanism->object() && methods.count(m.method))
-        return b->object().Path();
+// How the placed level's wheel or box is set off.
+MechanismTouch LevelMechanism(const LevelHandlerDTS& handler) {
+  if (handler.lt == LevelType::Wheel)
+    if (const WheelScriptDTS* wheel = WheelScriptDTS::instance.get())
+      return FindMechanismTouch(*wheel, {"WheelClicked"});
+  if (handler.lt == LevelType::Box)
+    if (const BoxMoverDTS* box = BoxMoverDTS::instance.get())
+      return FindMechanismTouch(
+          *box, {"MoveBoxNew", "MoveBoxUpDown", "MoveBox", "MoveBoxNewLeftRight"});
   return {};
+}
+
+bool CallsOn(const std::vector<MethodBinding>& calls, const Component& target,
+             std::initializer_list<const char*> methods) {
+  for (const MethodBinding& m : calls)
+    if (m.target.get() == &target.object() && m.component == target.type().name)
+      for (const char* name : methods)
+        if (m.method == name) return true;
+  return false;
+}
+
+// Where a finger lands on the binding: the centre of one of its colliders that the binding
+// itself would count as touched (an edge or a ring may not cover its own centre).
+bool BindingCentre(const TouchBinding& binding, Vec2* point) {
+  const Transform& t = binding.object().transform();
+  for (const Collider2D* c : binding.object().GetComponents<Collider2D>()) {
+    if (!c->isActiveAndEnabled()) continue;
+    const Vec2 centre = t.TransformPoint({c->offset, 0}).xy();
+    if (binding.Covers(centre)) {
+      *point = centre;
+      return true;
+    }
+  }
+  return false;
 }
 
 ScriptCommand WaitSeconds(double s) {
@@ -151,8 +170,12 @@ std::string LevelSession::LoadLevel(const LevelEntry& level) {
 
   const LevelControllerDTS* controller = LevelControllerDTS::instance.get();
   if (!controller) return def_.sceneName + ": no LevelControllerDTS in the scene";
-  if (!controller->levelInstance.get())
+  if (!controller->levelInstance.get()) {
+    // Levels load when placed: a file that does not load is refused, so ask the loader why.
+    std::string why;
+    if (!runner_->data().Template(level.templateName, &why)) return why;
     return level.file + ": the scene placed no level (see the game's log)";
+  }
   const auto& list = level.poolEntry > 0 ? controller->randomLevels : controller->Levels;
   const size_t index = size_t(level.poolEntry > 0 ? level.poolEntry : level.levelNumber);
   if (index >= list.size() || list[index].name != level.templateName)
@@ -242,11 +265,35 @@ LevelLayout LevelSession::Layout() const {
     if (const Object* o = e.get()) layout.enemies.push_back(o->transform().position().xy());
   for (const ObjectRef& f : handler->friends)
     if (const Object* o = f.get()) layout.friends.push_back(o->transform().position().xy());
-  layout.mechanismButton = MechanismButton(*handler);
+  layout.mechanism = LevelMechanism(*handler);
   return layout;
 }
 
-InputScript StrokeScript(const std::vector<Vec2>& points, const std::string& clickPath,
+std::string MechanismTouch::Describe() const {
+  auto num = [](float v) { return Format("{0}", std::round(v * 1000) / 1000); };
+  if (hasPoint) return "tap (" + num(point.x) + ", " + num(point.y) + ")";
+  if (!buttonPath.empty()) return "click " + buttonPath;
+  return "none";
+}
+
+MechanismTouch FindMechanismTouch(const Component& mechanism,
+                                  std::initializer_list<const char*> methods) {
+  MechanismTouch touch;
+  for (const TouchBinding* b : Runtime::Get().FindObjectsOfType<TouchBinding>())
+    if (b->isActiveAndEnabled() && CallsOn(b->onTouchDown, mechanism, methods) &&
+        BindingCentre(*b, &touch.point)) {
+      touch.hasPoint = true;
+      return touch;
+    }
+  for (const Button* b : Runtime::Get().FindObjectsOfType<Button>(true))
+    if (CallsOn(b->onClick, mechanism, methods)) {
+      touch.buttonPath = b->object().Path();
+      return touch;
+    }
+  return touch;
+}
+
+InputScript StrokeScript(const std::vector<Vec2>& points, const MechanismTouch& mechanism,
                          const StrokeScriptDef& def, const InputScript* prelude) {
   InputScript s;
   s.fileName = "stroke";
@@ -257,12 +304,17 @@ InputScript StrokeScript(const std::vector<Vec2>& points, const std::string& cli
   drag.points = points;
   drag.seconds = def.drawSeconds;
   s.commands.push_back(drag);
-  if (!clickPath.empty()) {
+  if (mechanism.IsSet()) {
     s.commands.push_back(WaitSeconds(def.clickAfter));
-    ScriptCommand click;
-    click.kind = ScriptCommandKind::Click;
-    click.name = clickPath;
-    s.commands.push_back(click);
+    ScriptCommand touch;
+    if (mechanism.hasPoint) {
+      touch.kind = ScriptCommandKind::Tap;
+      touch.points = {mechanism.point};
+    } else {
+      touch.kind = ScriptCommandKind::Click;
+      touch.name = mechanism.buttonPath;
+    }
+    s.commands.push_back(touch);
   }
   return s;
 }
@@ -428,8 +480,8 @@ LevelCheck CheckLevel(LevelSession& session, const LevelEntry& level, const Chec
     LevelLayout layout = session.Layout();
     if (!layout.hasDrawArea)
       c.miss.error = "the level has no draw area to draw in";
-    else  // no click: a mechanism set off might do the killing the stroke should not
-      c.miss = session.Play(level, StrokeScript(MissStroke(layout), "", {}, &prelude));
+    else  // then the mechanism, as a player would: one that wins whatever the line is, is a fault
+      c.miss = session.Play(level, StrokeScript(MissStroke(layout), layout.mechanism, {}, &prelude));
   }
   return c;
 }

@@ -15,6 +15,7 @@
 
 namespace ink {
 
+class Component;
 class Runner;
 
 enum class Outcome { Won, Failed, Undecided };
@@ -43,13 +44,23 @@ struct Area {
   Vec2 Size() const { return max - min; }
 };
 
+// How a player sets a level's wheel or box off: a tap on the world object whose TouchBinding
+// calls it, or, in levels made before touch bindings, a click on a UI button that does.
+struct MechanismTouch {
+  bool hasPoint = false;
+  Vec2 point;               // world units: the centre of the bound object's collider
+  std::string buttonPath;   // a `click` path, when no touch binding calls the mechanism
+  bool IsSet() const { return hasPoint || !buttonPath.empty(); }
+  std::string Describe() const;  // "tap (-5.2, 0.45)", "click Level/Touch/Wheel" or "none"
+};
+
 // What a placed level looks like to a player: where one may draw, where the characters are,
-// and the button (if any) that sets the level's mechanism off.
+// and how its mechanism (if any) is set off.
 struct LevelLayout {
   bool hasDrawArea = false;
   Area drawArea;
   std::vector<Vec2> enemies, friends;  // world positions
-  std::string mechanismButton;         // object path for a `click`; empty when none
+  MechanismTouch mechanism;            // not set in levels without a wheel or a box
 };
 
 // One headless game kept across attempts, so the data is read once.
@@ -86,15 +97,20 @@ class LevelSession {
 };
 
 // A stroke as an input script: settle, drag along the points, then (for a level whose
-// mechanism waits for a touch) click its button once the line counts as drawn.
+// mechanism waits for a touch) tap it, or click its button, once the line counts as drawn.
 struct StrokeScriptDef {
   double settleSeconds = 0.3;  // before the press, s
   double drawSeconds = 0.4;    // the drag, s
-  double clickAfter = 0.7;     // after the release, before the mechanism's click, s
+  double clickAfter = 0.7;     // after the release, before the mechanism's touch, s
 };
 // The stroke follows `prelude` when one is given.
-InputScript StrokeScript(const std::vector<Vec2>& points, const std::string& clickPath,
+InputScript StrokeScript(const std::vector<Vec2>& points, const MechanismTouch& mechanism,
                          const StrokeScriptDef& def = {}, const InputScript* prelude = nullptr);
+// The mechanism's touch in the current scene: the centre of the collider of an active
+// TouchBinding whose onTouchDown calls one of `methods` on `mechanism`, else the path of a
+// button whose click does; not set when neither exists.
+MechanismTouch FindMechanismTouch(const Component& mechanism,
+                                  std::initializer_list<const char*> methods);
 // What a stored solution does before its first stroke: the clicks that close a screen greeting
 // the level (a rating, an offer) and taps that set a mechanism off. The bot's strokes start
 // the same way.

@@ -11,11 +11,13 @@
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 #include "engine/data/data_set.h"
+#include "engine/interact/touch_binding.h"
 #include "engine/physics/collider_2d.h"
 #include "engine/ui/button.h"
 #include "game/dts/box_mover_dts.h"
 #include "game/dts/enemy_neck_collision_dts.h"
 #include "game/dts/enemy_script_dts.h"
+#include "game/dts/left_right_movement_dts.h"
 #include "game/dts/level_handler_dts.h"
 #include "game/dts/simple_wheel_script_dts.h"
 #include "game/dts/wheel_script_dts.h"
@@ -112,16 +114,23 @@ std::string MaskText(uint32_t mask) {
   return layers.empty() ? "no layer at all" : Join(layers, ", ");
 }
 
-// A button in the level whose click calls one of the methods on this component.
-bool HasTouchBinding(const Object& root, const Component& target,
-                     std::initializer_list<const char*> methods) {
+// Something in the level that calls one of these methods on the component: an enabled
+// TouchBinding's onTouchDown (the way a tapped mechanism is bound) or, in older levels, a
+// button's onClick.
+bool CallsMechanism(const Object& root, const Component& target,
+                    std::initializer_list<const char*> methods) {
+  auto calls = [&](const std::vector<MethodBinding>& list) {
+    for (const MethodBinding& m : list)
+      if (m.target.get() == &target.object() && m.component == target.type().name)
+        for (const char* name : methods)
+          if (m.method == name) return true;
+    return false;
+  };
   bool found = false;
   Each(root, [&](const Object& o) {
-    for (const Button* b : o.GetComponents<Button>())
-      for (const MethodBinding& m : b->onClick)
-        if (m.target.get() == &target.object() && m.component == target.type().name)
-          for (const char* name : methods)
-            if (m.method == name) found = true;
+    for (const TouchBinding* t : o.GetComponents<TouchBinding>())
+      found |= t->enabled() && calls(t->onTouchDown);
+    for (const Button* b : o.GetComponents<Button>()) found |= calls(b->onClick);
   });
   return found;
 }
@@ -143,6 +152,8 @@ class TreeChecker {
     } else {
       CheckHandler(*handler);
     }
+    CheckSliders();
+    CheckTouchBindings();
     CheckCharacters();
     return std::move(problems_);
   }
@@ -194,8 +205,10 @@ class TreeChecker {
         const WheelScriptDTS& w = *wheels.front();
         if (!w.rb.get()) Add(w.object(), "WheelScriptDTS.rb is not set");
         if (!w.handIcon.get()) Add(w.object(), "WheelScriptDTS.handIcon is not set");
-        if (!HasTouchBinding(root_, w, {"WheelClicked"}))
-          Add(w.object(), "no button in the level calls WheelScriptDTS.WheelClicked");
+        if (!CallsMechanism(root_, w, {"WheelClicked"}))
+          Add(w.object(),
+              "nothing in the level calls WheelScriptDTS.WheelClicked: give the wheel a "
+              "TouchBinding whose onTouchDown calls it");
         return;
       }
       case LevelType::Box: {
@@ -205,9 +218,12 @@ class TreeChecker {
         const BoxMoverDTS& b = *boxes.front();
         if (!b.handIcon.get()) Add(b.object(), "BoxMoverDTS.handIcon is not set");
         if (!b.upIndicator.get()) Add(b.object(), "BoxMoverDTS.upIndicator is not set");
-        if (!HasTouchBinding(root_, b,
-                             {"MoveBoxNew", "MoveBoxUpDown", "MoveBox", "MoveBoxNewLeftRight"}))
-          Add(b.object(), "no button in the level calls one of BoxMoverDTS's moves");
+        if (!CallsMechanism(root_, b,
+                            {"MoveBoxNew", "MoveBoxUpDown", "MoveBox", "MoveBoxNewLeftRight"}))
+          Add(b.object(),
+              "nothing in the level calls one of BoxMoverDTS's moves: give the box a "
+              "TouchBinding whose onTouchDown calls MoveBoxNew, MoveBoxUpDown, MoveBox or "
+              "MoveBoxNewLeftRight");
         return;
       }
       case LevelType::SimpleWheel: {
@@ -220,6 +236,26 @@ class TreeChecker {
         return;
       }
     }
+  }
+
+  // A platform whose first leg waits for a touch never moves without one.
+  void CheckSliders() {
+    for (const LeftRightMovementDTS* s : All<LeftRightMovementDTS>())
+      if (s->moveWithClick && !CallsMechanism(root_, *s, {"MoveLeft", "MoveRight"}))
+        Add(s->object(),
+            "LeftRightMovementDTS.moveWithClick is set, but nothing in the level calls its "
+            "MoveLeft or MoveRight: give the platform a TouchBinding whose onTouchDown calls one");
+  }
+
+  // A touch lands on the binding's own colliders only: without an enabled one it never does.
+  void CheckTouchBindings() {
+    Each(root_, [&](const Object& o) {
+      if (o.GetComponents<TouchBinding>().empty()) return;
+      bool collider = false;
+      for (const Collider2D* c : o.GetComponents<Collider2D>()) collider |= c->enabled();
+      if (!collider)
+        Add(o, "a TouchBinding on an object without an enabled collider: the tap can never land");
+    });
   }
 
   void RefList(const Object& at, const char* field, const std::vector<ObjectRef>& list,

@@ -79,7 +79,7 @@ std::string SolveReport::Line() const {
 std::string SolveReport::SolutionText(const StrokeScriptDef& def) const {
   if (!hasWinner) return {};
   return "# found by the stroke solver: " + fastest.Describe() + "\n" +
-         ScriptText(StrokeScript(fastest.points, clickPath, def, &prelude)) + "wait " +
+         ScriptText(StrokeScript(fastest.points, mechanism, def, &prelude)) + "wait " +
          Num(float(std::ceil(fastestSeconds + 1))) + "s\n";
 }
 
@@ -95,7 +95,7 @@ SolveReport SolveLevel(LevelSession& session, const LevelEntry& level, const Sol
     report.error = "the level has no draw area to draw in";
     return report;
   }
-  report.clickPath = layout.mechanismButton;
+  report.mechanism = layout.mechanism;
   const std::vector<Stroke> strokes = CandidateStrokes(layout.drawArea, def);
   if (strokes.empty()) {
     report.error = "the draw area is too small for any stroke of the grid";
@@ -104,7 +104,7 @@ SolveReport SolveLevel(LevelSession& session, const LevelEntry& level, const Sol
   report.prelude = LevelPrelude(session.def().dataDir, level);
   for (const Stroke& stroke : strokes) {
     AttemptResult r = session.Play(
-        level, StrokeScript(stroke.points, report.clickPath, def.script, &report.prelude));
+        level, StrokeScript(stroke.points, report.mechanism, def.script, &report.prelude));
     if (!r.error.empty()) {
       report.error = r.error;
       return report;

@@ -44,7 +44,7 @@ struct SolveReport {
   bool hasWinner = false;
   Stroke fastest;             // the winning stroke that won soonest
   double fastestSeconds = 0;  // its time to the win, s
-  std::string clickPath;      // the mechanism's button the strokes were followed by
+  MechanismTouch mechanism;   // the tap (or click) that followed each stroke
   InputScript prelude;        // what each stroke followed: the stored solution's opening
   std::string error;
   double Share() const { return tried > 0 ? double(won) / tried : 0; }
