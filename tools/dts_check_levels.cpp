@@ -1,5 +1,5 @@
 // Plays every mode-1 level's stored solution and two attempts that must not win, headless.
-//   dts_check_levels [--data DIR] [--scene NAME] [--log FILE] [LEVEL...]
+//   dts_check_levels [--data DIR] [--scene NAME] [--window WxH] [--log FILE] [LEVEL...]
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,7 +14,8 @@
 namespace {
 
 const char* kUsage =
-    "usage: dts_check_levels [--data DIR] [--scene NAME] [--log FILE] [LEVEL...]\n"
+    "usage: dts_check_levels [--data DIR] [--scene NAME] [--window WxH] [--log FILE]\n"
+    "                        [LEVEL...]\n"
     "  Plays each mode-1 level in the headless game three times: its stored solution\n"
     "  (levels/dts/level_NN.solution.txt under the data folder), no stroke at all, and a short\n"
     "  stroke far from every enemy (or level_NN.miss.txt when there is one). Prints one line\n"
@@ -23,6 +24,8 @@ const char* kUsage =
     "  LEVEL          a template name, a file stem (level_07), a level number, or P7 (pool)\n"
     "  --data DIR     the data folder (default: the one the game was built with)\n"
     "  --scene NAME   the mode scene (default: GameplayDTS)\n"
+    "  --window WxH   the window the game is played in, px (default 1280x720); taps are\n"
+    "                 in world units, so a level must play the same on any shape\n"
     "  --log FILE     write the game's log lines here\n";
 
 int Usage(const std::string& why) {
@@ -51,6 +54,15 @@ int main(int argc, char** argv) {
       if (!value(def.session.dataDir)) return Usage("--data needs a folder");
     } else if (a == "--scene") {
       if (!value(def.session.sceneName)) return Usage("--scene needs a name");
+    } else if (a == "--window") {
+      std::string v;
+      int w = 0, h = 0;
+      char tail = 0;
+      if (!value(v) || std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 16 ||
+          h < 16 || w > 8192 || h > 8192)
+        return Usage("--window needs WxH in pixels, e.g. 960x720");
+      def.session.width = w;
+      def.session.height = h;
     } else if (a == "--log") {
       if (!value(logFile)) return Usage("--log needs a file");
     } else if (!a.empty() && a[0] == '-') {
