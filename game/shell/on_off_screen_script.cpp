@@ -1,5 +1,6 @@
 #include "game/shell/on_off_screen_script.h"
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/ads_sdk.h"
@@ -25,7 +26,7 @@ int AttachTo(Runtime& rt) {
   for (Overlay* overlay : rt.FindObjectsOfType<Overlay>()) {
     Object& o = overlay->object();
     if (o.GetComponent<OnOffScreenScript>() || o.destroyRequested()) continue;
-    o.AddComponent<OnOffScreenScript>();
+    o.AddComponent<OnOffScreenScript>(true);
     ++given;
   }
   return given;
@@ -35,11 +36,13 @@ int AttachTo(Runtime& rt) {
 
 void OnOffScreenScript::OnEnable() {
   Time::SetTimeScale(0);
+  if (pauseSounds) AudioListener::SetPause(true);
   SetCanDraw(false);
 }
 
 void OnOffScreenScript::OnDisable() {
   Time::SetTimeScale(1);
+  if (pauseSounds) AudioListener::SetPause(false);
   SetCanDraw(true);
 }
 

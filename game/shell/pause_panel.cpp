@@ -1,9 +1,12 @@
 #include "game/shell/pause_panel.h"
 
+#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/input/input_system.h"
 #include "game/dts/game_manager_dts.h"
+#include "game/dts/sound_manager_dts.h"
 
 namespace ink {
 
@@ -37,6 +40,32 @@ GameManagerDTS* Game() {
 
 void PausePanel::Update() {
   if (Input::GetKeyDown("escape")) Escape();
+  // The panel may also be shown or hidden by a binding of its own.
+  if (sounds_->on != paused()) HoldSounds(paused());
+}
+
+void PausePanel::OnDisable() {
+  HoldSounds(false);  // a scene change never leaves the sounds held
+}
+
+void PausePanel::HoldSounds(bool on) {
+  SoundHold& h = *sounds_;
+  if (h.on == on) return;
+  h.on = on;
+  if (on) {
+    // The panel's buttons click with the mode's line sound; it must be heard over the pause.
+    SoundManagerDTS* manager = SoundManagerDTS::instance.get();
+    h.click = manager ? manager->lineDrawSound : Ref<AudioSource>();
+    if (AudioSource* click = h.click.get()) {
+      h.clickIgnored = click->ignoreListenerPause;
+      click->SetIgnoreListenerPause(true);
+    }
+    AudioListener::SetPause(true);
+    return;
+  }
+  AudioListener::SetPause(false);
+  if (AudioSource* click = h.click.get()) click->SetIgnoreListenerPause(h.clickIgnored);
+  h.click = Ref<AudioSource>();
 }
 
 bool PausePanel::paused() const {
@@ -59,11 +88,13 @@ void PausePanel::Pause() {
   for (const ObjectRef& b : blockers)
     if (Shown(b)) return;
   SetShown(panel, true);
+  if (isActiveAndEnabled()) HoldSounds(paused());
 }
 
 void PausePanel::Resume() {
   SetShown(settingsPanel, false);
   SetShown(panel, false);
+  if (isActiveAndEnabled()) HoldSounds(false);
 }
 
 // The panel goes first, so the game runs again under the loading screen.

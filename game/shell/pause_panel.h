@@ -2,11 +2,19 @@
 // Esc in mode 1: opens the pause panel (resume, restart, menu, settings), and closes what is
 // on top when pressed again. The panel carries OnOffScreenScript, so while it is shown the
 // game is frozen and no stroke can start.
+//
+// The enabled one (it listens for Esc) also holds the game's sounds while its panel is shown,
+// all but the buttons' click. Disabled copies serve other panels' buttons as plain show and
+// hide switches, and leave the sounds alone: those panels play sounds of their own.
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/ref.h"
+#include "engine/core/transient.h"
 
 namespace ink {
+
+class AudioSource;
 
 class PausePanel : public Component {
  public:
@@ -16,6 +24,7 @@ class PausePanel : public Component {
   std::vector<ObjectRef> blockers;
 
   void Update() override;
+  void OnDisable() override;
   void Reflect(FieldVisitor& v) override {
     v("panel", panel);
     v("settingsPanel", settingsPanel);
@@ -32,6 +41,16 @@ class PausePanel : public Component {
   void Settings();
 
   bool paused() const;
+
+ private:
+  struct SoundHold {
+    bool on = false;
+    Ref<AudioSource> click;  // the click source we let through, and what it was set to
+    bool clickIgnored = false;
+  };
+  void HoldSounds(bool on);
+
+  Transient<SoundHold> sounds_;
 };
 
 }  // namespace ink
