@@ -1,5 +1,7 @@
 #include "engine/audio/audio_system.h"
 
+#include <SDL2/SDL.h>
+
 #include <filesystem>
 #include <memory>
 
@@ -14,10 +16,48 @@ namespace ink {
 
 AudioSystem::AudioSystem(AudioDeviceKind kind) {
   device_.Open(kind);
+  SDL_AddEventWatch(&AudioSystem::OnSdlEvent, this);
 }
 
 AudioSystem::AudioSystem(const AudioDeviceDef& def) {
   device_.Open(def);
+  SDL_AddEventWatch(&AudioSystem::OnSdlEvent, this);
+}
+
+AudioSystem::~AudioSystem() {
+  SDL_DelEventWatch(&AudioSystem::OnSdlEvent, this);
+}
+
+int AudioSystem::OnSdlEvent(void* self, SDL_Event* event) {
+  int away = -1;
+  switch (event->type) {
+    case SDL_APP_WILLENTERBACKGROUND:
+      away = 1;
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      away = 0;
+      break;
+    case SDL_WINDOWEVENT:
+      if (event->window.event == SDL_WINDOWEVENT_MINIMIZED) away = 1;
+      if (event->window.event == SDL_WINDOWEVENT_RESTORED) away = 0;
+      break;
+    default:
+      break;
+  }
+  if (away >= 0) static_cast<AudioSystem*>(self)->reported_.store(away);
+  return 1;  // a watch: the event goes on to the queue either way
+}
+
+void AudioSystem::SetInBackground(bool on) {
+  if (background_ == on) return;
+  background_ = on;
+  if (on) {
+    heldForBackground_ = !device_.ListenerPaused();
+    device_.SetListenerPause(true);
+    return;
+  }
+  if (heldForBackground_) device_.SetListenerPause(false);
+  heldForBackground_ = false;
 }
 
 AudioSystem& AudioSystem::Get() {
@@ -48,6 +88,7 @@ AudioClip AudioSystem::Clip(const std::string& nameOrPath) {
 }
 
 void AudioSystem::BeginFrame() {
+  if (const int away = reported_.exchange(-1); away >= 0) SetInBackground(away == 1);
   // Real seconds: at time scale 0 the sounds of a paused game still finish.
   if (Runtime* rt = Runtime::Current()) device_.Update(rt->time().unscaledDeltaTime);
 }

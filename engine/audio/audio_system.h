@@ -6,10 +6,13 @@
 // Clips are named by sound name ("coin" is DATA/sounds/coin.wav) or by path: absolute as is,
 // any other name holding a '/' or ending in ".wav" under the data folder. DATA is the current
 // data set's folder, or the built-in one when no data set is current (bare tests).
+#include <atomic>
 #include <string>
 
 #include "engine/audio/audio_device.h"
 #include "engine/core/system.h"
+
+union SDL_Event;
 
 namespace ink {
 
@@ -19,6 +22,9 @@ class AudioSystem final : public System {
   // open leaves the game silent with one log line.
   explicit AudioSystem(AudioDeviceKind kind = AudioDeviceKind::Null);
   explicit AudioSystem(const AudioDeviceDef& def);
+  ~AudioSystem() override;
+  AudioSystem(const AudioSystem&) = delete;
+  AudioSystem& operator=(const AudioSystem&) = delete;
 
   // Of the current runtime; adds a Null one on first use. Asserts a runtime is current.
   static AudioSystem& Get();
@@ -32,10 +38,22 @@ class AudioSystem final : public System {
   // The cached clip of that name; a missing file logs one line (once) and plays as silence.
   AudioClip Clip(const std::string& nameOrPath);
 
+  // The app in the background (its window minimised, or sent away on a phone): its sounds are
+  // held as by AudioListener's pause, and let go on its return, unless a pause already held
+  // them, which is then left to its owner. Seen from the system's events at the next frame.
+  void SetInBackground(bool on);
+  bool inBackground() const { return background_; }
+
   void BeginFrame() override;
 
  private:
+  // May run on the thread that raises the event (a phone's app events); only notes it.
+  static int OnSdlEvent(void* self, SDL_Event* event);
+
   AudioDevice device_;
+  std::atomic<int> reported_{-1};  // -1 nothing new, else 1 sent away, 0 back
+  bool background_ = false;
+  bool heldForBackground_ = false;  // the listener pause is ours to lift on return
 };
 
 // The global volume: the listener's gain over every source, 0..1. And the global pause:

@@ -2,7 +2,8 @@
 // mixes (loopback) and on one that only keeps time (null); the listener pause holds what
 // plays, lets through what ignores it and gives back exactly what it held; sources pause with
 // their one-shots, through their bindings too, and give their voices back when destroyed
-// paused.
+// paused; and the app sent to the background holds its sounds until it is back.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -392,6 +393,53 @@ TEST_F(SourcePauseTest, DestroyingAPausedSourceGivesBackItsVoices) {
     const Heard h = Listen();
     EXPECT_FALSE(h.low || h.high) << "nothing comes back when the pause ends";
   }
+}
+
+TEST_F(SourcePauseTest, AppSentAwayHoldsItsSoundsUntilItIsBack) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  auto appEvent = [](Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    return e;
+  };
+  auto windowEvent = [](Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+  };
+  struct Case {
+    const char* name;
+    SDL_Event away, back;
+    bool pausedBefore;  // a pause panel was already up: it stays up after the return
+  };
+  const Case cases[] = {
+      {"phone", appEvent(SDL_APP_WILLENTERBACKGROUND), appEvent(SDL_APP_DIDENTERFOREGROUND), false},
+      {"window", windowEvent(SDL_WINDOWEVENT_MINIMIZED), windowEvent(SDL_WINDOWEVENT_RESTORED),
+       false},
+      {"window over a pause", windowEvent(SDL_WINDOWEVENT_MINIMIZED),
+       windowEvent(SDL_WINDOWEVENT_RESTORED), true},
+  };
+  AudioSource& music = MakeSource("low");
+  music.Play();
+  for (Case c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioListener::SetPause(c.pausedBefore);
+    ASSERT_EQ(SDL_PushEvent(&c.away), 1);
+    EXPECT_FALSE(audio->inBackground()) << "taken up at the next frame";
+    rt.Frame(kFrame);
+    EXPECT_TRUE(audio->inBackground());
+    EXPECT_TRUE(AudioListener::pause());
+    EXPECT_FALSE(Listen().low);
+    ASSERT_EQ(SDL_PushEvent(&c.back), 1);
+    rt.Frame(kFrame);
+    EXPECT_FALSE(audio->inBackground());
+    EXPECT_EQ(AudioListener::pause(), c.pausedBefore);
+    EXPECT_EQ(Listen().low, !c.pausedBefore);
+    AudioListener::SetPause(false);
+  }
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 }  // namespace
