@@ -4,8 +4,8 @@
 // game is frozen and no stroke can start.
 //
 // The enabled one (it listens for Esc) also holds the game's sounds while its panel is shown,
-// all but the buttons' click. Disabled copies serve other panels' buttons as plain show and
-// hide switches, and leave the sounds alone: those panels play sounds of their own.
+// all but the buttons' click. A disabled one is only a show and hide switch for buttons and
+// leaves the sounds alone: the other panels (store, unlocks) play sounds of their own.
 #include <vector>
 
 #include "engine/core/component.h"
