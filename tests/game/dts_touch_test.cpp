@@ -1,6 +1,7 @@
-// Tapped mechanisms in the shipped mode-1 levels, played headless on windows that are not
-// 16:9: the stored solution's tap must land on the wheel, the box or the platform, set it off
-// and win; the same script without the tap leaves the mechanism where it was.
+// Touches in the shipped mode-1 scene, played headless. Tapped mechanisms on windows that are
+// not 16:9: the stored solution's tap must land on the wheel, the box or the platform, set it
+// off and win; the same script without the tap leaves the mechanism where it was. And the
+// HUD and card buttons that show and hide the scene's panels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
+#include "engine/input/input_system.h"
+#include "engine/runner/runner.h"
 #include "game/dts/box_mover_dts.h"
 #include "game/dts/left_right_movement_dts.h"
 #include "game/dts/level_tools/level_checker.h"
@@ -95,6 +98,79 @@ TEST(DtsTouchTest, TappedMechanismsReactOnFourByThreeAndPortraitWindows) {
       ASSERT_TRUE(t.mechanism());
       EXPECT_LT(Distance(t.mechanism()->transform().position().xy(), start.xy()), 0.05f);
     }
+  }
+  SetLogToStderr(true);
+}
+
+Object* Scene(const std::string& path) {
+  Runtime& rt = Runtime::Get();
+  return rt.FindByPath(path, rt.activeScene());
+}
+
+bool Shown(const std::string& path) {
+  Object* o = Scene(path);
+  return o && o->activeInHierarchy();
+}
+
+// Plays a script of clicks on the running scene to its end.
+void PlayClicks(LevelSession& session, const std::string& text) {
+  InputScriptResult script = ParseInputScript(text, "clicks");
+  ASSERT_TRUE(script.ok()) << script.error;
+  InputSystem* input = Runtime::Get().GetSystem<InputSystem>();
+  input->PlayScript(*script.script, [](Vec2 world) { return world; });
+  for (int i = 0; i < 600 && !input->scriptFinished(); ++i) ASSERT_TRUE(session.runner().Step());
+  ASSERT_TRUE(input->scriptFinished());
+  ASSERT_TRUE(session.runner().Step());
+}
+
+TEST(DtsTouchTest, SceneButtonsShowAndHideTheirPanels) {
+  if (!fs::exists(kShippedData / "scenes" / "GameplayDTS.json"))
+    GTEST_SKIP() << "no mode scene under " << kShippedData;
+  SetLogToStderr(false);
+  SessionDef sd;
+  sd.dataDir = kShippedData.string();
+  LevelSession session(sd);
+  ASSERT_EQ(session.Init(), "");
+  ValidatorDef levels;
+  levels.dataDir = sd.dataDir;
+  const CampaignInfo campaign = ReadCampaign(levels);
+  const auto first = std::find_if(campaign.levels.begin(), campaign.levels.end(),
+                                  [](const LevelEntry& e) { return e.levelNumber == 1; });
+  ASSERT_NE(first, campaign.levels.end());
+
+  struct Case {
+    std::string opener;  // a button that shows the panel; empty: the game shows it
+    std::string panel;
+    std::string closer;
+  };
+  std::vector<Case> cases = {
+      {"Canvas/HUD/SettingsButton", "Canvas/SettingsPanel", "Canvas/SettingsPanel/Card/CloseButton"},
+      {"Canvas/HUD/StoreButton", "Canvas/StorePanel", "Canvas/StorePanel/Card/CloseButton"},
+      {"", "Canvas/NotEnoughCoins", "Canvas/NotEnoughCoins/Card/CloseButton"},
+  };
+  for (int i = 1; i <= 3; ++i) {
+    const std::string offer = Format("Canvas/Offers/Offer{0}", i);
+    cases.push_back({"", offer, offer + "/Card/CloseButton"});
+  }
+  for (int i = 0; i <= 3; ++i) {
+    const std::string card = Format("Canvas/CharacterUnlocked/Unlocked{0}", i);
+    cases.push_back({"", card, card + "/Card/OkButton"});
+    cases.push_back({"", card, card + "/Card/CloseButton"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.closer);
+    ASSERT_EQ(session.Place(*first, 30), "");
+    ASSERT_TRUE(Scene(c.panel));
+    ASSERT_FALSE(Shown(c.panel));
+    if (c.opener.empty()) {
+      if (Object* parent = Scene(c.panel.substr(0, c.panel.rfind('/')))) parent->SetActive(true);
+      Scene(c.panel)->SetActive(true);
+    } else {
+      PlayClicks(session, "click " + c.opener + "\nwait 2\n");
+    }
+    ASSERT_TRUE(Shown(c.panel));
+    PlayClicks(session, "wait 0.3s\nclick " + c.closer + "\nwait 2\n");
+    EXPECT_FALSE(Shown(c.panel));
   }
   SetLogToStderr(true);
 }
