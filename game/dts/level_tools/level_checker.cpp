@@ -220,25 +220,42 @@ AttemptResult LevelSession::Play(const LevelEntry& level, const InputScript& scr
   const long settleFrames = FramesFor(def_.settleSeconds);
   long frames = 1;  // the level's first frame ran while placing it
   long finishedAt = -1;
+  long wonAt = -1;
   for (;;) {
     const GameManagerDTS* gm = GameManagerDTS::instance.get();
     if (!gm) {
       result.error = "the game manager went away mid-level";
       break;
     }
-    if (gm->hasCompleted || gm->hasFailed) {
-      result.outcome = gm->hasCompleted ? Outcome::Won : Outcome::Failed;
+    // A friend broken after the last enemy still fails the level, up to the win screen (the
+    // world stands still behind it): a win counts once that screen is up.
+    if (gm->hasFailed) {
+      result.outcome = Outcome::Failed;
+      wonAt = -1;
       break;
     }
+    if (gm->hasCompleted) {
+      if (wonAt < 0) wonAt = frames;
+      const Object* panel = gm->WinPanel.get();
+      if (!panel || panel->activeInHierarchy()) {
+        result.outcome = Outcome::Won;
+        break;
+      }
+    }
     if (finishedAt < 0 && input->scriptFinished()) finishedAt = frames;
-    if (frames >= maxFrames || (finishedAt >= 0 && frames - finishedAt >= settleFrames)) break;
+    if (frames >= maxFrames ||
+        (wonAt < 0 && finishedAt >= 0 && frames - finishedAt >= settleFrames))
+      break;
     if (!runner_->Step()) {
       result.error = "the script quit the game";
       break;
     }
     ++frames;
   }
-  result.seconds = double(frames) * Runner::kHeadlessFrame;
+  if (wonAt >= 0 && result.outcome == Outcome::Undecided && result.error.empty())
+    result.outcome = Outcome::Won;  // out of time before the screen, and no friend lost
+  // A win is timed from the last enemy's death, not from its screen.
+  result.seconds = double(wonAt >= 0 ? wonAt : frames) * Runner::kHeadlessFrame;
   return result;
 }
 
