@@ -8,15 +8,13 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/render/backend/backends.h"
 
 namespace ink {
 namespace {
 
 // Past this many vertices a batch is handed over anyway, to bound the buffer.
 constexpr size_t kMaxBatchVertices = 1 << 15;
-
-// Shared by every backend, so an id from one backend never names a texture of another.
-std::atomic<uint32_t> nextGeneration{1};
 
 uint8_t ToByte(float c) {
   return static_cast<uint8_t>(std::lround(Clamp01(c) * 255.0f));
@@ -27,6 +25,11 @@ SDL_Color ToSdl(Color c) {
 }
 
 }  // namespace
+
+uint32_t NextTextureGeneration() {
+  static std::atomic<uint32_t> next{1};
+  return next++;
+}
 
 SdlRendererBackend::~SdlRendererBackend() {
   DetachRenderer();
@@ -84,7 +87,7 @@ TextureId SdlRendererBackend::CreateTexture(int width, int height, const uint8_t
     slots_.emplace_back();
   }
   Slot& slot = slots_[index];
-  slot = {texture, nextGeneration++, width, height};
+  slot = {texture, NextTextureGeneration(), width, height};
   CountTextureCreated();
   return {index, slot.generation};
 }

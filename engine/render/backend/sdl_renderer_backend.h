@@ -1,7 +1,7 @@
 #pragma once
-// What the window and software backends share: drawing through an SDL_Renderer. Triangles are
-// gathered into one SDL_RenderGeometry call until the texture or the clip changes, so a frame
-// of many small shapes costs few renderer calls.
+// The window backend's drawing through an SDL_Renderer. Triangles are gathered into one
+// SDL_RenderGeometry call until the texture or the clip changes, so a frame of many small shapes
+// costs few renderer calls.
 #include <SDL2/SDL_render.h>
 
 #include <vector>

@@ -1,65 +1,146 @@
-// Draws into an RGBA surface in memory through SDL's software renderer. It needs no video
-// driver and no display, so tests, screenshots and headless runs use it anywhere.
-#include <SDL2/SDL.h>
+// Draws into an RGBA picture in memory with our own rasteriser (soft_raster.h). It needs no
+// video driver and no display, so tests, screenshots and headless runs use it anywhere; and a
+// frame of large translucent shapes costs a pass over their pixels, nothing more.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "engine/core/log.h"
 #include "engine/render/backend/backends.h"
-#include "engine/render/backend/sdl_renderer_backend.h"
+#include "engine/render/backend/soft_raster.h"
 
 namespace ink {
 namespace {
 
-class SoftwareBackend final : public SdlRendererBackend {
- public:
-  ~SoftwareBackend() override {
-    DetachRenderer();
-    if (surface_) SDL_FreeSurface(surface_);
-  }
+// px a side; a bigger texture is refused like one the renderer can't hold.
+constexpr int kMaxTextureSide = 16384;
 
+class SoftwareBackend final : public RenderBackend {
+ public:
   bool Open(const BackendDef& def) {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, def.width, def.height, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!surface_) {
-      LogError(
-          Format("render: cannot make a {}x{} surface: {}", def.width, def.height, SDL_GetError()));
+    if (def.width <= 0 || def.height <= 0 || def.width > kMaxTextureSide ||
+        def.height > kMaxTextureSide) {
+      LogError(Format("render: cannot make a {}x{} surface", def.width, def.height));
       return false;
     }
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface_);
-    if (!renderer) {
-      LogError(Format("render: no software renderer: {}", SDL_GetError()));
-      return false;
-    }
-    AttachRenderer(renderer);
+    surface_.Resize(def.width, def.height);
+    clip_ = FullClip();
     return true;
   }
 
   BackendKind Kind() const override { return BackendKind::Software; }
-  PixelSize Size() const override { return {surface_->w, surface_->h}; }
+  PixelSize Size() const override { return {surface_.width, surface_.height}; }
+
+  TextureId CreateTexture(int width, int height, const uint8_t* rgba, int pitch) override {
+    if (width <= 0 || height <= 0 || width > kMaxTextureSide || height > kMaxTextureSide) {
+      LogError(Format("texture: refused a {}x{} texture", width, height));
+      return {};
+    }
+    int index;
+    if (!freeSlots_.empty()) {
+      index = freeSlots_.back();
+      freeSlots_.pop_back();
+    } else {
+      index = static_cast<int>(slots_.size());
+      slots_.emplace_back();
+    }
+    Slot& slot = slots_[index];
+    slot.image.Resize(width, height);
+    slot.generation = NextTextureGeneration();
+    if (rgba) CopyRows(slot.image, 0, 0, width, height, rgba, pitch);
+    CountTextureCreated();
+    return {index, slot.generation};
+  }
+
+  bool UpdateTexture(TextureId texture, int x, int y, int width, int height, const uint8_t* rgba,
+                     int pitch) override {
+    Slot* slot = Find(texture);
+    if (!slot || !rgba || width <= 0 || height <= 0 || x < 0 || y < 0 ||
+        x + width > slot->image.width || y + height > slot->image.height) {
+      return false;
+    }
+    CopyRows(slot->image, x, y, width, height, rgba, pitch);
+    return true;
+  }
+
+  void DestroyTexture(TextureId texture) override {
+    Slot* slot = Find(texture);
+    if (!slot) return;
+    slot->generation = 0;
+    slot->image = {};  // frees the pixels
+    freeSlots_.push_back(texture.index);
+    CountTextureDestroyed();
+  }
+
+  bool IsTexture(TextureId texture) const override { return Find(texture) != nullptr; }
+
+  PixelSize TextureSize(TextureId texture) const override {
+    const Slot* slot = Find(texture);
+    return slot ? PixelSize{slot->image.width, slot->image.height} : PixelSize{};
+  }
 
  protected:
-  void DoEndFrame() override {
-    Flush();
-    SDL_RenderPresent(sdlRenderer());
+  void DoBeginFrame(Color clear) override { FillImage(surface_, clear); }
+  void DoEndFrame() override {}
+
+  void DoDrawTriangles(const Vertex* vertices, int n, const int* indices, int ni,
+                       TextureId texture) override {
+    // A dead texture draws untextured rather than failing: the shape stays visible.
+    const Slot* slot = Find(texture);
+    RasterTriangles(surface_, clip_, vertices, n, indices, ni, slot ? &slot->image : nullptr);
+  }
+
+  void ApplyClip(const PixelRect* rect) override {
+    if (!rect) {
+      clip_ = FullClip();
+      return;
+    }
+    // Whole pixels that the rectangle touches, as the window backend clips.
+    auto whole = [](float v, bool up) {
+      float r = up ? std::ceil(v) : std::floor(v);
+      return static_cast<int>(std::clamp(r, -1e9f, 1e9f));
+    };
+    clip_.x0 = std::clamp(whole(rect->x, false), 0, surface_.width);
+    clip_.y0 = std::clamp(whole(rect->y, false), 0, surface_.height);
+    clip_.x1 = std::clamp(whole(rect->Right(), true), 0, surface_.width);
+    clip_.y1 = std::clamp(whole(rect->Bottom(), true), 0, surface_.height);
   }
 
   bool DoReadPixels(RgbaImage& out) override {
-    // The surface is the picture: copy it rather than asking the renderer to.
-    Flush();
-    SDL_RenderFlush(sdlRenderer());
-    out.width = surface_->w;
-    out.height = surface_->h;
-    out.pixels.resize(static_cast<size_t>(out.width) * out.height * 4);
-    SDL_LockSurface(surface_);
-    for (int y = 0; y < out.height; ++y) {
-      const auto* row = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch;
-      std::copy(row, row + out.width * 4,
-                out.pixels.begin() + static_cast<size_t>(y) * out.width * 4);
-    }
-    SDL_UnlockSurface(surface_);
+    out.width = surface_.width;
+    out.height = surface_.height;
+    out.pixels = surface_.pixels;
     return true;
   }
 
  private:
-  SDL_Surface* surface_ = nullptr;
+  struct Slot {
+    SoftImage image;
+    uint32_t generation = 0;
+  };
+
+  Slot* Find(TextureId id) {
+    if (id.IsNull() || id.index < 0 || id.index >= static_cast<int>(slots_.size())) return nullptr;
+    return slots_[id.index].generation == id.generation ? &slots_[id.index] : nullptr;
+  }
+  const Slot* Find(TextureId id) const { return const_cast<SoftwareBackend*>(this)->Find(id); }
+
+  ClipBox FullClip() const { return {0, 0, surface_.width, surface_.height}; }
+
+  static void CopyRows(SoftImage& image, int x, int y, int width, int height, const uint8_t* rgba,
+                       int pitch) {
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    const size_t stride = pitch > 0 ? static_cast<size_t>(pitch) : rowBytes;
+    for (int row = 0; row < height; ++row) {
+      std::memcpy(&image.pixels[(static_cast<size_t>(y + row) * image.width + x) * 4],
+                  rgba + row * stride, rowBytes);
+    }
+  }
+
+  SoftImage surface_;
+  ClipBox clip_;
+  std::vector<Slot> slots_;
+  std::vector<int> freeSlots_;
 };
 
 }  // namespace

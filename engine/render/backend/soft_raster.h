@@ -1,0 +1,40 @@
+#pragma once
+// Triangles drawn straight into an RGBA picture in memory: the software backend's own
+// rasteriser. A pixel is drawn when its centre lies inside a triangle; a centre exactly on an
+// edge belongs to the triangle whose top or left edge it is, so triangles sharing an edge never
+// both draw a pixel of it and a translucent fan or strip blends once everywhere.
+//
+// Colours are interpolated per pixel and blended source-over with straight alpha. Textures are
+// sampled bilinearly, clamped at their edges; a quad showing a texture at its own size (text,
+// sprites rasterised for their screen size) is copied texel for texel instead, so it stays sharp
+// at half-pixel positions.
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/backend/draw_geometry.h"
+
+namespace ink {
+
+// 8-bit RGBA, rows from the top, 4 bytes a pixel, no padding.
+struct SoftImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;
+  void Resize(int w, int h);  // contents become transparent black
+};
+
+// Pixels x0..x1-1, y0..y1-1; empty when x1 <= x0 or y1 <= y0.
+struct ClipBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// Every pixel set to `color` (no blending), whatever the clip.
+void FillImage(SoftImage& image, Color color);
+
+// Blends triangles over `target` inside `clip` (which must lie within the target). Indices as
+// RenderBackend::DrawTriangles: three a triangle, or none to take the vertices three at a time.
+// Vertex uv spans 0..1 of `texture`; a null texture draws the vertex colours alone.
+void RasterTriangles(SoftImage& target, const ClipBox& clip, const Vertex* vertices, int n,
+                     const int* indices, int ni, const SoftImage* texture);
+
+}  // namespace ink
