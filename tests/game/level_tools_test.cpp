@@ -162,7 +162,8 @@ class LevelToolsTest : public ::testing::Test {
               {"position", {0, 0, -10}},
               {"components",
                {{{"type", "Camera"}, {"orthographicSize", 5}, {"backgroundColor", "#dff3ff"}}}}},
-             {{"name", "GameManager"}, {"components", {{{"type", "GameManagerDTS"}}}}},
+             {{"name", "GameManager"},
+              {"components", {{{"type", "GameManagerDTS"}, {"WinPanel", "WinPanel"}}}}},
              {{"name", "LevelController"},
               {"components", {{{"type", "LevelControllerDTS"}, {"Levels", list}}}}},
              {{"name", "LineDrawer"},
@@ -170,6 +171,7 @@ class LevelToolsTest : public ::testing::Test {
                {{{"type", "LineDrawerDTS"},
                  {"linePrefab", "dts/line"},
                  {"cantDrawOverLayer", 1 << drawMaskLayer}}}}},
+             {{"name", "WinPanel"}, {"active", false}},
          })}};
     Write(data / "scenes" / "GameplayDTS.json", scene.dump(1));
   }
@@ -473,7 +475,12 @@ TEST(LevelScriptTest, APreludeIsWhatASolutionDoesBeforeItsFirstTouch) {
 }
 
 TEST_F(LevelToolsTest, CheckerReportsTheSolutionWonAndTheMissesNot) {
-  WriteCampaign({EasyLevel(), EasyLevel(), EasyLevel(), EasyLevel()});
+  // Level 5: a friend stands beside the enemy, so a line that breaks the enemy with its end
+  // tips over onto the friend: the level is lost before its win screen comes up.
+  json friendBeside = EasyLevel();
+  friendBeside["children"].push_back(
+      {{"template", "dts/friend"}, {"name", "Friend"}, {"position", {-1.6, -3.4}}});
+  WriteCampaign({EasyLevel(), EasyLevel(), EasyLevel(), EasyLevel(), friendBeside});
   const std::string hit = "wait 0.3s\ndrag 0.4s -5 2  -3 2\nwait 4s\n";
   WriteSolution(1, hit);
   // Level 2's stored solution misses: the report must say so.
@@ -482,9 +489,10 @@ TEST_F(LevelToolsTest, CheckerReportsTheSolutionWonAndTheMissesNot) {
   WriteSolution(3, hit);
   Write(data / (LevelName(3) + ".miss.txt"), hit);
   // Level 4 has no solution at all.
+  WriteSolution(5, "wait 0.3s\ndrag 0.4s -4.6 2  -0.6 2\nwait 4s\n");
   CheckReport report = CheckLevels(Checker());
   ASSERT_EQ(report.error, "");
-  ASSERT_EQ(report.levels.size(), 4u);
+  ASSERT_EQ(report.levels.size(), 5u);
 
   const LevelCheck& good = report.levels[0];
   EXPECT_TRUE(good.ok()) << good.Line();
@@ -511,6 +519,9 @@ TEST_F(LevelToolsTest, CheckerReportsTheSolutionWonAndTheMissesNot) {
   EXPECT_NE(unsolved.Line().find("level_04.solution.txt: cannot open input script"),
             std::string::npos)
       << unsolved.Line();
+
+  const LevelCheck& lostAfter = report.levels[4];
+  EXPECT_EQ(lostAfter.solution.outcome, Outcome::Failed) << lostAfter.Line();
   EXPECT_FALSE(report.ok());
 }
 
