@@ -577,6 +577,35 @@ TEST_F(LevelToolsTest, TheMechanismIsTappedAtItsColliderOnAnyWindow) {
   EXPECT_FALSE(session.Layout().mechanism.IsSet());
 }
 
+TEST(LevelScriptTest, AfterTheStrokeTheWheelOrBoxIsTouchedElseAPlatformNotTappedYet) {
+  MechanismTouch wheel, platform;
+  wheel.hasPoint = true;
+  wheel.point = {-5, 0};
+  platform.buttonPath = "Level/Touch/SliderTouch";
+  InputScript tapped = *ParseInputScript("wait 0.3s\ntap 4.2 -1.2\n", "a.txt").script;
+  InputScript clicked =
+      *ParseInputScript("click Canvas/RateUsScreen/Card/CloseButton\n", "b.txt").script;
+  struct Case {
+    const char* name;
+    MechanismTouch mechanism, platform;
+    const InputScript* prelude;
+    std::string touch;  // Describe() of what follows the stroke
+  };
+  const std::vector<Case> cases = {
+      {"wheel level", wheel, {}, &clicked, "tap (-5, 0)"},
+      {"wheel level whose opening taps", wheel, platform, &tapped, "tap (-5, 0)"},
+      {"platform not set off yet", {}, platform, &clicked, "click Level/Touch/SliderTouch"},
+      {"platform set off before the stroke", {}, platform, &tapped, "none"},
+      {"nothing to touch", {}, {}, &clicked, "none"},
+  };
+  for (const Case& c : cases) {
+    LevelLayout layout;
+    layout.mechanism = c.mechanism;
+    layout.platform = c.platform;
+    EXPECT_EQ(TouchAfterStroke(layout, *c.prelude).Describe(), c.touch) << c.name;
+  }
+}
+
 // ---------------------------------------------------------------- solver
 
 TEST(StrokeSolverTest, CandidatesStayInsideTheDrawAreaLessTheMargin) {

@@ -22,6 +22,7 @@
 #include "engine/ui/button.h"
 #include "game/dts/box_mover_dts.h"
 #include "game/dts/game_manager_dts.h"
+#include "game/dts/left_right_movement_dts.h"
 #include "game/dts/level_controller_dts.h"
 #include "game/dts/level_handler_dts.h"
 #include "game/dts/wheel_script_dts.h"
@@ -283,7 +284,19 @@ LevelLayout LevelSession::Layout() const {
   for (const ObjectRef& f : handler->friends)
     if (const Object* o = f.get()) layout.friends.push_back(o->transform().position().xy());
   layout.mechanism = LevelMechanism(*handler);
+  for (const LeftRightMovementDTS* p : Runtime::Get().FindObjectsOfType<LeftRightMovementDTS>())
+    if (p->moveWithClick) {
+      layout.platform = FindMechanismTouch(*p, {"MoveLeft", "MoveRight"});
+      break;
+    }
   return layout;
+}
+
+MechanismTouch TouchAfterStroke(const LevelLayout& layout, const InputScript& prelude) {
+  if (layout.mechanism.IsSet()) return layout.mechanism;
+  for (const ScriptCommand& c : prelude.commands)
+    if (c.kind == ScriptCommandKind::Tap) return {};
+  return layout.platform;
 }
 
 std::string MechanismTouch::Describe() const {
@@ -498,7 +511,8 @@ LevelCheck CheckLevel(LevelSession& session, const LevelEntry& level, const Chec
     if (!layout.hasDrawArea)
       c.miss.error = "the level has no draw area to draw in";
     else  // then the mechanism, as a player would: one that wins whatever the line is, is a fault
-      c.miss = session.Play(level, StrokeScript(MissStroke(layout), layout.mechanism, {}, &prelude));
+      c.miss = session.Play(
+          level, StrokeScript(MissStroke(layout), TouchAfterStroke(layout, prelude), {}, &prelude));
   }
   return c;
 }

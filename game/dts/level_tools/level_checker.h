@@ -61,7 +61,12 @@ struct LevelLayout {
   Area drawArea;
   std::vector<Vec2> enemies, friends;  // world positions
   MechanismTouch mechanism;            // not set in levels without a wheel or a box
+  MechanismTouch platform;             // a platform whose first leg waits for a touch
 };
+
+// What a player touches after the stroke: the wheel or the box; else a waiting platform, unless
+// the opening already tapped something (a platform set off before the stroke).
+MechanismTouch TouchAfterStroke(const LevelLayout& layout, const InputScript& prelude);
 
 // One headless game kept across attempts, so the data is read once.
 class LevelSession {

@@ -95,13 +95,13 @@ SolveReport SolveLevel(LevelSession& session, const LevelEntry& level, const Sol
     report.error = "the level has no draw area to draw in";
     return report;
   }
-  report.mechanism = layout.mechanism;
   const std::vector<Stroke> strokes = CandidateStrokes(layout.drawArea, def);
   if (strokes.empty()) {
     report.error = "the draw area is too small for any stroke of the grid";
     return report;
   }
   report.prelude = LevelPrelude(session.def().dataDir, level);
+  report.mechanism = TouchAfterStroke(layout, report.prelude);
   for (const Stroke& stroke : strokes) {
     AttemptResult r = session.Play(
         level, StrokeScript(stroke.points, report.mechanism, def.script, &report.prelude));
