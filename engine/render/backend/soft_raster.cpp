@@ -149,51 +149,86 @@ inline uint32_t Bilinear(const SoftImage& tex, int64_t u, int64_t v) {
 // filtering.
 #if defined(__SSE2__)
 // Each pixel widened to four 16-bit lanes, so filtering, tint and blend are a few instructions.
-void TexturedSpan(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_t v, int64_t du,
-                  int64_t dv, uint32_t tint, bool nearest) {
+// kFlatRows: v does not change along the span (an upright quad), so the two texture rows and
+// their weight are found once.
+template <bool kNearest, bool kFlatRows>
+void TexturedSpanWide(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_t v,
+                      int64_t du, int64_t dv, uint32_t tint) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i round = _mm_set1_epi16(128);
   const __m128i tintLanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(tint)), zero);
   const bool tinted = tint != 0xFFFFFFFFu;
   const __m128i colourLanes = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
   const __m128i alphaOne = _mm_set_epi16(0, 0, 0, 0, 255, 0, 0, 0);
+  const __m128i alphaBytes = _mm_set1_epi32(int(0xFF000000u));
   const size_t pitch = size_t(tex.width) * 4;
   // x / 255 rounded on every lane, for lanes up to 255 * 255.
   auto div255 = [&](__m128i x) {
     x = _mm_add_epi16(x, round);
     return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
   };
-  if (!nearest) u -= (1 << 15) - 128, v -= (1 << 15) - 128;  // as Bilinear does
-  for (int i = 0; i < count; ++i, d += 4, u += du, v += dv) {
-    const int x = int(u >> 16), y = int(v >> 16);
+  if (!kNearest) u -= (1 << 15) - 128, v -= (1 << 15) - 128;  // as Bilinear does
+  // The rows for kFlatRows.
+  const int flatY = int(v >> 16);
+  const uint8_t* row0 = &tex.pixels[size_t(std::clamp(flatY, 0, tex.height - 1)) * pitch];
+  const uint8_t* row1 = &tex.pixels[size_t(std::clamp(flatY + 1, 0, tex.height - 1)) * pitch];
+  const int flatWy = int(v >> 8) & 0xFF;
+  const __m128i flatTopWeight = _mm_set1_epi16(short(256 - flatWy));
+  const __m128i flatBottomWeight = _mm_set1_epi16(short(flatWy));
+  for (int i = 0; i < count; ++i, d += 4, u += du) {
+    const int x = int(u >> 16);
     __m128i src;
-    if (nearest) {
+    if (kNearest) {
+      const int y = kFlatRows ? flatY : int(v >> 16);
       src = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(TexelAt(tex, x, y))), zero);
     } else {
       __m128i top, bottom;  // two texels side by side, each as four lanes
-      if (unsigned(x) < unsigned(tex.width - 1) && unsigned(y) < unsigned(tex.height - 1)) {
-        const uint8_t* p = &tex.pixels[size_t(y) * pitch + size_t(x) * 4];
-        top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-        bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + pitch));
-      } else {  // at the edges, clamped
-        top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(TexelAt(tex, x, y))),
-                                 _mm_cvtsi32_si128(int(TexelAt(tex, x + 1, y))));
-        bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(TexelAt(tex, x, y + 1))),
-                                    _mm_cvtsi32_si128(int(TexelAt(tex, x + 1, y + 1))));
+      if (kFlatRows) {
+        if (unsigned(x) < unsigned(tex.width - 1)) {
+          top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + size_t(x) * 4));
+          bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + size_t(x) * 4));
+        } else {  // at the edges, clamped
+          const size_t xa = size_t(std::clamp(x, 0, tex.width - 1)) * 4;
+          const size_t xb = size_t(std::clamp(x + 1, 0, tex.width - 1)) * 4;
+          top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(Load(row0 + xa))),
+                                   _mm_cvtsi32_si128(int(Load(row0 + xb))));
+          bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(Load(row1 + xa))),
+                                      _mm_cvtsi32_si128(int(Load(row1 + xb))));
+        }
+      } else {
+        const int y = int(v >> 16);
+        if (unsigned(x) < unsigned(tex.width - 1) && unsigned(y) < unsigned(tex.height - 1)) {
+          const uint8_t* p = &tex.pixels[size_t(y) * pitch + size_t(x) * 4];
+          top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+          bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + pitch));
+        } else {  // at the edges, clamped
+          top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(TexelAt(tex, x, y))),
+                                   _mm_cvtsi32_si128(int(TexelAt(tex, x + 1, y))));
+          bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(TexelAt(tex, x, y + 1))),
+                                      _mm_cvtsi32_si128(int(TexelAt(tex, x + 1, y + 1))));
+        }
       }
-      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(top, bottom), zero)) == 0xFFFF) {
-        continue;  // all four clear: no alpha can come of them
+      const __m128i alphas = _mm_and_si128(_mm_or_si128(top, bottom), alphaBytes);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, zero)) == 0xFFFF) {
+        if (!kFlatRows) v += dv;
+        continue;  // all four clear: so is any blend of them
       }
-      const int wx = int(u >> 8) & 0xFF, wy = int(v >> 8) & 0xFF;
+      const int wx = int(u >> 8) & 0xFF;
       top = _mm_unpacklo_epi8(top, zero), bottom = _mm_unpacklo_epi8(bottom, zero);
-      __m128i col = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(short(256 - wy))),
-                                  _mm_mullo_epi16(bottom, _mm_set1_epi16(short(wy))));
+      __m128i topWeight = flatTopWeight, bottomWeight = flatBottomWeight;
+      if (!kFlatRows) {
+        const int wy = int(v >> 8) & 0xFF;
+        topWeight = _mm_set1_epi16(short(256 - wy)), bottomWeight = _mm_set1_epi16(short(wy));
+      }
+      __m128i col = _mm_add_epi16(_mm_mullo_epi16(top, topWeight),
+                                  _mm_mullo_epi16(bottom, bottomWeight));
       col = _mm_srli_epi16(_mm_add_epi16(col, round), 8);
       col = _mm_mullo_epi16(
           col, _mm_set_epi16(short(wx), short(wx), short(wx), short(wx), short(256 - wx),
                              short(256 - wx), short(256 - wx), short(256 - wx)));
       src = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(col, _mm_srli_si128(col, 8)), round), 8);
     }
+    if (!kFlatRows) v += dv;
     if (tinted) src = div255(_mm_mullo_epi16(src, tintLanes));
     const int a = _mm_extract_epi16(src, 3);
     if (a == 0) continue;
@@ -212,6 +247,16 @@ void TexturedSpan(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_
     const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(out, zero));
     std::memcpy(d, &packed, 4);
   }
+}
+
+void TexturedSpan(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_t v, int64_t du,
+                  int64_t dv, uint32_t tint, bool nearest) {
+  if (nearest) {
+    if (dv == 0) return TexturedSpanWide<true, true>(d, count, tex, u, v, du, dv, tint);
+    return TexturedSpanWide<true, false>(d, count, tex, u, v, du, dv, tint);
+  }
+  if (dv == 0) return TexturedSpanWide<false, true>(d, count, tex, u, v, du, dv, tint);
+  TexturedSpanWide<false, false>(d, count, tex, u, v, du, dv, tint);
 }
 #else
 void TexturedSpan(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_t v, int64_t du,
@@ -440,12 +485,13 @@ void DrawConvex(SoftImage& target, const ClipBox& clip, const Vertex* const* cor
     for (int i = 0; i < count; ++i, d += 4) {
       uint32_t m = tint;
       if (!uniform) {
-        uint8_t b[4];
+        // Shifted together rather than stored a byte at a time and read back as a word,
+        // which stalls on every pixel.
+        m = 0;
         for (int k = 0; k < 4; ++k) {
-          b[k] = uint8_t(std::clamp<int64_t>(c[k] >> 16, 0, 255));
+          m |= uint32_t(std::clamp<int64_t>(c[k] >> 16, 0, 255)) << (8 * k);
           c[k] += dc[k];
         }
-        m = Pack(b);
       }
       uint32_t src = m;
       if (texture) {
