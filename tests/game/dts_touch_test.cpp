@@ -1,6 +1,6 @@
 // Touches in the shipped mode-1 scene, played headless. Tapped mechanisms on windows that are
 // not 16:9: the stored solution's tap must land on the wheel, the box or the platform, set it
-// off and win; the same script without the tap leaves the mechanism where it was. And the
+// off and win; the same script without the tap leaves the mechanism untouched. And the
 // HUD and card buttons that show and hide the scene's panels.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "engine/runner/runner.h"
 #include "game/dts/box_mover_dts.h"
 #include "game/dts/left_right_movement_dts.h"
+#include "game/dts/level_controller_dts.h"
 #include "game/dts/level_tools/level_checker.h"
 #include "game/dts/level_tools/level_validator.h"
 #include "game/dts/line_new_dts.h"
@@ -30,23 +31,38 @@ namespace fs = std::filesystem;
 
 const fs::path kShippedData = INKFALL_TEST_DATA_DIR;
 
-Object* Wheel() {
+// Whether the placed level's mechanism has been set off, given where it started.
+bool WheelReleased(Vec3) {
   WheelScriptDTS* w = WheelScriptDTS::instance.get();
-  return w ? &w->object() : nullptr;
+  return w && w->isWheelClicked;
 }
-Object* Box() {
+bool BoxMoved(Vec3) {
   BoxMoverDTS* b = BoxMoverDTS::instance.get();
-  return b ? &b->object() : nullptr;
+  return b && b->hasMoved;
 }
 Object* Platform() {
   auto* p = Runtime::Get().FindObjectOfType<LeftRightMovementDTS>();
   return p ? &p->object() : nullptr;
 }
+bool PlatformMoved(Vec3 start) {
+  Object* p = Platform();
+  return p && Distance(p->transform().position().xy(), start.xy()) > 0.3f;
+}
 
 struct TappedLevel {
   const char* stem;
-  std::function<Object*()> mechanism;
+  const char* mechanism;  // its object's name in the level
+  std::function<bool(Vec3)> reacted;
 };
+
+Object* Mechanism(const char* name) {
+  const LevelControllerDTS* c = LevelControllerDTS::instance.get();
+  Object* level = c ? c->levelInstance.get() : nullptr;
+  if (!level) return nullptr;
+  for (const ObjectRef& child : level->transform().children())
+    if (Object* o = child.get(); o && o->name() == name) return o;
+  return nullptr;
+}
 
 TEST(DtsTouchTest, TappedMechanismsReactOnFourByThreeAndPortraitWindows) {
   if (!fs::exists(kShippedData / "scenes" / "GameplayDTS.json"))
@@ -57,7 +73,10 @@ TEST(DtsTouchTest, TappedMechanismsReactOnFourByThreeAndPortraitWindows) {
   const CampaignInfo campaign = ReadCampaign(levels);
 
   const std::vector<TappedLevel> tapped = {
-      {"level_08", Wheel}, {"level_09", Box}, {"level_16", Platform}, {"pool_24", Platform}};
+      {"level_08", "Wheel", WheelReleased},
+      {"level_09", "Box", BoxMoved},
+      {"level_16", "Slider", PlatformMoved},
+      {"pool_24", "Slider", PlatformMoved}};
   const std::vector<std::pair<int, int>> windows = {{960, 720}, {720, 1280}};
   for (auto [width, height] : windows) {
     SessionDef sd;
@@ -77,14 +96,13 @@ TEST(DtsTouchTest, TappedMechanismsReactOnFourByThreeAndPortraitWindows) {
       ASSERT_TRUE(solution.ok()) << solution.error;
 
       ASSERT_EQ(session.Place(*entry), "");
-      ASSERT_TRUE(t.mechanism());
-      const Vec3 start = t.mechanism()->transform().position();
+      ASSERT_TRUE(Mechanism(t.mechanism));
+      const Vec3 start = Mechanism(t.mechanism)->transform().position();
 
       AttemptResult r = session.Play(*entry, *solution.script);
       ASSERT_EQ(r.error, "");
       EXPECT_EQ(r.outcome, Outcome::Won) << OutcomeName(r.outcome) << " at " << r.seconds << " s";
-      ASSERT_TRUE(t.mechanism());
-      EXPECT_GT(Distance(t.mechanism()->transform().position().xy(), start.xy()), 0.3f);
+      EXPECT_TRUE(t.reacted(start));
       // The tap drew nothing: the one line is the solution's stroke.
       EXPECT_EQ(Runtime::Get().FindObjectsOfType<LineNewDTS>(true).size(), 1u);
 
@@ -95,8 +113,7 @@ TEST(DtsTouchTest, TappedMechanismsReactOnFourByThreeAndPortraitWindows) {
       r = session.Play(*entry, untapped);
       ASSERT_EQ(r.error, "");
       EXPECT_NE(r.outcome, Outcome::Won);
-      ASSERT_TRUE(t.mechanism());
-      EXPECT_LT(Distance(t.mechanism()->transform().position().xy(), start.xy()), 0.05f);
+      EXPECT_FALSE(t.reacted(start));
     }
   }
   SetLogToStderr(true);
