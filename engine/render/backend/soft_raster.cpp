@@ -152,8 +152,8 @@ inline uint32_t Bilinear(const SoftImage& tex, int64_t u, int64_t v) {
 // kFlatRows: v does not change along the span (an upright quad), so the two texture rows and
 // their weight are found once.
 template <bool kNearest, bool kFlatRows>
-void TexturedSpanWide(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_t v,
-                      int64_t du, int64_t dv, uint32_t tint) {
+void TexturedSpanWide(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_t v, int64_t du,
+                      int64_t dv, uint32_t tint) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i round = _mm_set1_epi16(128);
   const __m128i tintLanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(tint)), zero);
@@ -220,8 +220,8 @@ void TexturedSpanWide(uint8_t* d, int count, const SoftImage& tex, int64_t u, in
         const int wy = int(v >> 8) & 0xFF;
         topWeight = _mm_set1_epi16(short(256 - wy)), bottomWeight = _mm_set1_epi16(short(wy));
       }
-      __m128i col = _mm_add_epi16(_mm_mullo_epi16(top, topWeight),
-                                  _mm_mullo_epi16(bottom, bottomWeight));
+      __m128i col =
+          _mm_add_epi16(_mm_mullo_epi16(top, topWeight), _mm_mullo_epi16(bottom, bottomWeight));
       col = _mm_srli_epi16(_mm_add_epi16(col, round), 8);
       col = _mm_mullo_epi16(
           col, _mm_set_epi16(short(wx), short(wx), short(wx), short(wx), short(256 - wx),
@@ -264,6 +264,53 @@ void TexturedSpan(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_
   for (int i = 0; i < count; ++i, d += 4, u += du, v += dv) {
     uint32_t t = nearest ? TexelAt(tex, int(u >> 16), int(v >> 16)) : Bilinear(tex, u, v);
     Store(d, Over(Modulate(t, tint), Load(d)));
+  }
+}
+#endif
+
+// A span of colours changing along it (a line's gradient), untextured. c and dc: r, g, b, a in
+// 16.16 fixed point (0..255) at the first pixel and their steps a pixel.
+#if defined(__SSE2__)
+void GradientSpan(uint8_t* d, int count, const int32_t c[4], const int32_t dc[4]) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i round = _mm_set1_epi16(128);
+  const __m128i colourLanes = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
+  const __m128i alphaOne = _mm_set_epi16(0, 0, 0, 0, 255, 0, 0, 0);
+  __m128i colour = _mm_set_epi32(c[3], c[2], c[1], c[0]);
+  const __m128i step = _mm_set_epi32(dc[3], dc[2], dc[1], dc[0]);
+  for (int i = 0; i < count; ++i, d += 4, colour = _mm_add_epi32(colour, step)) {
+    // To bytes, clamped to 0..255 by the saturating packs, then back to four 16-bit lanes.
+    __m128i whole = _mm_packs_epi32(_mm_srai_epi32(colour, 16), zero);
+    __m128i src = _mm_unpacklo_epi8(_mm_packus_epi16(whole, zero), zero);
+    const int a = _mm_extract_epi16(src, 3);
+    if (a == 0) continue;
+    if (a == 255) {
+      const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(src, zero));
+      std::memcpy(d, &packed, 4);
+      continue;
+    }
+    const __m128i source = _mm_or_si128(_mm_and_si128(src, colourLanes), alphaOne);
+    int dstWord;
+    std::memcpy(&dstWord, d, 4);
+    const __m128i dst = _mm_unpacklo_epi8(_mm_cvtsi32_si128(dstWord), zero);
+    __m128i out = _mm_add_epi16(_mm_mullo_epi16(source, _mm_set1_epi16(short(a))),
+                                _mm_mullo_epi16(dst, _mm_set1_epi16(short(255 - a))));
+    out = _mm_add_epi16(out, round);
+    out = _mm_srli_epi16(_mm_add_epi16(out, _mm_srli_epi16(out, 8)), 8);
+    const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(out, zero));
+    std::memcpy(d, &packed, 4);
+  }
+}
+#else
+void GradientSpan(uint8_t* d, int count, const int32_t c[4], const int32_t dc[4]) {
+  int64_t v[4] = {c[0], c[1], c[2], c[3]};
+  for (int i = 0; i < count; ++i, d += 4) {
+    uint32_t m = 0;
+    for (int k = 0; k < 4; ++k) {
+      m |= uint32_t(std::clamp<int64_t>(v[k] >> 16, 0, 255)) << (8 * k);
+      v[k] += dc[k];
+    }
+    Store(d, Over(m, Load(d)));
   }
 }
 #endif
@@ -465,11 +512,18 @@ void DrawConvex(SoftImage& target, const ClipBox& clip, const Vertex* const* cor
       }
     }
     // The general case: colours and texture coordinates stepped across the span in fixed point.
-    int64_t c[4] = {}, dc[4] = {};
+    int32_t c[4] = {}, dc[4] = {};
     if (!uniform) {
       for (int k = 0; k < 4; ++k) {
-        c[k] = int64_t(color[k].At(px, py, fx[0], fy[0]) * 65536.0f) + 32768;
-        dc[k] = int64_t(color[k].dx * 65536.0f);
+        // Within a byte or so of 0..255 inside the triangle; clamped in case of a wild plane.
+        c[k] =
+            int32_t(std::clamp(color[k].At(px, py, fx[0], fy[0]), -1000.0f, 1000.0f) * 65536.0f) +
+            32768;
+        dc[k] = int32_t(std::clamp(color[k].dx, -1000.0f, 1000.0f) * 65536.0f);
+      }
+      if (!texture) {
+        GradientSpan(d, count, c, dc);
+        continue;
       }
     }
     int64_t u = 0, uStep = 0, w = 0, wStep = 0;
@@ -489,7 +543,7 @@ void DrawConvex(SoftImage& target, const ClipBox& clip, const Vertex* const* cor
         // which stalls on every pixel.
         m = 0;
         for (int k = 0; k < 4; ++k) {
-          m |= uint32_t(std::clamp<int64_t>(c[k] >> 16, 0, 255)) << (8 * k);
+          m |= uint32_t(std::clamp(c[k] >> 16, 0, 255)) << (8 * k);
           c[k] += dc[k];
         }
       }
