@@ -310,6 +310,36 @@ TEST(SoftRaster, TexturesAreCopiedAtTheirSizeAndFilteredWhenScaled) {
   }
 }
 
+// Texels of every alpha, tinted and blended over a colour: each pixel as the formula says.
+TEST(SoftRaster, TranslucentTexelsTintAndBlendOneByOne) {
+  SoftImage tex;
+  tex.Resize(9, 1);
+  const int alphas[9] = {0, 1, 64, 127, 128, 200, 254, 255, 90};
+  for (int x = 0; x < 9; ++x) {
+    uint8_t* p = &tex.pixels[x * 4];
+    p[0] = uint8_t(20 * x), p[1] = 255, p[2] = uint8_t(250 - 25 * x), p[3] = uint8_t(alphas[x]);
+  }
+  const Color tint{1, 0.5f, 1, 1};  // green halved: 128 / 255
+  SoftImage image = Blank(12, 3, {0, 0, 1, 1});
+  DrawQuad(image, {1, 1}, {9, 1}, 0, tint, &tex);
+  auto div255 = [](int v) { return (v + 127) / 255; };
+  for (int x = 0; x < 9; ++x) {
+    SCOPED_TRACE(x);
+    const int a = alphas[x];
+    const int src[3] = {20 * x, div255(255 * 128), 250 - 25 * x};
+    const int dst[3] = {0, 0, 255};
+    Px want{div255(src[0] * a + dst[0] * (255 - a)), div255(src[1] * a + dst[1] * (255 - a)),
+            div255(src[2] * a + dst[2] * (255 - a)), 255};
+    Px got = At(image, 1 + x, 1);
+    EXPECT_NEAR(got.r, want.r, 1);
+    EXPECT_NEAR(got.g, want.g, 1);
+    EXPECT_NEAR(got.b, want.b, 1);
+    EXPECT_EQ(got.a, 255);
+  }
+  EXPECT_EQ(At(image, 0, 1), (Px{0, 0, 255, 255}));  // beside the quad
+  EXPECT_EQ(At(image, 10, 1), (Px{0, 0, 255, 255}));
+}
+
 TEST(SoftRaster, ColoursFollowTheVertices) {
   // A vertical gradient (one colour a row) and a horizontal one (a colour a pixel).
   SoftImage image = Blank(64, 64);

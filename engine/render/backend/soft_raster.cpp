@@ -93,6 +93,27 @@ inline uint32_t LerpPixel(uint32_t p, uint32_t q, uint32_t w) {
   return rb | (ga << 8);
 }
 
+#if defined(__SSE2__)
+// Four pixels in a register, spread to two registers of 16-bit lanes for the arithmetic.
+
+// x / 255 rounded on every lane, for lanes up to 255 * 255.
+inline __m128i Div255Wide(__m128i x) {
+  x = _mm_add_epi16(x, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Source over destination for two pixels in 16-bit lanes, each with its own alpha; exact at
+// alpha 0 and 255, so no branch is needed for them.
+inline __m128i OverWide(__m128i src, __m128i dst) {
+  const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
+  const __m128i colours = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+  const __m128i alphaOne = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+  const __m128i s = _mm_or_si128(_mm_and_si128(src, colours), alphaOne);
+  const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  return Div255Wide(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(dst, ia)));
+}
+#endif
+
 void BlendSpanSolid(uint8_t* d, int count, uint32_t color) {
   const uint32_t a = color >> 24;
   if (a == 255) {
@@ -102,7 +123,26 @@ void BlendSpanSolid(uint8_t* d, int count, uint32_t color) {
   const uint32_t ia = 255 - a;
   const uint32_t rb = (color & kLanes) * a;
   const uint32_t ga = (((color >> 8) & 0xFFu) | 0x00FF0000u) * a;
-  for (int i = 0; i < count; ++i, d += 4) {
+  int i = 0;
+#if defined(__SSE2__)
+  {
+    const __m128i zero = _mm_setzero_si128();
+    // The source times its alpha (alpha lane: 255 * a), for two pixels.
+    const __m128i src = _mm_mullo_epi16(
+        _mm_unpacklo_epi8(_mm_set1_epi32(int((color & 0x00FFFFFFu) | 0xFF000000u)), zero),
+        _mm_set1_epi16(short(a)));
+    const __m128i inverse = _mm_set1_epi16(short(ia));
+    for (; i + 4 <= count; i += 4, d += 16) {
+      const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+      const __m128i lo =
+          Div255Wide(_mm_add_epi16(src, _mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), inverse)));
+      const __m128i hi =
+          Div255Wide(_mm_add_epi16(src, _mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), inverse)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+    }
+  }
+#endif
+  for (; i < count; ++i, d += 4) {
     const uint32_t dst = Load(d);
     Store(d, Div255Lanes(rb + (dst & kLanes) * ia) |
                  (Div255Lanes(ga + ((dst >> 8) & kLanes) * ia) << 8));
@@ -249,8 +289,43 @@ void TexturedSpanWide(uint8_t* d, int count, const SoftImage& tex, int64_t u, in
   }
 }
 
+// Texel for texel along one texture row starting at texel (x, y): text and sprites shown at
+// their own size. Four at a time where the row has them; clamped one by one past its ends.
+void TexelSpanWide(uint8_t* d, int count, const SoftImage& tex, int x, int y, uint32_t tint) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alphaBytes = _mm_set1_epi32(int(0xFF000000u));
+  const bool tinted = tint != 0xFFFFFFFFu;
+  const __m128i tintLanes = _mm_unpacklo_epi8(_mm_set1_epi32(int(tint)), zero);
+  const uint8_t* row = &tex.pixels[size_t(std::clamp(y, 0, tex.height - 1)) * tex.width * 4];
+  auto one = [&](int i) {
+    const uint32_t t = Load(row + size_t(std::clamp(x + i, 0, tex.width - 1)) * 4);
+    Store(d + 4 * i, Over(Modulate(t, tint), Load(d + 4 * i)));
+  };
+  int i = 0;
+  for (; i < count && x + i < 0; ++i) one(i);
+  const int inside = std::min(count, tex.width - x);  // pixels whose texel is in the row
+  for (; i + 4 <= inside; i += 4) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + size_t(x + i) * 4));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(t, alphaBytes), zero)) == 0xFFFF)
+      continue;  // four clear texels: a glyph's margins
+    uint8_t* out = d + 4 * i;
+    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    __m128i lo = _mm_unpacklo_epi8(t, zero), hi = _mm_unpackhi_epi8(t, zero);
+    if (tinted) {
+      lo = Div255Wide(_mm_mullo_epi16(lo, tintLanes));
+      hi = Div255Wide(_mm_mullo_epi16(hi, tintLanes));
+    }
+    lo = OverWide(lo, _mm_unpacklo_epi8(dst, zero));
+    hi = OverWide(hi, _mm_unpackhi_epi8(dst, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
+  }
+  for (; i < count; ++i) one(i);
+}
+
 void TexturedSpan(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_t v, int64_t du,
                   int64_t dv, uint32_t tint, bool nearest) {
+  if (nearest && dv == 0 && du == 1 << 16)
+    return TexelSpanWide(d, count, tex, int(u >> 16), int(v >> 16), tint);
   if (nearest) {
     if (dv == 0) return TexturedSpanWide<true, true>(d, count, tex, u, v, du, dv, tint);
     return TexturedSpanWide<true, false>(d, count, tex, u, v, du, dv, tint);
