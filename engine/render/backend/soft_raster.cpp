@@ -322,6 +322,84 @@ void TexelSpanWide(uint8_t* d, int count, const SoftImage& tex, int x, int y, ui
   for (; i < count; ++i) one(i);
 }
 
+// Bilinear along one pair of texture rows (an upright quad), in two passes: the two rows
+// blended once per texel column the span reaches, then each pixel blends two neighbouring
+// columns. Half the work of filtering each pixel from four texels. False when the span reaches
+// too many columns for that to pay (a texture squeezed far down), and nothing is drawn.
+bool FlatBilinearSpan(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_t v, int64_t du,
+                      uint32_t tint) {
+  u -= (1 << 15) - 128, v -= (1 << 15) - 128;  // as Bilinear does
+  const int64_t uLast = u + du * (count - 1);
+  const int first = int(std::min(u, uLast) >> 16), last = int(std::max(u, uLast) >> 16) + 1;
+  const int columns = last - first + 1;
+  if (columns > 2 * count + 8) return false;
+
+  // Each column as four 16-bit lanes; one spare so the last pair can be read whole.
+  static thread_local std::vector<uint16_t> blended;
+  blended.resize(size_t(columns + 1) * 4);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i round = _mm_set1_epi16(128);
+  const size_t pitch = size_t(tex.width) * 4;
+  const int y = int(v >> 16);
+  const uint8_t* row0 = &tex.pixels[size_t(std::clamp(y, 0, tex.height - 1)) * pitch];
+  const uint8_t* row1 = &tex.pixels[size_t(std::clamp(y + 1, 0, tex.height - 1)) * pitch];
+  const int wy = int(v >> 8) & 0xFF;
+  const __m128i topWeight = _mm_set1_epi16(short(256 - wy)),
+                bottomWeight = _mm_set1_epi16(short(wy));
+  for (int c = 0; c < columns; c += 2) {
+    const int x = first + c;
+    __m128i top, bottom;  // columns x and x + 1
+    if (x >= 0 && x + 1 < tex.width) {
+      top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + size_t(x) * 4));
+      bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + size_t(x) * 4));
+    } else {  // past the edges, clamped
+      const size_t xa = size_t(std::clamp(x, 0, tex.width - 1)) * 4;
+      const size_t xb = size_t(std::clamp(x + 1, 0, tex.width - 1)) * 4;
+      top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(Load(row0 + xa))),
+                               _mm_cvtsi32_si128(int(Load(row0 + xb))));
+      bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(Load(row1 + xa))),
+                                  _mm_cvtsi32_si128(int(Load(row1 + xb))));
+    }
+    __m128i col = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), topWeight),
+                                _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), bottomWeight));
+    col = _mm_srli_epi16(_mm_add_epi16(col, round), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&blended[size_t(c) * 4]), col);
+  }
+
+  const bool tinted = tint != 0xFFFFFFFFu;
+  const __m128i tintLanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(tint)), zero);
+  const __m128i colourLanes = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
+  const __m128i alphaOne = _mm_set_epi16(0, 0, 0, 0, 255, 0, 0, 0);
+  for (int i = 0; i < count; ++i, d += 4, u += du) {
+    const int64_t at = (u >> 16) - first;
+    const __m128i pair =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&blended[size_t(at) * 4]));
+    const __m128i w = _mm_set1_epi16(short(int(u >> 8) & 0xFF));
+    const __m128i weighted =
+        _mm_mullo_epi16(pair, _mm_unpacklo_epi64(_mm_sub_epi16(_mm_set1_epi16(256), w), w));
+    __m128i src = _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), round), 8);
+    if (tinted) src = Div255Wide(_mm_mullo_epi16(src, tintLanes));
+    const int a = _mm_extract_epi16(src, 3);
+    if (a == 0) continue;
+    if (a == 255) {
+      const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(src, zero));
+      std::memcpy(d, &packed, 4);
+      continue;
+    }
+    const __m128i source = _mm_or_si128(_mm_and_si128(src, colourLanes), alphaOne);
+    int dstWord;
+    std::memcpy(&dstWord, d, 4);
+    const __m128i dst = _mm_unpacklo_epi8(_mm_cvtsi32_si128(dstWord), zero);
+    const __m128i out =
+        Div255Wide(_mm_add_epi16(_mm_mullo_epi16(source, _mm_set1_epi16(short(a))),
+                                 _mm_mullo_epi16(dst, _mm_set1_epi16(short(255 - a)))));
+    const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(out, zero));
+    std::memcpy(d, &packed, 4);
+  }
+  return true;
+}
+
 void TexturedSpan(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_t v, int64_t du,
                   int64_t dv, uint32_t tint, bool nearest) {
   if (nearest && dv == 0 && du == 1 << 16)
@@ -330,10 +408,91 @@ void TexturedSpan(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_
     if (dv == 0) return TexturedSpanWide<true, true>(d, count, tex, u, v, du, dv, tint);
     return TexturedSpanWide<true, false>(d, count, tex, u, v, du, dv, tint);
   }
-  if (dv == 0) return TexturedSpanWide<false, true>(d, count, tex, u, v, du, dv, tint);
+  if (dv == 0) {
+    if (FlatBilinearSpan(d, count, tex, u, v, du, tint)) return;
+    return TexturedSpanWide<false, true>(d, count, tex, u, v, du, dv, tint);
+  }
   TexturedSpanWide<false, false>(d, count, tex, u, v, du, dv, tint);
 }
 #else
+// Bilinear along one pair of texture rows (an upright quad), in two passes: the two rows
+// blended once per texel column the span reaches, then each pixel blends two neighbouring
+// columns. Half the work of filtering each pixel from four texels. False when the span reaches
+// too many columns for that to pay (a texture squeezed far down), and nothing is drawn.
+bool FlatBilinearSpan(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_t v, int64_t du,
+                      uint32_t tint) {
+  u -= (1 << 15) - 128, v -= (1 << 15) - 128;  // as Bilinear does
+  const int64_t uLast = u + du * (count - 1);
+  const int first = int(std::min(u, uLast) >> 16), last = int(std::max(u, uLast) >> 16) + 1;
+  const int columns = last - first + 1;
+  if (columns > 2 * count + 8) return false;
+
+  // Each column as four 16-bit lanes; one spare so the last pair can be read whole.
+  static thread_local std::vector<uint16_t> blended;
+  blended.resize(size_t(columns + 1) * 4);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i round = _mm_set1_epi16(128);
+  const size_t pitch = size_t(tex.width) * 4;
+  const int y = int(v >> 16);
+  const uint8_t* row0 = &tex.pixels[size_t(std::clamp(y, 0, tex.height - 1)) * pitch];
+  const uint8_t* row1 = &tex.pixels[size_t(std::clamp(y + 1, 0, tex.height - 1)) * pitch];
+  const int wy = int(v >> 8) & 0xFF;
+  const __m128i topWeight = _mm_set1_epi16(short(256 - wy)),
+                bottomWeight = _mm_set1_epi16(short(wy));
+  for (int c = 0; c < columns; c += 2) {
+    const int x = first + c;
+    __m128i top, bottom;  // columns x and x + 1
+    if (x >= 0 && x + 1 < tex.width) {
+      top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + size_t(x) * 4));
+      bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + size_t(x) * 4));
+    } else {  // past the edges, clamped
+      const size_t xa = size_t(std::clamp(x, 0, tex.width - 1)) * 4;
+      const size_t xb = size_t(std::clamp(x + 1, 0, tex.width - 1)) * 4;
+      top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(Load(row0 + xa))),
+                               _mm_cvtsi32_si128(int(Load(row0 + xb))));
+      bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(Load(row1 + xa))),
+                                  _mm_cvtsi32_si128(int(Load(row1 + xb))));
+    }
+    __m128i col = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), topWeight),
+                                _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), bottomWeight));
+    col = _mm_srli_epi16(_mm_add_epi16(col, round), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&blended[size_t(c) * 4]), col);
+  }
+
+  const bool tinted = tint != 0xFFFFFFFFu;
+  const __m128i tintLanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(tint)), zero);
+  const __m128i colourLanes = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
+  const __m128i alphaOne = _mm_set_epi16(0, 0, 0, 0, 255, 0, 0, 0);
+  for (int i = 0; i < count; ++i, d += 4, u += du) {
+    const int64_t at = (u >> 16) - first;
+    const __m128i pair =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&blended[size_t(at) * 4]));
+    const __m128i w = _mm_set1_epi16(short(int(u >> 8) & 0xFF));
+    const __m128i weighted =
+        _mm_mullo_epi16(pair, _mm_unpacklo_epi64(_mm_sub_epi16(_mm_set1_epi16(256), w), w));
+    __m128i src = _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), round), 8);
+    if (tinted) src = Div255Wide(_mm_mullo_epi16(src, tintLanes));
+    const int a = _mm_extract_epi16(src, 3);
+    if (a == 0) continue;
+    if (a == 255) {
+      const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(src, zero));
+      std::memcpy(d, &packed, 4);
+      continue;
+    }
+    const __m128i source = _mm_or_si128(_mm_and_si128(src, colourLanes), alphaOne);
+    int dstWord;
+    std::memcpy(&dstWord, d, 4);
+    const __m128i dst = _mm_unpacklo_epi8(_mm_cvtsi32_si128(dstWord), zero);
+    const __m128i out =
+        Div255Wide(_mm_add_epi16(_mm_mullo_epi16(source, _mm_set1_epi16(short(a))),
+                                 _mm_mullo_epi16(dst, _mm_set1_epi16(short(255 - a)))));
+    const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(out, zero));
+    std::memcpy(d, &packed, 4);
+  }
+  return true;
+}
+
 void TexturedSpan(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_t v, int64_t du,
                   int64_t dv, uint32_t tint, bool nearest) {
   for (int i = 0; i < count; ++i, d += 4, u += du, v += dv) {
