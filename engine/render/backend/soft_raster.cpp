@@ -563,9 +563,17 @@ struct Plane {
 // an add and a compare, stays exact, and two triangles sharing the edge agree to the pixel.
 class EdgeWalk {
  public:
-  EdgeWalk() = default;
+  EdgeWalk() {}  // left unset: a triangle's array of them is filled before use, every pixel row
   // From a to b (sub-pixels); cy: the first row's centre. top-left: centres on it are inside.
-  EdgeWalk(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cy) {
+  EdgeWalk(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cy)
+      : side_(Side::Flat),
+        rise_(0),
+        value_(0),
+        divisor_(1),
+        quotient_(0),
+        remainder_(0),
+        riseQuotient_(0),
+        riseRemainder_(0) {
     const int64_t dx = bx - ax, dy = by - ay;
     const int64_t bias = (dy < 0 || (dy == 0 && dx > 0)) ? 0 : 1;
     const int64_t at = dx * (cy - ay) - dy * (kHalf - ax);
@@ -580,16 +588,20 @@ class EdgeWalk {
       const int64_t n = bias - at;
       quotient_ = CeilDiv(n, step);
       remainder_ = quotient_ * step - n;
-      riseQuotient_ = FloorDiv(rise_, step);
-      riseRemainder_ = rise_ - riseQuotient_ * step;
+      if (rise_ != 0) {  // an upright edge moves not at all
+        riseQuotient_ = FloorDiv(rise_, step);
+        riseRemainder_ = rise_ - riseQuotient_ * step;
+      }
     } else {  // inside up to i = floor((at - bias) / -step)
       side_ = Side::Right;
       divisor_ = -step;
       const int64_t m = at - bias;
       quotient_ = FloorDiv(m, divisor_);
       remainder_ = m - quotient_ * divisor_;
-      riseQuotient_ = FloorDiv(rise_, divisor_);
-      riseRemainder_ = rise_ - riseQuotient_ * divisor_;
+      if (rise_ != 0) {
+        riseQuotient_ = FloorDiv(rise_, divisor_);
+        riseRemainder_ = rise_ - riseQuotient_ * divisor_;
+      }
     }
   }
 
@@ -627,11 +639,11 @@ class EdgeWalk {
 
  private:
   enum class Side : uint8_t { Flat, Left, Right };
-  Side side_ = Side::Flat;
-  int64_t rise_ = 0;
-  int64_t value_ = 0;
-  int64_t divisor_ = 1, quotient_ = 0, remainder_ = 0;
-  int64_t riseQuotient_ = 0, riseRemainder_ = 0;
+  Side side_;
+  int64_t rise_;
+  int64_t value_;
+  int64_t divisor_, quotient_, remainder_;
+  int64_t riseQuotient_, riseRemainder_;
 };
 
 // A triangle, or a parallelogram that two triangles of one quad make (the same pixels, one
@@ -666,7 +678,7 @@ void DrawConvex(SoftImage& target, const ClipBox& clip, const Vertex* const* cor
 
   EdgeWalk edges[4];
   for (int k = 0; k < count; ++k) {
-    int a = k, b = (k + 1) % count;
+    int a = k, b = k + 1 < count ? k + 1 : 0;
     edges[k] = EdgeWalk(X[a], Y[a], X[b], Y[b], int64_t(j0) * kSub + kHalf);
   }
 
