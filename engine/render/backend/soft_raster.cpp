@@ -185,113 +185,26 @@ inline uint32_t Bilinear(const SoftImage& tex, int64_t u, int64_t v) {
 }
 
 // A span of one texture under one tint: the bulk of a frame's sprites and text. u, v and their
-// steps a pixel are 16.16 texels; `nearest` picks the texel under each centre instead of
-// filtering.
+// steps a pixel are 16.16 texels. `nearest`: the texture is shown at its own size (du one texel,
+// dv none) and each pixel takes the texel under its centre; otherwise it is filtered.
 #if defined(__SSE2__)
-// Each pixel widened to four 16-bit lanes, so filtering, tint and blend are a few instructions.
-// kFlatRows: v does not change along the span (an upright quad), so the two texture rows and
-// their weight are found once.
-template <bool kNearest, bool kFlatRows>
-void TexturedSpanWide(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_t v, int64_t du,
-                      int64_t dv, uint32_t tint) {
+// One pixel, as four 16-bit lanes, over the pixel at d.
+inline void StoreOver(uint8_t* d, __m128i src) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i round = _mm_set1_epi16(128);
-  const __m128i tintLanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(tint)), zero);
-  const bool tinted = tint != 0xFFFFFFFFu;
-  const __m128i colourLanes = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
-  const __m128i alphaOne = _mm_set_epi16(0, 0, 0, 0, 255, 0, 0, 0);
-  const __m128i alphaBytes = _mm_set1_epi32(int(0xFF000000u));
-  const size_t pitch = size_t(tex.width) * 4;
-  // x / 255 rounded on every lane, for lanes up to 255 * 255.
-  auto div255 = [&](__m128i x) {
-    x = _mm_add_epi16(x, round);
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-  };
-  if (!kNearest) u -= (1 << 15) - 128, v -= (1 << 15) - 128;  // as Bilinear does
-  // The rows for kFlatRows.
-  const int flatY = int(v >> 16);
-  const uint8_t* row0 = &tex.pixels[size_t(std::clamp(flatY, 0, tex.height - 1)) * pitch];
-  const uint8_t* row1 = &tex.pixels[size_t(std::clamp(flatY + 1, 0, tex.height - 1)) * pitch];
-  const int flatWy = int(v >> 8) & 0xFF;
-  const __m128i flatTopWeight = _mm_set1_epi16(short(256 - flatWy));
-  const __m128i flatBottomWeight = _mm_set1_epi16(short(flatWy));
-  for (int i = 0; i < count; ++i, d += 4, u += du) {
-    const int x = int(u >> 16);
-    __m128i src;
-    if (kNearest) {
-      const int y = kFlatRows ? flatY : int(v >> 16);
-      src = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(TexelAt(tex, x, y))), zero);
-    } else {
-      __m128i top, bottom;  // two texels side by side, each as four lanes
-      if (kFlatRows) {
-        if (unsigned(x) < unsigned(tex.width - 1)) {
-          top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + size_t(x) * 4));
-          bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + size_t(x) * 4));
-        } else {  // at the edges, clamped
-          const size_t xa = size_t(std::clamp(x, 0, tex.width - 1)) * 4;
-          const size_t xb = size_t(std::clamp(x + 1, 0, tex.width - 1)) * 4;
-          top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(Load(row0 + xa))),
-                                   _mm_cvtsi32_si128(int(Load(row0 + xb))));
-          bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(Load(row1 + xa))),
-                                      _mm_cvtsi32_si128(int(Load(row1 + xb))));
-        }
-      } else {
-        const int y = int(v >> 16);
-        if (unsigned(x) < unsigned(tex.width - 1) && unsigned(y) < unsigned(tex.height - 1)) {
-          const uint8_t* p = &tex.pixels[size_t(y) * pitch + size_t(x) * 4];
-          top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-          bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + pitch));
-        } else {  // at the edges, clamped
-          top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(TexelAt(tex, x, y))),
-                                   _mm_cvtsi32_si128(int(TexelAt(tex, x + 1, y))));
-          bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(TexelAt(tex, x, y + 1))),
-                                      _mm_cvtsi32_si128(int(TexelAt(tex, x + 1, y + 1))));
-        }
-      }
-      const __m128i alphas = _mm_and_si128(_mm_or_si128(top, bottom), alphaBytes);
-      if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, zero)) == 0xFFFF) {
-        if (!kFlatRows) v += dv;
-        continue;  // all four clear: so is any blend of them
-      }
-      const int wx = int(u >> 8) & 0xFF;
-      top = _mm_unpacklo_epi8(top, zero), bottom = _mm_unpacklo_epi8(bottom, zero);
-      __m128i topWeight = flatTopWeight, bottomWeight = flatBottomWeight;
-      if (!kFlatRows) {
-        const int wy = int(v >> 8) & 0xFF;
-        topWeight = _mm_set1_epi16(short(256 - wy)), bottomWeight = _mm_set1_epi16(short(wy));
-      }
-      __m128i col =
-          _mm_add_epi16(_mm_mullo_epi16(top, topWeight), _mm_mullo_epi16(bottom, bottomWeight));
-      col = _mm_srli_epi16(_mm_add_epi16(col, round), 8);
-      col = _mm_mullo_epi16(
-          col, _mm_set_epi16(short(wx), short(wx), short(wx), short(wx), short(256 - wx),
-                             short(256 - wx), short(256 - wx), short(256 - wx)));
-      src = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(col, _mm_srli_si128(col, 8)), round), 8);
-    }
-    if (!kFlatRows) v += dv;
-    if (tinted) src = div255(_mm_mullo_epi16(src, tintLanes));
-    const int a = _mm_extract_epi16(src, 3);
-    if (a == 0) continue;
-    if (a == 255) {
-      const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(src, zero));
-      std::memcpy(d, &packed, 4);
-      continue;
-    }
-    // Source over: the alpha lane takes 255 * a so it follows the colours' formula.
-    const __m128i source = _mm_or_si128(_mm_and_si128(src, colourLanes), alphaOne);
-    int dstWord;
-    std::memcpy(&dstWord, d, 4);
-    const __m128i dst = _mm_unpacklo_epi8(_mm_cvtsi32_si128(dstWord), zero);
-    const __m128i out = div255(_mm_add_epi16(_mm_mullo_epi16(source, _mm_set1_epi16(short(a))),
-                                             _mm_mullo_epi16(dst, _mm_set1_epi16(short(255 - a)))));
-    const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(out, zero));
-    std::memcpy(d, &packed, 4);
+  const int a = _mm_extract_epi16(src, 3);
+  if (a == 0) return;
+  if (a != 255) {
+    int dst;
+    std::memcpy(&dst, d, 4);
+    src = OverWide(src, _mm_unpacklo_epi8(_mm_cvtsi32_si128(dst), zero));
   }
+  const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(src, zero));
+  std::memcpy(d, &packed, 4);
 }
 
 // Texel for texel along one texture row starting at texel (x, y): text and sprites shown at
 // their own size. Four at a time where the row has them; clamped one by one past its ends.
-void TexelSpanWide(uint8_t* d, int count, const SoftImage& tex, int x, int y, uint32_t tint) {
+void TexelSpan(uint8_t* d, int count, const SoftImage& tex, int x, int y, uint32_t tint) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i alphaBytes = _mm_set1_epi32(int(0xFF000000u));
   const bool tinted = tint != 0xFFFFFFFFu;
@@ -322,177 +235,114 @@ void TexelSpanWide(uint8_t* d, int count, const SoftImage& tex, int x, int y, ui
   for (; i < count; ++i) one(i);
 }
 
+// Two texels side by side (x and x + 1 of row y), each as four 16-bit lanes; clamped at the
+// texture's edges.
+inline __m128i TexelPair(const SoftImage& tex, int x, int y) {
+  const __m128i zero = _mm_setzero_si128();
+  if (unsigned(x) < unsigned(tex.width - 1) && unsigned(y) < unsigned(tex.height)) {
+    const uint8_t* p = &tex.pixels[(size_t(y) * tex.width + size_t(x)) * 4];
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+  }
+  return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(TexelAt(tex, x, y))),
+                                              _mm_cvtsi32_si128(int(TexelAt(tex, x + 1, y)))),
+                           zero);
+}
+
+// a * (256 - w) + b * w, rounded, over 256, on every lane; w in 0..255.
+inline __m128i LerpLanes(__m128i a, __m128i b, int w) {
+  const __m128i blend = _mm_add_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(short(256 - w))),
+                                      _mm_mullo_epi16(b, _mm_set1_epi16(short(w))));
+  return _mm_srli_epi16(_mm_add_epi16(blend, _mm_set1_epi16(128)), 8);
+}
+
+// The left texel of a pair (lanes 0-3) blended towards the right one (lanes 4-7) by w / 256.
+inline __m128i LerpPair(__m128i pair, int w) {
+  const __m128i weight = _mm_set1_epi16(short(w));
+  const __m128i weighted =
+      _mm_mullo_epi16(pair, _mm_unpacklo_epi64(_mm_sub_epi16(_mm_set1_epi16(256), weight), weight));
+  return _mm_srli_epi16(
+      _mm_add_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), _mm_set1_epi16(128)), 8);
+}
+
+// Bilinear, any direction (a turned sprite), each pixel from its four texels.
+void BilinearSpan(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_t v, int64_t du,
+                  int64_t dv, uint32_t tint) {
+  const __m128i tintLanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(tint)), _mm_setzero_si128());
+  const bool tinted = tint != 0xFFFFFFFFu;
+  u -= (1 << 15) - 128, v -= (1 << 15) - 128;  // as Bilinear does
+  for (int i = 0; i < count; ++i, d += 4, u += du, v += dv) {
+    const int x = int(u >> 16), y = int(v >> 16);
+    const __m128i top = TexelPair(tex, x, y), bottom = TexelPair(tex, x, y + 1);
+    __m128i src = LerpPair(LerpLanes(top, bottom, int(v >> 8) & 0xFF), int(u >> 8) & 0xFF);
+    if (tinted) src = Div255Wide(_mm_mullo_epi16(src, tintLanes));
+    StoreOver(d, src);
+  }
+}
+
 // Bilinear along one pair of texture rows (an upright quad), in two passes: the two rows
 // blended once per texel column the span reaches, then each pixel blends two neighbouring
-// columns. Half the work of filtering each pixel from four texels. False when the span reaches
-// too many columns for that to pay (a texture squeezed far down), and nothing is drawn.
-bool FlatBilinearSpan(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_t v, int64_t du,
-                      uint32_t tint) {
+// columns, half the work of filtering each pixel from four texels. False, drawing nothing, when
+// the span reaches too many columns for that to pay (a texture squeezed far down).
+bool UprightBilinearSpan(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_t v,
+                         int64_t du, uint32_t tint) {
   u -= (1 << 15) - 128, v -= (1 << 15) - 128;  // as Bilinear does
   const int64_t uLast = u + du * (count - 1);
   const int first = int(std::min(u, uLast) >> 16), last = int(std::max(u, uLast) >> 16) + 1;
   const int columns = last - first + 1;
   if (columns > 2 * count + 8) return false;
 
-  // Each column as four 16-bit lanes; one spare so the last pair can be read whole.
+  // Each column as four 16-bit lanes, written two at a time; one spare for an odd count.
   static thread_local std::vector<uint16_t> blended;
   blended.resize(size_t(columns + 1) * 4);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i round = _mm_set1_epi16(128);
-  const size_t pitch = size_t(tex.width) * 4;
-  const int y = int(v >> 16);
+  // Rows and sizes in locals: the stores below may alias anything, and would make the compiler
+  // fetch them again for every column.
+  const int width = tex.width, y = int(v >> 16), wy = int(v >> 8) & 0xFF;
+  const size_t pitch = size_t(width) * 4;
   const uint8_t* row0 = &tex.pixels[size_t(std::clamp(y, 0, tex.height - 1)) * pitch];
   const uint8_t* row1 = &tex.pixels[size_t(std::clamp(y + 1, 0, tex.height - 1)) * pitch];
-  const int wy = int(v >> 8) & 0xFF;
-  const __m128i topWeight = _mm_set1_epi16(short(256 - wy)),
-                bottomWeight = _mm_set1_epi16(short(wy));
+  uint16_t* out = blended.data();
+  const __m128i zero = _mm_setzero_si128();
   for (int c = 0; c < columns; c += 2) {
     const int x = first + c;
     __m128i top, bottom;  // columns x and x + 1
-    if (x >= 0 && x + 1 < tex.width) {
+    if (x >= 0 && x + 1 < width) {
       top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + size_t(x) * 4));
       bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + size_t(x) * 4));
     } else {  // past the edges, clamped
-      const size_t xa = size_t(std::clamp(x, 0, tex.width - 1)) * 4;
-      const size_t xb = size_t(std::clamp(x + 1, 0, tex.width - 1)) * 4;
+      const size_t xa = size_t(std::clamp(x, 0, width - 1)) * 4;
+      const size_t xb = size_t(std::clamp(x + 1, 0, width - 1)) * 4;
       top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(Load(row0 + xa))),
                                _mm_cvtsi32_si128(int(Load(row0 + xb))));
       bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(Load(row1 + xa))),
                                   _mm_cvtsi32_si128(int(Load(row1 + xb))));
     }
-    __m128i col = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), topWeight),
-                                _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), bottomWeight));
-    col = _mm_srli_epi16(_mm_add_epi16(col, round), 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&blended[size_t(c) * 4]), col);
+    const __m128i both =
+        LerpLanes(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero), wy);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(c) * 4), both);
   }
 
+  const __m128i tintLanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(tint)), _mm_setzero_si128());
   const bool tinted = tint != 0xFFFFFFFFu;
-  const __m128i tintLanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(tint)), zero);
-  const __m128i colourLanes = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
-  const __m128i alphaOne = _mm_set_epi16(0, 0, 0, 0, 255, 0, 0, 0);
   for (int i = 0; i < count; ++i, d += 4, u += du) {
-    const int64_t at = (u >> 16) - first;
-    const __m128i pair =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&blended[size_t(at) * 4]));
-    const __m128i w = _mm_set1_epi16(short(int(u >> 8) & 0xFF));
-    const __m128i weighted =
-        _mm_mullo_epi16(pair, _mm_unpacklo_epi64(_mm_sub_epi16(_mm_set1_epi16(256), w), w));
-    __m128i src = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), round), 8);
+    const size_t at = size_t((u >> 16) - first) * 4;
+    __m128i src =
+        LerpPair(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out + at)), int(u >> 8) & 0xFF);
     if (tinted) src = Div255Wide(_mm_mullo_epi16(src, tintLanes));
-    const int a = _mm_extract_epi16(src, 3);
-    if (a == 0) continue;
-    if (a == 255) {
-      const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(src, zero));
-      std::memcpy(d, &packed, 4);
-      continue;
-    }
-    const __m128i source = _mm_or_si128(_mm_and_si128(src, colourLanes), alphaOne);
-    int dstWord;
-    std::memcpy(&dstWord, d, 4);
-    const __m128i dst = _mm_unpacklo_epi8(_mm_cvtsi32_si128(dstWord), zero);
-    const __m128i out =
-        Div255Wide(_mm_add_epi16(_mm_mullo_epi16(source, _mm_set1_epi16(short(a))),
-                                 _mm_mullo_epi16(dst, _mm_set1_epi16(short(255 - a)))));
-    const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(out, zero));
-    std::memcpy(d, &packed, 4);
+    StoreOver(d, src);
   }
   return true;
 }
 
 void TexturedSpan(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_t v, int64_t du,
                   int64_t dv, uint32_t tint, bool nearest) {
-  if (nearest && dv == 0 && du == 1 << 16)
-    return TexelSpanWide(d, count, tex, int(u >> 16), int(v >> 16), tint);
   if (nearest) {
-    if (dv == 0) return TexturedSpanWide<true, true>(d, count, tex, u, v, du, dv, tint);
-    return TexturedSpanWide<true, false>(d, count, tex, u, v, du, dv, tint);
+    assert(du == 1 << 16 && dv == 0);
+    return TexelSpan(d, count, tex, int(u >> 16), int(v >> 16), tint);
   }
-  if (dv == 0) {
-    if (FlatBilinearSpan(d, count, tex, u, v, du, tint)) return;
-    return TexturedSpanWide<false, true>(d, count, tex, u, v, du, dv, tint);
-  }
-  TexturedSpanWide<false, false>(d, count, tex, u, v, du, dv, tint);
+  if (dv == 0 && UprightBilinearSpan(d, count, tex, u, v, du, tint)) return;
+  BilinearSpan(d, count, tex, u, v, du, dv, tint);
 }
 #else
-// Bilinear along one pair of texture rows (an upright quad), in two passes: the two rows
-// blended once per texel column the span reaches, then each pixel blends two neighbouring
-// columns. Half the work of filtering each pixel from four texels. False when the span reaches
-// too many columns for that to pay (a texture squeezed far down), and nothing is drawn.
-bool FlatBilinearSpan(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_t v, int64_t du,
-                      uint32_t tint) {
-  u -= (1 << 15) - 128, v -= (1 << 15) - 128;  // as Bilinear does
-  const int64_t uLast = u + du * (count - 1);
-  const int first = int(std::min(u, uLast) >> 16), last = int(std::max(u, uLast) >> 16) + 1;
-  const int columns = last - first + 1;
-  if (columns > 2 * count + 8) return false;
-
-  // Each column as four 16-bit lanes; one spare so the last pair can be read whole.
-  static thread_local std::vector<uint16_t> blended;
-  blended.resize(size_t(columns + 1) * 4);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i round = _mm_set1_epi16(128);
-  const size_t pitch = size_t(tex.width) * 4;
-  const int y = int(v >> 16);
-  const uint8_t* row0 = &tex.pixels[size_t(std::clamp(y, 0, tex.height - 1)) * pitch];
-  const uint8_t* row1 = &tex.pixels[size_t(std::clamp(y + 1, 0, tex.height - 1)) * pitch];
-  const int wy = int(v >> 8) & 0xFF;
-  const __m128i topWeight = _mm_set1_epi16(short(256 - wy)),
-                bottomWeight = _mm_set1_epi16(short(wy));
-  for (int c = 0; c < columns; c += 2) {
-    const int x = first + c;
-    __m128i top, bottom;  // columns x and x + 1
-    if (x >= 0 && x + 1 < tex.width) {
-      top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + size_t(x) * 4));
-      bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + size_t(x) * 4));
-    } else {  // past the edges, clamped
-      const size_t xa = size_t(std::clamp(x, 0, tex.width - 1)) * 4;
-      const size_t xb = size_t(std::clamp(x + 1, 0, tex.width - 1)) * 4;
-      top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(Load(row0 + xa))),
-                               _mm_cvtsi32_si128(int(Load(row0 + xb))));
-      bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(Load(row1 + xa))),
-                                  _mm_cvtsi32_si128(int(Load(row1 + xb))));
-    }
-    __m128i col = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), topWeight),
-                                _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), bottomWeight));
-    col = _mm_srli_epi16(_mm_add_epi16(col, round), 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&blended[size_t(c) * 4]), col);
-  }
-
-  const bool tinted = tint != 0xFFFFFFFFu;
-  const __m128i tintLanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(tint)), zero);
-  const __m128i colourLanes = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
-  const __m128i alphaOne = _mm_set_epi16(0, 0, 0, 0, 255, 0, 0, 0);
-  for (int i = 0; i < count; ++i, d += 4, u += du) {
-    const int64_t at = (u >> 16) - first;
-    const __m128i pair =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&blended[size_t(at) * 4]));
-    const __m128i w = _mm_set1_epi16(short(int(u >> 8) & 0xFF));
-    const __m128i weighted =
-        _mm_mullo_epi16(pair, _mm_unpacklo_epi64(_mm_sub_epi16(_mm_set1_epi16(256), w), w));
-    __m128i src = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), round), 8);
-    if (tinted) src = Div255Wide(_mm_mullo_epi16(src, tintLanes));
-    const int a = _mm_extract_epi16(src, 3);
-    if (a == 0) continue;
-    if (a == 255) {
-      const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(src, zero));
-      std::memcpy(d, &packed, 4);
-      continue;
-    }
-    const __m128i source = _mm_or_si128(_mm_and_si128(src, colourLanes), alphaOne);
-    int dstWord;
-    std::memcpy(&dstWord, d, 4);
-    const __m128i dst = _mm_unpacklo_epi8(_mm_cvtsi32_si128(dstWord), zero);
-    const __m128i out =
-        Div255Wide(_mm_add_epi16(_mm_mullo_epi16(source, _mm_set1_epi16(short(a))),
-                                 _mm_mullo_epi16(dst, _mm_set1_epi16(short(255 - a)))));
-    const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(out, zero));
-    std::memcpy(d, &packed, 4);
-  }
-  return true;
-}
-
 void TexturedSpan(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_t v, int64_t du,
                   int64_t dv, uint32_t tint, bool nearest) {
   for (int i = 0; i < count; ++i, d += 4, u += du, v += dv) {
