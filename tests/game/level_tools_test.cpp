@@ -831,7 +831,7 @@ TEST(ShippedLevelsTest, EverySolutionWinsAndNoMissDoes) {
   }
 }
 
-TEST(ShippedLevelsTest, NightlySolverWinsEveryLevel) {
+TEST(ShippedLevelsTest, NightlySolverWinsEveryLevelButTheNotedOnes) {
   const char* nightly = std::getenv("INKFALL_NIGHTLY");
   if (!nightly || std::string(nightly) != "1") GTEST_SKIP() << "set INKFALL_NIGHTLY=1 to run";
   if (!ShippedLevelsThere()) GTEST_SKIP() << "no mode-1 levels under " << kShippedData;
@@ -845,7 +845,14 @@ TEST(ShippedLevelsTest, NightlySolverWinsEveryLevel) {
   for (const LevelEntry& level : ReadCampaign(levels).levels) {
     if (level.levelNumber <= 0) continue;  // the validator reports unlisted levels
     SolveReport r = SolveLevel(session, level, SolverDef{});
-    EXPECT_TRUE(r.hasWinner) << r.Line();
+    // A level the bot is known not to win says why in its file; a level that loses its last
+    // bot winner, or a noted one the bot now wins, is news for the designer either way.
+    json file;
+    std::ifstream(level.file) >> file;
+    if (file.contains("$botCannotWin"))
+      EXPECT_FALSE(r.hasWinner) << r.Line() << ": the bot wins it now; drop its $botCannotWin";
+    else
+      EXPECT_TRUE(r.hasWinner) << r.Line();
     std::cout << r.Line() << "\n";
   }
   SetLogToStderr(true);
