@@ -108,6 +108,8 @@ class JsonReader final : public FieldVisitor {
   void Visit(const char* name, ComponentRefField v) override;
   void Visit(const char* name, TemplateRef& v) override;
   void Visit(const char* name, LazyTemplateRef& v) override;
+  // A template's name into v; false for null (no template).
+  bool ReadTemplateName(const json& j, const std::string& path, TemplateRef& v);
   void Visit(const char* name, MethodBinding& v) override;
   void VisitEnum(const char* name, int& v, const EnumInfo& info) override {
     auto [j, p] = Get(name);
@@ -439,12 +441,8 @@ void JsonReader::Visit(const char* name, ComponentRefField v) {
 void JsonReader::Visit(const char* name, TemplateRef& v) {
   auto [j, p] = Get(name);
   if (!j) return;
-  if (j->is_null()) {
-    v = {};
-    return;
-  }
-  if (!j->is_string()) Fail(p, "expected a template name, got " + TypeText(*j));
-  v.name = j->get<std::string>();
+  v = {};
+  if (!ReadTemplateName(*j, p, v)) return;
   std::string err;
   Object* proto = file_.data().Template(v.name, &err);
   if (!proto) Fail(p, err);
@@ -454,17 +452,19 @@ void JsonReader::Visit(const char* name, TemplateRef& v) {
 void JsonReader::Visit(const char* name, LazyTemplateRef& v) {
   auto [j, p] = Get(name);
   if (!j) return;
-  if (j->is_null()) {
-    v = {};
-    return;
-  }
-  if (!j->is_string()) Fail(p, "expected a template name, got " + TypeText(*j));
   v = {};
-  v.name = j->get<std::string>();
+  if (!ReadTemplateName(*j, p, v)) return;
   if (!SafeName(v.name)) Fail(p, "bad template name \"" + v.name + "\"");
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file_.data().TemplatePath(v.name), ec))
     Fail(p, file_.data().TemplatePath(v.name) + ": no such template file");
+}
+
+bool JsonReader::ReadTemplateName(const json& j, const std::string& p, TemplateRef& v) {
+  if (j.is_null()) return false;
+  if (!j.is_string()) Fail(p, "expected a template name, got " + TypeText(j));
+  v.name = j.get<std::string>();
+  return true;
 }
 
 void JsonReader::Visit(const char* name, MethodBinding& v) {
