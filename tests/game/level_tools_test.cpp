@@ -776,8 +776,9 @@ TEST_F(LevelToolsTest, GalleryPutsEveryLevelInANumberedCellOfOnePng) {
   // Each picture is the game's view, not a flat fill, and each number is printed under it.
   for (const PixelRect& cell : {first, second}) {
     std::set<uint32_t> colours;
-    for (int y = int(cell.y); y < int(cell.Bottom()); y += 3)
-      for (int x = int(cell.x); x < int(cell.Right()); x += 3) colours.insert(sheet.At(x, y));
+    // Every pixel: the figure is small in a thumbnail, and a sparse sample can miss its edges.
+    for (int y = int(cell.y); y < int(cell.Bottom()); ++y)
+      for (int x = int(cell.x); x < int(cell.Right()); ++x) colours.insert(sheet.At(x, y));
     EXPECT_GT(colours.size(), 8u);
     int light = 0;
     for (int y = int(cell.Bottom()); y < int(cell.Bottom()) + def.labelHeight; ++y)
