@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/format.h"
@@ -814,23 +815,30 @@ TEST(ShippedLevelsTest, EveryLevelHoldsWhatItMust) {
   }
 }
 
-TEST(ShippedLevelsTest, EverySolutionWinsAndNoMissDoes) {
+// Taps and strokes are given in world units, so every window shape must play the same; the
+// walls at the screen's edges move in on narrower windows.
+class ShippedLevelsOnWindow : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(ShippedLevelsOnWindow, EverySolutionWinsAndNoMissDoes) {
   if (!ShippedLevelsThere()) GTEST_SKIP() << "no mode-1 levels under " << kShippedData;
   SetLogToStderr(false);
   CheckerDef def;
   def.session.dataDir = kShippedData.string();
+  std::tie(def.session.width, def.session.height) = GetParam();
   CheckReport report = CheckLevels(def);
   SetLogToStderr(true);
   ASSERT_EQ(report.error, "");
   EXPECT_FALSE(report.levels.empty());
-  for (const LevelCheck& c : report.levels) {
-    if (!c.ok() && c.Line().find("not listed in") != std::string::npos) {
-      std::printf("note: %s\n", c.Line().c_str());
-      continue;
-    }
-    EXPECT_TRUE(c.ok()) << c.Line();
-  }
+  for (const LevelCheck& c : report.levels) EXPECT_TRUE(c.ok()) << c.Line();
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, ShippedLevelsOnWindow,
+                         ::testing::Values(std::pair{1280, 720}, std::pair{960, 720},
+                                           std::pair{720, 1280}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.first) + "x" +
+                                  std::to_string(info.param.second);
+                         });
 
 TEST(ShippedLevelsTest, NightlySolverWinsEveryLevelButTheNotedOnes) {
   const char* nightly = std::getenv("INKFALL_NIGHTLY");
