@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "game/dts/level_tools/level_checker.h"
+#include "game/dts/level_tools/tool_args.h"
 
 #ifndef INKFALL_DEFAULT_DATA_DIR
 #define INKFALL_DEFAULT_DATA_DIR "data"
@@ -37,40 +38,25 @@ int Usage(const std::string& why) {
 
 int main(int argc, char** argv) {
   ink::CheckerDef def;
-  def.session.dataDir = INKFALL_DEFAULT_DATA_DIR;
   std::string logFile;
-  std::vector<std::string> typed;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (a == "--data") {
-      if (!value(def.session.dataDir)) return Usage("--data needs a folder");
-    } else if (a == "--scene") {
-      if (!value(def.session.sceneName)) return Usage("--scene needs a name");
-    } else if (a == "--window") {
-      std::string v;
-      int w = 0, h = 0;
-      char tail = 0;
-      if (!value(v) || std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 16 ||
-          h < 16 || w > 8192 || h > 8192)
-        return Usage("--window needs WxH in pixels, e.g. 960x720");
-      def.session.width = w;
-      def.session.height = h;
-    } else if (a == "--log") {
-      if (!value(logFile)) return Usage("--log needs a file");
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage("unknown option " + a);
-    } else {
-      typed.push_back(a);
-    }
-  }
+  const std::vector<ink::ToolOption> own{
+      {"--window", true,
+       [&](const std::string& v) {
+         return std::string(ink::ParseSize(v, 16, 8192, def.session.width, def.session.height)
+                                ? ""
+                                : "--window needs WxH in pixels, e.g. 960x720");
+       }},
+      {"--log", true, [&](const std::string& v) {
+         logFile = v;
+         return std::string();
+       }}};
+  const ink::ToolCommandLine cl =
+      ink::ParseToolArgs(argc, argv, own, INKFALL_DEFAULT_DATA_DIR, def.session.sceneName);
+  if (cl.help) return std::fputs(kUsage, stdout), 0;
+  if (!cl.error.empty()) return Usage(cl.error);
+  def.session.dataDir = cl.dataDir;
+  def.session.sceneName = cl.sceneName;
+  const std::vector<std::string>& typed = cl.words;
   ink::SetLogToStderr(false);
   if (!logFile.empty() && !ink::SetLogFile(logFile)) return Usage("cannot write " + logFile);
 

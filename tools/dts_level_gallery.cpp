@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "game/dts/level_tools/level_gallery.h"
+#include "game/dts/level_tools/tool_args.h"
 
 #ifndef INKFALL_DEFAULT_DATA_DIR
 #define INKFALL_DEFAULT_DATA_DIR "data"
@@ -31,42 +32,29 @@ int Usage(const std::string& why) {
 
 int main(int argc, char** argv) {
   ink::GalleryDef def;
-  def.session.dataDir = INKFALL_DEFAULT_DATA_DIR;
-  std::string out;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&](std::string& v) {
-      if (i + 1 >= argc) return false;
-      v = argv[++i];
-      return true;
-    };
-    std::string v;
-    char tail = 0;
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (a == "--data") {
-      if (!value(def.session.dataDir)) return Usage("--data needs a folder");
-    } else if (a == "--scene") {
-      if (!value(def.session.sceneName)) return Usage("--scene needs a name");
-    } else if (a == "--columns") {
-      if (!value(v) || std::sscanf(v.c_str(), "%d%c", &def.columns, &tail) != 1 ||
-          def.columns < 1 || def.columns > 64)
-        return Usage("--columns needs a number from 1 to 64");
-    } else if (a == "--thumb") {
-      if (!value(v) ||
-          std::sscanf(v.c_str(), "%dx%d%c", &def.thumbWidth, &def.thumbHeight, &tail) != 2 ||
-          def.thumbWidth < 16 || def.thumbHeight < 16 || def.thumbWidth > 2048 ||
-          def.thumbHeight > 2048)
-        return Usage("--thumb needs WxH in px, e.g. 320x180");
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage("unknown option " + a);
-    } else if (out.empty()) {
-      out = a;
-    } else {
-      return Usage("only one output file");
-    }
-  }
+  const std::vector<ink::ToolOption> own{
+      {"--columns", true,
+       [&](const std::string& v) {
+         int n = 0;
+         char tail = 0;
+         if (std::sscanf(v.c_str(), "%d%c", &n, &tail) != 1 || n < 1 || n > 64)
+           return std::string("--columns needs a number from 1 to 64");
+         def.columns = n;
+         return std::string();
+       }},
+      {"--thumb", true, [&](const std::string& v) {
+         return std::string(ink::ParseSize(v, 16, 2048, def.thumbWidth, def.thumbHeight)
+                                ? ""
+                                : "--thumb needs WxH in px, e.g. 320x180");
+       }}};
+  const ink::ToolCommandLine cl =
+      ink::ParseToolArgs(argc, argv, own, INKFALL_DEFAULT_DATA_DIR, def.session.sceneName);
+  if (cl.help) return std::fputs(kUsage, stdout), 0;
+  if (!cl.error.empty()) return Usage(cl.error);
+  if (cl.words.size() > 1) return Usage("only one output file");
+  def.session.dataDir = cl.dataDir;
+  def.session.sceneName = cl.sceneName;
+  const std::string out = cl.words.empty() ? "" : cl.words[0];
   if (out.empty()) return Usage("name the PNG to write");
   def.session.width = def.thumbWidth * 2;
   def.session.height = def.thumbHeight * 2;

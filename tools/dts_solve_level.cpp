@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "game/dts/level_tools/stroke_solver.h"
+#include "game/dts/level_tools/tool_args.h"
 
 #ifndef INKFALL_DEFAULT_DATA_DIR
 #define INKFALL_DEFAULT_DATA_DIR "data"
@@ -39,45 +40,31 @@ int Usage(const std::string& why) {
 
 int main(int argc, char** argv) {
   ink::SessionDef session;
-  session.dataDir = INKFALL_DEFAULT_DATA_DIR;
   ink::SolverDef solver;
   bool all = false, printSolution = false;
-  std::vector<std::string> typed;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
+  auto flag = [](bool& on) {
+    return [&on](const std::string&) {
+      on = true;
+      return std::string();
     };
-    std::string v;
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (a == "--data") {
-      if (!value(session.dataDir)) return Usage("--data needs a folder");
-    } else if (a == "--scene") {
-      if (!value(session.sceneName)) return Usage("--scene needs a name");
-    } else if (a == "--grid") {
-      int c = 0, r = 0;
-      char tail = 0;
-      if (!value(v) || std::sscanf(v.c_str(), "%dx%d%c", &c, &r, &tail) != 2 || c < 1 || r < 1 ||
-          c > 100 || r > 100)
-        return Usage("--grid needs COLSxROWS, e.g. 6x3");
-      solver.columns = c;
-      solver.rows = r;
-    } else if (a == "--first") {
-      solver.stopAtFirstWin = true;
-    } else if (a == "--print-solution") {
-      printSolution = true;
-    } else if (a == "--all") {
-      all = true;
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage("unknown option " + a);
-    } else {
-      typed.push_back(a);
-    }
-  }
+  };
+  const std::vector<ink::ToolOption> own{
+      {"--grid", true,
+       [&](const std::string& v) {
+         return std::string(ink::ParseSize(v, 1, 100, solver.columns, solver.rows)
+                                ? ""
+                                : "--grid needs COLSxROWS, e.g. 6x3");
+       }},
+      {"--first", false, flag(solver.stopAtFirstWin)},
+      {"--print-solution", false, flag(printSolution)},
+      {"--all", false, flag(all)}};
+  const ink::ToolCommandLine cl =
+      ink::ParseToolArgs(argc, argv, own, INKFALL_DEFAULT_DATA_DIR, session.sceneName);
+  if (cl.help) return std::fputs(kUsage, stdout), 0;
+  if (!cl.error.empty()) return Usage(cl.error);
+  session.dataDir = cl.dataDir;
+  session.sceneName = cl.sceneName;
+  const std::vector<std::string>& typed = cl.words;
   if (all == !typed.empty()) return Usage("give either --all or the levels to solve");
   ink::SetLogToStderr(false);
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "game/dts/level_tools/level_validator.h"
+#include "game/dts/level_tools/tool_args.h"
 
 #ifndef INKFALL_DEFAULT_DATA_DIR
 #define INKFALL_DEFAULT_DATA_DIR "data"
@@ -30,28 +31,13 @@ int Usage(const std::string& why) {
 
 int main(int argc, char** argv) {
   ink::ValidatorDef def;
-  def.dataDir = INKFALL_DEFAULT_DATA_DIR;
-  std::vector<std::string> typed;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (a == "--data") {
-      if (!value(def.dataDir)) return Usage("--data needs a folder");
-    } else if (a == "--scene") {
-      if (!value(def.sceneName)) return Usage("--scene needs a name");
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage("unknown option " + a);
-    } else {
-      typed.push_back(a);
-    }
-  }
+  const ink::ToolCommandLine cl =
+      ink::ParseToolArgs(argc, argv, {}, INKFALL_DEFAULT_DATA_DIR, def.sceneName);
+  if (cl.help) return std::fputs(kUsage, stdout), 0;
+  if (!cl.error.empty()) return Usage(cl.error);
+  def.dataDir = cl.dataDir;
+  def.sceneName = cl.sceneName;
+  const std::vector<std::string>& typed = cl.words;
   ink::SetLogToStderr(false);  // the game's own log lines would bury the report
 
   if (!typed.empty()) {
