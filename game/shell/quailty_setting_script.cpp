@@ -42,8 +42,9 @@ void QuailtySettingScript::Start() {
       events->LowQuality();
   }
   QualitySettings::SetQualityLevel(level);
-  Log(Format("Quality level {0} ({1}) for {2} MB", level, QualitySettings::Current().name,
-             megabytes));
+  // The level in use, which a forced level (--quality) keeps whatever the memory picked.
+  Log(Format("Quality level {0} ({1}) for {2} MB", QualitySettings::GetQualityLevel(),
+             QualitySettings::Current().name, megabytes));
 }
 
 }  // namespace ink
