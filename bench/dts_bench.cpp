@@ -56,10 +56,7 @@ struct Session {
       auto store = Store::Open((dir / "progress.db").string());
       store->SetInt("currentLevelNumberDTS", level);
     }
-    AdsSdkDef ads;
-    ads.initDelaySeconds = 0;
-    ads.loadDelaySeconds = 0.01;
-    AdsSdk::Instance().Configure(ads);
+    AdsSdk::Instance().Configure(AdsSdkDef::Quick());
     RunOptions o;
     o.headless = true;
     o.scene = "GameplayDTS";

@@ -53,10 +53,7 @@ class DtsBrokenLevelTest : public ::testing::Test {
     text.replace(at, 15, "\"BoxColider2D\"");
     std::ofstream(dir / "data" / kBroken) << text;
 
-    AdsSdkDef ads;
-    ads.initDelaySeconds = 0;
-    ads.loadDelaySeconds = 0.01;
-    AdsSdk::Instance().Configure(ads);
+    AdsSdk::Instance().Configure(AdsSdkDef::Quick());
   }
   void TearDown() override {
     runner.reset();

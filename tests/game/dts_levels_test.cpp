@@ -59,10 +59,7 @@ class Play {
       for (const auto& [key, value] : keys) store->SetInt(key, value);
     }
     // The ads stand-in loads in real time; a short load keeps the headless clock from waiting.
-    AdsSdkDef ads;
-    ads.initDelaySeconds = 0;
-    ads.loadDelaySeconds = 0.01;
-    AdsSdk::Instance().Configure(ads);
+    AdsSdk::Instance().Configure(AdsSdkDef::Quick());
 
     RunOptions o;
     o.headless = true;

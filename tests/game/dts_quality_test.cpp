@@ -134,10 +134,7 @@ Outcome PlaySolution(int level, int quality) {
     auto store = Store::Open((dir / "progress.db").string());
     store->SetInt("currentLevelNumberDTS", level);
   }
-  AdsSdkDef ads;
-  ads.initDelaySeconds = 0;
-  ads.loadDelaySeconds = 0.01;
-  AdsSdk::Instance().Configure(ads);
+  AdsSdk::Instance().Configure(AdsSdkDef::Quick());
   char name[64];
   std::snprintf(name, sizeof name, "levels/dts/level_%02d.solution.txt", level);
   RunOptions o;

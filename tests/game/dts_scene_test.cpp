@@ -109,9 +109,7 @@ class DtsSceneTest : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     // Quick ads: a rewarded video plays for a tenth of a second and closes itself.
-    AdsSdkDef ads;
-    ads.initDelaySeconds = 0;
-    ads.loadDelaySeconds = 0.01;
+    AdsSdkDef ads = AdsSdkDef::Quick();
     ads.videoSeconds = 0.1;
     ads.autoCloseSeconds = 0;
     AdsSdk::Instance().Configure(ads);

@@ -47,9 +47,7 @@ class MenuScenario : public ::testing::Test {
     options.userDir = (dir / "user").string();
     // Quick loads, half-second videos that close themselves at the end.
     AdsSdk::Instance().Reset();
-    AdsSdkDef ads;
-    ads.initDelaySeconds = 0;
-    ads.loadDelaySeconds = 0.01;
+    AdsSdkDef ads = AdsSdkDef::Quick();
     ads.videoSeconds = 0.5;
     ads.autoCloseSeconds = 0;
     AdsSdk::Instance().Configure(ads);

@@ -207,9 +207,7 @@ TEST_F(PauseAudioTest, PanelShownByAPlainSwitchFreezesTheGameButNotItsSounds) {
 }
 
 TEST_F(PauseAudioTest, PlatformOverlaysHoldTheSoundsWhileTheyAreUp) {
-  AdsSdkDef ads;
-  ads.initDelaySeconds = 0;
-  ads.loadDelaySeconds = 0.01;
+  AdsSdkDef ads = AdsSdkDef::Quick();
   ads.videoSeconds = 0.2;
   ads.autoCloseSeconds = 0.05;
   AdsSdk::Instance().Configure(ads);
@@ -268,10 +266,7 @@ TEST(PauseAudioInTheGame, EscapeHoldsTheMusicWhileThePanelsButtonsStillClick) {
       fs::temp_directory_path() / ("inkfall-pause-audio-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  AdsSdkDef ads;
-  ads.initDelaySeconds = 0;
-  ads.loadDelaySeconds = 0.01;
-  AdsSdk::Instance().Configure(ads);
+  AdsSdk::Instance().Configure(AdsSdkDef::Quick());
   RunOptions o;
   o.headless = true;
   o.scene = "GameplayDTS";

@@ -136,10 +136,7 @@ std::string LevelSession::Init() {
   }
   // The ads stand-in loads in real seconds, and a headless frame waits for work in flight:
   // levels are not about ads, so they load at once.
-  AdsSdkDef ads = AdsSdk::Instance().Settings();
-  ads.initDelaySeconds = 0;
-  ads.loadDelaySeconds = 0.01;
-  AdsSdk::Instance().Configure(ads);
+  AdsSdk::Instance().Configure(AdsSdkDef::Quick());
   options_ = o;
   return StartGame();
 }
