@@ -38,7 +38,12 @@ void RotatorScriptDTS::Update() {
   if (!line) return;
   line->transform().SetLocalPosition(pos);
   line->transform().SetLocalRotation(rot);
-  if (auto* body = line->GetComponent<Rigidbody2D>()) body->SetVelocity({0, 0});
+  // Pinned means no spin either: a knock's spin would turn the body about its centre inside
+  // each step, away from where the line is drawn.
+  if (auto* body = line->GetComponent<Rigidbody2D>()) {
+    body->SetVelocity({0, 0});
+    body->SetAngularVelocity(0);
+  }
 }
 
 }  // namespace ink

@@ -438,6 +438,10 @@ TEST_P(DtsRotator, TheFinishedLineTurnsThePlatformAndIsPinnedToIt) {
   EXPECT_NEAR(line.transform().localPosition().x, pinned.x, 1e-4f);
   EXPECT_NEAR(line.transform().localPosition().y, pinned.y, 1e-4f);
   EXPECT_LT(line.rb->velocity().Length(), 0.5f);
+  // A knock that sets it spinning (a broken enemy's pieces) does not turn the pinned line.
+  line.rb->SetAngularVelocity(900);
+  Frames(1);
+  EXPECT_EQ(line.rb->angularVelocity(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DtsRotator,
