@@ -283,11 +283,8 @@ void PhysicsSystem::FixedStep(double dt) {
 void PhysicsSystem::WriteBack() {
   // Parents first: a body written after its child would drag the child's transform off the
   // pose the solver gave it, and the next sync would move the child a second time.
-  struct Moved {
-    Rigidbody2D* rb;
-    int depth;
-  };
-  std::vector<Moved> moved;
+  moved_.clear();
+  bool anyChild = false;
   for (Id id : bodies_) {
     auto* rb = static_cast<Rigidbody2D*>(rt_.ResolveComponent(id));
     if (!rb || !world_->IsValid(rb->state_->body)) continue;
@@ -301,11 +298,13 @@ void PhysicsSystem::WriteBack() {
     if (rb->bodyType == RigidbodyType2D::Static || !world_->IsEnabled(st.body)) continue;
     int depth = 0;
     for (Transform* p = rb->transform().parent(); p; p = p->parent()) ++depth;
-    moved.push_back({rb, depth});
+    anyChild |= depth > 0;
+    moved_.push_back({rb, depth});
   }
-  std::stable_sort(moved.begin(), moved.end(),
-                   [](const Moved& a, const Moved& b) { return a.depth < b.depth; });
-  for (const Moved& m : moved) {
+  if (anyChild)
+    std::stable_sort(moved_.begin(), moved_.end(),
+                     [](const Moved& a, const Moved& b) { return a.depth < b.depth; });
+  for (const Moved& m : moved_) {
     Rigidbody2D* rb = m.rb;
     auto& st = *rb->state_;
     Transform& t = rb->transform();
@@ -313,7 +312,7 @@ void PhysicsSystem::WriteBack() {
     float r = world_->GetAngleRadians(st.body) * kRad2Deg;
     // A dynamic body's pose is the solver's even when a parent written above carried its
     // transform; a kinematic one rides along unless it moved itself.
-    bool carried = rb->bodyType == RigidbodyType2D::Dynamic &&
+    bool carried = m.depth > 0 && rb->bodyType == RigidbodyType2D::Dynamic &&
                    (!Near(p, t.position().xy()) || !NearAngle(r, t.rotation()));
     if (!carried && Near(p, st.lastPosition) && NearAngle(r, st.lastRotation)) continue;
     t.SetPosition({p, t.position().z});
