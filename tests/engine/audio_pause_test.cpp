@@ -24,13 +24,18 @@
 #include "engine/core/runtime.h"
 #include "engine/core/type_registry.h"
 #include "engine/data/data_set.h"
+#include "tests/engine/mix_signal.h"
 
 namespace ink {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMixRate = 44100;
+using test::kMixRate;
+using test::Left;
+using test::Peak;
+using test::Tone;
+using test::ToneLevel;
 constexpr double kFrame = 1.0 / 60.0;
 constexpr double kLowHz = 441;   // a period of 100 samples
 constexpr double kHighHz = 735;  // 60 samples
@@ -38,33 +43,6 @@ constexpr double kQuiet = 1e-6;
 // The mixer reports its place in whole update steps; this is well above one.
 constexpr double kPlace = 0.006;  // seconds
 
-std::vector<int16_t> Tone(double hz, double seconds, double silenceAfter = 0) {
-  std::vector<int16_t> out(size_t(std::lround((seconds + silenceAfter) * kMixRate)), 0);
-  const size_t sounding = size_t(std::lround(seconds * kMixRate));
-  for (size_t i = 0; i < sounding; ++i)
-    out[i] = int16_t(std::lround(0.25 * 32767 * std::sin(2 * M_PI * hz * double(i) / kMixRate)));
-  return out;
-}
-
-std::vector<float> Left(const std::vector<float>& stereo) {
-  std::vector<float> out(stereo.size() / 2);
-  for (size_t i = 0; i < out.size(); ++i) out[i] = stereo[2 * i];
-  return out;
-}
-
-double Peak(const std::vector<float>& x) {
-  double peak = 0;
-  for (float v : x) peak = std::max(peak, double(std::abs(v)));
-  return peak;
-}
-
-// Amplitude of one frequency in a signal (a single DFT bin).
-double ToneLevel(const std::vector<float>& x, double hz) {
-  std::complex<double> sum;
-  for (size_t i = 0; i < x.size(); ++i)
-    sum += double(x[i]) * std::polar(1.0, -2 * M_PI * hz * double(i) / kMixRate);
-  return 2 * std::abs(sum) / double(x.size());
-}
 
 // ---------------------------------------------------------------- voices
 

@@ -22,6 +22,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/type_registry.h"
 #include "engine/data/data_set.h"
+#include "tests/engine/mix_signal.h"
 #include "engine/platform/haptics.h"
 
 namespace ink {
@@ -29,7 +30,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMixRate = 44100;
+using test::kMixRate;
+using test::Left;
+using test::Peak;
+using test::Tone;
+using test::ToneLevel;
 constexpr double kFrame = 1.0 / 60.0;
 // Two tones whose periods are whole samples (100 and 60), so a window of kWindow samples
 // holds whole cycles of both and each can be measured apart from the other.
@@ -39,34 +44,6 @@ constexpr int kWindow = 9000;
 constexpr double kToneAmplitude = 0.25;
 constexpr double kQuiet = 1e-6;
 
-std::vector<int16_t> Tone(double hz, double seconds, double silenceAfter = 0) {
-  std::vector<int16_t> out(size_t(std::lround((seconds + silenceAfter) * kMixRate)), 0);
-  const size_t sounding = size_t(std::lround(seconds * kMixRate));
-  for (size_t i = 0; i < sounding; ++i)
-    out[i] = int16_t(
-        std::lround(kToneAmplitude * 32767 * std::sin(2 * M_PI * hz * double(i) / kMixRate)));
-  return out;
-}
-
-std::vector<float> Left(const std::vector<float>& stereo) {
-  std::vector<float> out(stereo.size() / 2);
-  for (size_t i = 0; i < out.size(); ++i) out[i] = stereo[2 * i];
-  return out;
-}
-
-double Peak(const std::vector<float>& x) {
-  double peak = 0;
-  for (float v : x) peak = std::max(peak, double(std::abs(v)));
-  return peak;
-}
-
-// Amplitude of one frequency in a signal (a single DFT bin).
-double ToneLevel(const std::vector<float>& x, double hz) {
-  std::complex<double> sum;
-  for (size_t i = 0; i < x.size(); ++i)
-    sum += double(x[i]) * std::polar(1.0, -2 * M_PI * hz * double(i) / kMixRate);
-  return 2 * std::abs(sum) / double(x.size());
-}
 
 // A data folder of our own: a few measurable tones under sounds/, and scenes/.
 class SourceMixTest : public ::testing::Test {

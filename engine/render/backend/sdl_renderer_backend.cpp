@@ -78,14 +78,7 @@ TextureId SdlRendererBackend::CreateTexture(int width, int height, const uint8_t
     std::vector<uint8_t> clear(static_cast<size_t>(width) * height * 4, 0);
     SDL_UpdateTexture(texture, nullptr, clear.data(), width * 4);
   }
-  int index;
-  if (!freeSlots_.empty()) {
-    index = freeSlots_.back();
-    freeSlots_.pop_back();
-  } else {
-    index = static_cast<int>(slots_.size());
-    slots_.emplace_back();
-  }
+  const int index = TakeTextureSlot(slots_, freeSlots_);
   Slot& slot = slots_[index];
   slot = {texture, NextTextureGeneration(), width, height};
   CountTextureCreated();

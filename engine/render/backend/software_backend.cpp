@@ -36,14 +36,7 @@ class SoftwareBackend final : public RenderBackend {
       LogError(Format("texture: refused a {}x{} texture", width, height));
       return {};
     }
-    int index;
-    if (!freeSlots_.empty()) {
-      index = freeSlots_.back();
-      freeSlots_.pop_back();
-    } else {
-      index = static_cast<int>(slots_.size());
-      slots_.emplace_back();
-    }
+    const int index = TakeTextureSlot(slots_, freeSlots_);
     Slot& slot = slots_[index];
     slot.image.Resize(width, height);
     slot.generation = NextTextureGeneration();
