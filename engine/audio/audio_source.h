@@ -2,8 +2,8 @@
 // A sound source on an object: one clip played from the start, paused, stopped, looped, at a
 // volume and a pitch, plus one-shot plays that overlap it. Its voices are made on first use and
 // given back when the component is destroyed; deactivating the object (or disabling the
-// component) stops everything it plays. Fields written directly reach the voices by the end of the frame;
-// the Set... calls apply at once.
+// component) stops everything it plays. Fields written directly reach the voices by the end of the
+// frame; the Set... calls apply at once.
 #include <string>
 #include <vector>
 

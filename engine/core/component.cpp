@@ -12,9 +12,15 @@ Object& Component::object() const {
   return *owner_;
 }
 
-Transform& Component::transform() const { return object().transform(); }
-ObjectRef Component::objectRef() const { return owner_ ? owner_->ref() : ObjectRef(); }
-const std::string& Component::typeName() const { return type_->name; }
+Transform& Component::transform() const {
+  return object().transform();
+}
+ObjectRef Component::objectRef() const {
+  return owner_ ? owner_->ref() : ObjectRef();
+}
+const std::string& Component::typeName() const {
+  return type_->name;
+}
 
 bool Component::isActiveAndEnabled() const {
   return enabled_ && owner_ && !owner_->dormant() && owner_->activeInHierarchy();
@@ -34,8 +40,12 @@ void Component::SetEnabled(bool on) {
 RoutineId Component::StartCoroutine(Routine routine) {
   return Runtime::Get().StartRoutine(*this, std::move(routine));
 }
-void Component::StopCoroutine(RoutineId id) { Runtime::Get().StopRoutine(id); }
-void Component::StopAllCoroutines() { Runtime::Get().StopRoutinesOf(id_); }
+void Component::StopCoroutine(RoutineId id) {
+  Runtime::Get().StopRoutine(id);
+}
+void Component::StopAllCoroutines() {
+  Runtime::Get().StopRoutinesOf(id_);
+}
 
 TimerId Component::Invoke(std::function<void()> fn, double delaySeconds, Clock clock) {
   return Runtime::Get().AddTimer(id_, clock, delaySeconds, 0, std::move(fn));
@@ -45,7 +55,11 @@ TimerId Component::InvokeRepeating(std::function<void()> fn, double firstSeconds
   assert(periodSeconds > 0);
   return Runtime::Get().AddTimer(id_, clock, firstSeconds, periodSeconds, std::move(fn));
 }
-void Component::CancelInvoke(TimerId id) { Runtime::Get().CancelTimer(id); }
-void Component::CancelAllInvokes() { Runtime::Get().CancelTimersOf(id_); }
+void Component::CancelInvoke(TimerId id) {
+  Runtime::Get().CancelTimer(id);
+}
+void Component::CancelAllInvokes() {
+  Runtime::Get().CancelTimersOf(id_);
+}
 
 }  // namespace ink

@@ -7,8 +7,8 @@
 
 #include "engine/core/contact.h"
 #include "engine/core/handle.h"
-#include "engine/core/reflect.h"
 #include "engine/core/ref.h"
+#include "engine/core/reflect.h"
 
 namespace ink {
 
@@ -89,7 +89,9 @@ class Component {
 };
 
 // Gives a newly made component its type record (the registry's factories call it).
-inline void AttachType(Component& c, const TypeInfo* type) { c.type_ = type; }
+inline void AttachType(Component& c, const TypeInfo* type) {
+  c.type_ = type;
+}
 
 template <class T>
 Ref<T>::Ref(const T* component) : ComponentRefBase(component ? component->componentId() : Id{}) {}

@@ -6,12 +6,12 @@
 namespace ink {
 
 struct Collision2D {
-  ObjectRef other;              // the object touched
-  ComponentRefBase collider;    // the other object's collider component
+  ObjectRef other;                 // the object touched
+  ComponentRefBase collider;       // the other object's collider component
   ComponentRefBase otherCollider;  // our own collider that was touched
-  Vec2 point;                   // a world contact point, units
-  Vec2 normal;                  // from us towards the other object
-  Vec2 relativeVelocity;        // other minus ours at the point, units/s
+  Vec2 point;                      // a world contact point, units
+  Vec2 normal;                     // from us towards the other object
+  Vec2 relativeVelocity;           // other minus ours at the point, units/s
 };
 
 struct Trigger2D {

@@ -25,9 +25,15 @@ void Write(LogLevel level, std::string_view text) {
   LogEntry entry{level, std::string(text)};
   std::string line;
   switch (level) {
-    case LogLevel::Info: line = entry.text; break;
-    case LogLevel::Warning: line = "[warning] " + entry.text; break;
-    case LogLevel::Error: line = "[error] " + entry.text; break;
+    case LogLevel::Info:
+      line = entry.text;
+      break;
+    case LogLevel::Warning:
+      line = "[warning] " + entry.text;
+      break;
+    case LogLevel::Error:
+      line = "[error] " + entry.text;
+      break;
   }
   std::vector<LogListener> listeners;
   {
@@ -45,9 +51,15 @@ void Write(LogLevel level, std::string_view text) {
 
 }  // namespace
 
-void Log(std::string_view text) { Write(LogLevel::Info, text); }
-void LogWarning(std::string_view text) { Write(LogLevel::Warning, text); }
-void LogError(std::string_view text) { Write(LogLevel::Error, text); }
+void Log(std::string_view text) {
+  Write(LogLevel::Info, text);
+}
+void LogWarning(std::string_view text) {
+  Write(LogLevel::Warning, text);
+}
+void LogError(std::string_view text) {
+  Write(LogLevel::Error, text);
+}
 
 int AddLogListener(LogListener listener) {
   Sinks& s = GetSinks();
@@ -111,7 +123,9 @@ std::vector<std::string> LogCapture::Lines() const {
   return out;
 }
 
-bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0; }
+bool LogCapture::Contains(std::string_view text) const {
+  return Count(text) > 0;
+}
 
 bool LogCapture::ContainsSubstring(std::string_view part) const {
   for (auto& e : Entries())

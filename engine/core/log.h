@@ -39,7 +39,7 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
 
   std::vector<LogEntry> Entries() const;
-  std::vector<std::string> Lines() const;   // texts only
+  std::vector<std::string> Lines() const;      // texts only
   bool Contains(std::string_view text) const;  // a line equal to text
   bool ContainsSubstring(std::string_view part) const;
   int Count(std::string_view text) const;

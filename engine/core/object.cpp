@@ -71,7 +71,9 @@ void Transform::SetRotation(float worldDegrees) {
   SetLocalRotation(p ? worldDegrees - p->rotation() : worldDegrees);
 }
 
-Vec3 Transform::TransformPoint(Vec3 local) const { return WorldMatrix().Apply(local); }
+Vec3 Transform::TransformPoint(Vec3 local) const {
+  return WorldMatrix().Apply(local);
+}
 
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
   Affine m = WorldMatrix();
@@ -81,7 +83,9 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
   return {(m.d * x - m.c * y) / det, (-m.b * x + m.a * y) / det, world.z - m.tz};
 }
 
-Vec2 Transform::TransformDirection(Vec2 local) const { return ink::Rotate(local, rotation()); }
+Vec2 Transform::TransformDirection(Vec2 local) const {
+  return ink::Rotate(local, rotation());
+}
 
 Transform* Transform::parent() const {
   Object* o = parent_.get();

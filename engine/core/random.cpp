@@ -38,9 +38,17 @@ Vec2 RandomSource::InsideUnitCircle() {
 int Random::Range(int min, int maxExclusive) {
   return Runtime::Get().random().Range(min, maxExclusive);
 }
-float Random::Range(float min, float max) { return Runtime::Get().random().Range(min, max); }
-float Random::value() { return Runtime::Get().random().Value(); }
-Vec3 Random::insideUnitSphere() { return Runtime::Get().random().InsideUnitSphere(); }
-Vec2 Random::insideUnitCircle() { return Runtime::Get().random().InsideUnitCircle(); }
+float Random::Range(float min, float max) {
+  return Runtime::Get().random().Range(min, max);
+}
+float Random::value() {
+  return Runtime::Get().random().Value();
+}
+Vec3 Random::insideUnitSphere() {
+  return Runtime::Get().random().InsideUnitSphere();
+}
+Vec2 Random::insideUnitCircle() {
+  return Runtime::Get().random().InsideUnitCircle();
+}
 
 }  // namespace ink

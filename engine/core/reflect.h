@@ -26,7 +26,7 @@ struct EnumInfo {
 
 // A reference to a template (a prefab file), by file name; the loader resolves it.
 struct TemplateRef {
-  std::string name;   // e.g. "line" for data/templates/line.json
+  std::string name;     // e.g. "line" for data/templates/line.json
   ObjectRef prototype;  // the loaded template root, dormant; set by the loader
   bool IsSet() const { return !name.empty(); }
 };
@@ -69,9 +69,13 @@ struct IsVector : std::false_type {};
 template <class T, class A>
 struct IsVector<std::vector<T, A>> : std::true_type {};
 template <class T>
-concept Reflectable = requires(T t, FieldVisitor& v) { t.Reflect(v); };
+concept Reflectable = requires(T t, FieldVisitor& v) {
+  t.Reflect(v);
+};
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires { EnumTraits<E>::names; };
+concept NamedEnum = std::is_enum_v<E> && requires {
+  EnumTraits<E>::names;
+};
 
 class FieldVisitor {
  public:
@@ -127,12 +131,10 @@ template <class T>
 void FieldVisitor::operator()(const char* name, T& value) {
   if constexpr (IsRef<T>::value) {
     using Target = typename IsRef<T>::Target;
-    Visit(name, ComponentRefField{
-                    &value,
-                    [](const Component* c) {
-                      return dynamic_cast<const Target*>(c) != nullptr;
-                    },
-                    typeid(Target).name()});
+    Visit(name,
+          ComponentRefField{
+              &value, [](const Component* c) { return dynamic_cast<const Target*>(c) != nullptr; },
+              typeid(Target).name()});
   } else if constexpr (IsVector<T>::value) {
     detail::VectorField<typename T::value_type> list(value);
     VisitList(name, list);

@@ -78,11 +78,11 @@ enum class WaitKind { None, GameSeconds, RealSeconds, NextFrame, Condition };
 // What the scheduler keeps per running routine.
 struct RoutineState {
   Id id;
-  Id owner;                           // component
+  Id owner;  // component
   Routine::Handle root;
-  std::coroutine_handle<> current;    // innermost suspended frame
+  std::coroutine_handle<> current;  // innermost suspended frame
   WaitKind wait = WaitKind::None;
-  double until = 0;                   // for timed waits, on the wait's clock
+  double until = 0;  // for timed waits, on the wait's clock
   uint64_t suspendedFrame = 0;
   std::function<bool()> condition;
   bool running = false;
@@ -97,18 +97,14 @@ void Suspend(Routine::Handle h, WaitKind kind, double seconds, std::function<boo
 struct WaitForSeconds {  // game seconds
   double seconds;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h) {
-    detail::Suspend(h, WaitKind::GameSeconds, seconds, {});
-  }
+  void await_suspend(Routine::Handle h) { detail::Suspend(h, WaitKind::GameSeconds, seconds, {}); }
   void await_resume() const noexcept {}
 };
 
 struct WaitForSecondsRealtime {
   double seconds;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h) {
-    detail::Suspend(h, WaitKind::RealSeconds, seconds, {});
-  }
+  void await_suspend(Routine::Handle h) { detail::Suspend(h, WaitKind::RealSeconds, seconds, {}); }
   void await_resume() const noexcept {}
 };
 

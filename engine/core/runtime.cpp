@@ -50,23 +50,43 @@ Runtime& Runtime::Get() {
   return *current_;
 }
 
-Runtime* Runtime::Current() { return current_; }
+Runtime* Runtime::Current() {
+  return current_;
+}
 
 // ---- time ----
 
-double Time::time() { return Runtime::Get().time().time; }
-double Time::unscaledTime() { return Runtime::Get().time().unscaledTime; }
+double Time::time() {
+  return Runtime::Get().time().time;
+}
+double Time::unscaledTime() {
+  return Runtime::Get().time().unscaledTime;
+}
 float Time::deltaTime() {
   auto& t = Runtime::Get().time();
   return t.inFixedStep ? t.fixedDeltaTime : t.deltaTime;
 }
-float Time::unscaledDeltaTime() { return Runtime::Get().time().unscaledDeltaTime; }
-float Time::fixedDeltaTime() { return Runtime::Get().time().fixedDeltaTime; }
-float Time::timeScale() { return Runtime::Get().time().timeScale; }
-void Time::SetTimeScale(float scale) { Runtime::Get().time().timeScale = std::max(0.0f, scale); }
-uint64_t Time::frameCount() { return Runtime::Get().time().frameCount; }
-int Screen::width() { return Runtime::Get().screenWidth(); }
-int Screen::height() { return Runtime::Get().screenHeight(); }
+float Time::unscaledDeltaTime() {
+  return Runtime::Get().time().unscaledDeltaTime;
+}
+float Time::fixedDeltaTime() {
+  return Runtime::Get().time().fixedDeltaTime;
+}
+float Time::timeScale() {
+  return Runtime::Get().time().timeScale;
+}
+void Time::SetTimeScale(float scale) {
+  Runtime::Get().time().timeScale = std::max(0.0f, scale);
+}
+uint64_t Time::frameCount() {
+  return Runtime::Get().time().frameCount;
+}
+int Screen::width() {
+  return Runtime::Get().screenWidth();
+}
+int Screen::height() {
+  return Runtime::Get().screenHeight();
+}
 
 // ---- frame ----
 
@@ -86,8 +106,7 @@ void Runtime::Frame(double realDelta) {
 
   t.fixedAccumulator += scaled;
   int steps = 0;
-  while (t.fixedAccumulator + kTimeEpsilon >= t.fixedDeltaTime &&
-         steps < t.maxFixedStepsPerFrame) {
+  while (t.fixedAccumulator + kTimeEpsilon >= t.fixedDeltaTime && steps < t.maxFixedStepsPerFrame) {
     t.fixedAccumulator -= t.fixedDeltaTime;
     ++steps;
     t.inFixedStep = true;
@@ -315,7 +334,9 @@ void Runtime::ActivateTree(Object& root, bool becameActive) {
   }
 }
 
-void Runtime::BeginConstruction() { ++constructionDepth_; }
+void Runtime::BeginConstruction() {
+  ++constructionDepth_;
+}
 
 void Runtime::EndConstruction() {
   assert(constructionDepth_ > 0);
@@ -349,7 +370,9 @@ void Runtime::Destroy(Component* c) {
   pendingComponentDestroys_.push_back(c);
 }
 
-void Runtime::DestroyImmediate(Object& o) { DestroyTree(o, !o.dormant_); }
+void Runtime::DestroyImmediate(Object& o) {
+  DestroyTree(o, !o.dormant_);
+}
 
 void Runtime::ProcessDestroys() {
   // Callbacks may ask for more destroys; keep going until the frame's list is empty.
@@ -475,8 +498,8 @@ void Runtime::CloneTree(const Object& src, Transform* parent,
   for (auto& c : src.components_) {
     if (c->destroyRequested_) continue;
     if (!c->type_->clone) {
-      LogError(Format("{0} cannot be cloned (no copy constructor); left out of {1}",
-                      c->type_->name, src.Path()));
+      LogError(Format("{0} cannot be cloned (no copy constructor); left out of {1}", c->type_->name,
+                      src.Path()));
       continue;
     }
     std::unique_ptr<Component> copy = c->type_->clone(*c);
@@ -494,7 +517,8 @@ namespace {
 class RemapVisitor : public RefVisitor {
  public:
   RemapVisitor(const Runtime& rt, const std::unordered_map<uint32_t, Id>& objects,
-               const std::unordered_map<uint32_t, Id>& comps, const std::unordered_set<uint32_t>& src,
+               const std::unordered_map<uint32_t, Id>& comps,
+               const std::unordered_set<uint32_t>& src,
                const std::unordered_set<uint32_t>& srcComps)
       : rt_(rt), objects_(objects), comps_(comps), src_(src), srcComps_(srcComps) {}
   using RefVisitor::Visit;
@@ -650,9 +674,13 @@ bool Runtime::SceneLoaded(Id scene) const {
          scenes_[scene.index].loaded;
 }
 
-void Runtime::LoadScene(std::string name) { pendingScene_ = std::move(name); }
+void Runtime::LoadScene(std::string name) {
+  pendingScene_ = std::move(name);
+}
 
-std::string Runtime::LoadSceneNow(std::string_view name) { return DoSceneLoad(name); }
+std::string Runtime::LoadSceneNow(std::string_view name) {
+  return DoSceneLoad(name);
+}
 
 std::string Runtime::DoSceneLoad(std::string_view name) {
   if (!sceneLoader_) {
@@ -777,10 +805,18 @@ void Runtime::ResumeRoutines() {
     }
     bool ready = false;
     switch (st->wait) {
-      case WaitKind::GameSeconds: ready = time_.time + kTimeEpsilon >= st->until; break;
-      case WaitKind::RealSeconds: ready = time_.unscaledTime + kTimeEpsilon >= st->until; break;
-      case WaitKind::NextFrame: ready = true; break;
-      case WaitKind::None: ready = true; break;
+      case WaitKind::GameSeconds:
+        ready = time_.time + kTimeEpsilon >= st->until;
+        break;
+      case WaitKind::RealSeconds:
+        ready = time_.unscaledTime + kTimeEpsilon >= st->until;
+        break;
+      case WaitKind::NextFrame:
+        ready = true;
+        break;
+      case WaitKind::None:
+        ready = true;
+        break;
       case WaitKind::Condition: {
         Component* owner = ResolveComponent(st->owner);
         SafeCall("routine condition", owner, [&] { ready = st->condition && st->condition(); });
@@ -837,9 +873,9 @@ void Runtime::RunTimers() {
     SafeCall("delayed call", ResolveComponent(timers_[i].owner), fn);
   }
   inTimers_ = false;
-  timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
-                               [](const Timer& t) { return t.cancelled; }),
-                timers_.end());
+  timers_.erase(
+      std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.cancelled; }),
+      timers_.end());
   for (auto& t : newTimers_) timers_.push_back(std::move(t));
   newTimers_.clear();
 }

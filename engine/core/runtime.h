@@ -30,10 +30,10 @@
 namespace ink {
 
 struct TimeState {
-  double time = 0;               // scaled seconds since start
-  double unscaledTime = 0;       // real seconds since start
-  double fixedTime = 0;          // scaled seconds of fixed steps run
-  float deltaTime = 0;           // scaled seconds of this frame (fixedDeltaTime inside fixed steps)
+  double time = 0;          // scaled seconds since start
+  double unscaledTime = 0;  // real seconds since start
+  double fixedTime = 0;     // scaled seconds of fixed steps run
+  float deltaTime = 0;      // scaled seconds of this frame (fixedDeltaTime inside fixed steps)
   float unscaledDeltaTime = 0;
   float fixedDeltaTime = 1.0f / 60.0f;  // usually 1/60
   float timeScale = 1;
@@ -64,7 +64,7 @@ struct RuntimeDef {
   uint32_t seed = 1;
   float fixedDeltaTime = 1.0f / 60.0f;
   int maxFixedStepsPerFrame = 8;
-  int screenWidth = 1280;   // pixels
+  int screenWidth = 1280;  // pixels
   int screenHeight = 720;
 };
 
@@ -95,7 +95,10 @@ class Runtime {
   TimeState& time() { return time_; }
   RandomSource& random() { return random_; }
   MainThreadQueue& mainThread() { return mainThread_; }
-  void SetScreenSize(int w, int h) { screenW_ = w; screenH_ = h; }
+  void SetScreenSize(int w, int h) {
+    screenW_ = w;
+    screenH_ = h;
+  }
   int screenWidth() const { return screenW_; }
   int screenHeight() const { return screenH_; }
 
@@ -288,8 +291,8 @@ void Runtime::SafeCall(const char* what, const Component* c, F&& f) {
   try {
     f();
   } catch (const std::exception& e) {
-    LogError(Format("{0} in {1}.{2}: {3}", "Exception", c ? c->typeName() : std::string("?"),
-                    what, e.what()));
+    LogError(Format("{0} in {1}.{2}: {3}", "Exception", c ? c->typeName() : std::string("?"), what,
+                    e.what()));
   }
 }
 
@@ -317,12 +320,20 @@ std::vector<T*> Runtime::FindObjectsOfType(bool includeInactive, Id scene) const
 }
 
 // Short forms for game code.
-inline void Destroy(ObjectRef o, double delay = 0) { Runtime::Get().Destroy(o, delay); }
-inline void Destroy(Component* c) { Runtime::Get().Destroy(c); }
+inline void Destroy(ObjectRef o, double delay = 0) {
+  Runtime::Get().Destroy(o, delay);
+}
+inline void Destroy(Component* c) {
+  Runtime::Get().Destroy(c);
+}
 inline Object& Instantiate(const Object& source, Transform* parent = nullptr) {
   return Runtime::Get().Instantiate(source, parent);
 }
-inline void DontDestroyOnLoad(Object& o) { Runtime::Get().DontDestroyOnLoad(o); }
-inline void LoadScene(std::string name) { Runtime::Get().LoadScene(std::move(name)); }
+inline void DontDestroyOnLoad(Object& o) {
+  Runtime::Get().DontDestroyOnLoad(o);
+}
+inline void LoadScene(std::string name) {
+  Runtime::Get().LoadScene(std::move(name));
+}
 
 }  // namespace ink

@@ -12,11 +12,16 @@ namespace ink {
 
 const char* ArgKindName(ArgKind k) {
   switch (k) {
-    case ArgKind::None: return "no argument";
-    case ArgKind::Int: return "int";
-    case ArgKind::Float: return "float";
-    case ArgKind::Bool: return "bool";
-    case ArgKind::String: return "string";
+    case ArgKind::None:
+      return "no argument";
+    case ArgKind::Int:
+      return "int";
+    case ArgKind::Float:
+      return "float";
+    case ArgKind::Bool:
+      return "bool";
+    case ArgKind::String:
+      return "string";
   }
   return "?";
 }
@@ -32,7 +37,9 @@ TypeRegistry& TypeRegistry::Get() {
   return registry;
 }
 
-void TypeRegistry::AddName(TypeInfo* info) { byName_[info->name] = info; }
+void TypeRegistry::AddName(TypeInfo* info) {
+  byName_[info->name] = info;
+}
 
 const TypeInfo* TypeRegistry::Find(std::string_view name) const {
   auto it = byName_.find(std::string(name));
@@ -60,11 +67,16 @@ std::string DemangledName(const char* mangled) {
 namespace {
 ArgKind KindOf(const MethodArg& a) {
   switch (a.index()) {
-    case 1: return ArgKind::Int;
-    case 2: return ArgKind::Float;
-    case 3: return ArgKind::Bool;
-    case 4: return ArgKind::String;
-    default: return ArgKind::None;
+    case 1:
+      return ArgKind::Int;
+    case 2:
+      return ArgKind::Float;
+    case 3:
+      return ArgKind::Bool;
+    case 4:
+      return ArgKind::String;
+    default:
+      return ArgKind::None;
   }
 }
 }  // namespace

@@ -29,7 +29,7 @@ struct MethodInfo {
 
 struct TypeInfo {
   std::string name;
-  std::function<std::unique_ptr<Component>()> create;              // empty when abstract
+  std::function<std::unique_ptr<Component>()> create;                 // empty when abstract
   std::function<std::unique_ptr<Component>(const Component&)> clone;  // empty when not copyable
   std::vector<MethodInfo> methods;
   bool registered = false;  // declared with INK_COMPONENT (creatable from data by name)
@@ -58,9 +58,8 @@ class TypeBuilder {
  public:
   explicit TypeBuilder(TypeInfo& info) : info_(info) {}
   TypeBuilder& Method(const char* name, void (T::*fn)()) {
-    return Add(name, ArgKind::None, [fn](Component& c, const MethodArg&) {
-      (static_cast<T&>(c).*fn)();
-    });
+    return Add(name, ArgKind::None,
+               [fn](Component& c, const MethodArg&) { (static_cast<T&>(c).*fn)(); });
   }
   TypeBuilder& Method(const char* name, void (T::*fn)(int)) {
     return Add(name, ArgKind::Int, [fn](Component& c, const MethodArg& a) {
@@ -136,8 +135,8 @@ bool RegisterComponent(const char* name, void (*describe)(TypeBuilder<T>&)) {
 
 // In a component's .cpp, inside its namespace:
 //   INK_COMPONENT(PrivacyPolicy) { t.Method("Accept", &PrivacyPolicy::Accept); }
-#define INK_COMPONENT(Type)                                                          \
-  static void ink_describe_##Type(::ink::TypeBuilder<Type>& t);                      \
-  [[maybe_unused]] static const bool ink_registered_##Type =                         \
-      ::ink::RegisterComponent<Type>(#Type, &ink_describe_##Type);                   \
+#define INK_COMPONENT(Type)                                        \
+  static void ink_describe_##Type(::ink::TypeBuilder<Type>& t);    \
+  [[maybe_unused]] static const bool ink_registered_##Type =       \
+      ::ink::RegisterComponent<Type>(#Type, &ink_describe_##Type); \
   static void ink_describe_##Type([[maybe_unused]] ::ink::TypeBuilder<Type>& t)

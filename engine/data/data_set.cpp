@@ -14,11 +14,13 @@ namespace {
 
 // Names come from data and the command line: keep them inside the data folder.
 bool SafeName(std::string_view name) {
-  if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos) return false;
+  if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos)
+    return false;
   size_t start = 0;
   while (start <= name.size()) {
     size_t slash = name.find('/', start);
-    std::string_view part = name.substr(start, slash == std::string_view::npos ? name.npos : slash - start);
+    std::string_view part =
+        name.substr(start, slash == std::string_view::npos ? name.npos : slash - start);
     if (part.empty() || part == "." || part == "..") return false;
     if (slash == std::string_view::npos) break;
     start = slash + 1;
@@ -33,12 +35,14 @@ struct LoadFailure {
 };
 
 const std::set<std::string, std::less<>> kObjectKeys = {
-    "name", "tag", "layer", "active", "position", "rotation", "scale",
-    "components", "children", "template"};
+    "name",     "tag",   "layer",      "active",   "position",
+    "rotation", "scale", "components", "children", "template"};
 const std::set<std::string, std::less<>> kBuiltinTags = {
     "Untagged", "MainCamera", "Player", "Finish", "Respawn", "EditorOnly", "GameController"};
 
-bool IsComment(const std::string& key) { return !key.empty() && key[0] == '$'; }
+bool IsComment(const std::string& key) {
+  return !key.empty() && key[0] == '$';
+}
 
 std::string TypeText(const json& j) {
   if (j.is_null()) return "null";
@@ -207,7 +211,9 @@ class JsonReader final : public FieldVisitor {
       std::string s = j.get<std::string>();
       if (!s.empty() && s[0] == '#' && (s.size() == 7 || s.size() == 9) &&
           s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
-        auto byte = [&](size_t i) { return float(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f; };
+        auto byte = [&](size_t i) {
+          return float(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f;
+        };
         return {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};
       }
     }
@@ -339,7 +345,9 @@ class FileLoader {
       Object* o = FindPath(p.target);
       if (!o) Fail(p.jsonPath, "no object \"" + p.target + "\" in this file");
       switch (p.kind) {
-        case PendingRef::Object: *p.object = o->ref(); break;
+        case PendingRef::Object:
+          *p.object = o->ref();
+          break;
         case PendingRef::Component: {
           Component* found = nullptr;
           for (auto& c : o->components())
@@ -348,8 +356,8 @@ class FileLoader {
               break;
             }
           if (!found)
-            Fail(p.jsonPath, "\"" + p.target + "\" has no " +
-                                 DemangledName(p.component.typeName) + " component");
+            Fail(p.jsonPath, "\"" + p.target + "\" has no " + DemangledName(p.component.typeName) +
+                                 " component");
           p.component.ref->SetId(found->componentId());
           break;
         }
@@ -402,7 +410,9 @@ class FileLoader {
   std::set<std::string, std::less<>> data_tags_;
 };
 
-void JsonReader::Fail(const std::string& path, const std::string& what) { file_.Fail(path, what); }
+void JsonReader::Fail(const std::string& path, const std::string& what) {
+  file_.Fail(path, what);
+}
 
 void JsonReader::Visit(const char* name, ObjectRef& v) {
   auto [j, p] = Get(name);
@@ -488,11 +498,16 @@ void JsonReader::Visit(const char* name, MethodBinding& v) {
   v.method = text("method");
   v.arg = std::monostate{};
   if (auto a = j->find("arg"); a != j->end()) {
-    if (a->is_boolean()) v.arg = a->get<bool>();
-    else if (a->is_number_integer()) v.arg = a->get<int>();
-    else if (a->is_number()) v.arg = a->get<float>();
-    else if (a->is_string()) v.arg = a->get<std::string>();
-    else if (!a->is_null()) Fail(p + "/arg", "expected a number, true/false or text");
+    if (a->is_boolean())
+      v.arg = a->get<bool>();
+    else if (a->is_number_integer())
+      v.arg = a->get<int>();
+    else if (a->is_number())
+      v.arg = a->get<float>();
+    else if (a->is_string())
+      v.arg = a->get<std::string>();
+    else if (!a->is_null())
+      Fail(p + "/arg", "expected a number, true/false or text");
   }
   PendingRef r;
   r.kind = PendingRef::Binding;
@@ -520,8 +535,12 @@ Object* LoadTemplate(TemplateRef& ref, std::string* error) {
   return proto;
 }
 
-DataSet* CurrentDataSet() { return gCurrent; }
-void SetCurrentDataSet(DataSet* data) { gCurrent = data; }
+DataSet* CurrentDataSet() {
+  return gCurrent;
+}
+void SetCurrentDataSet(DataSet* data) {
+  gCurrent = data;
+}
 
 DataSet::DataSet(std::string root) : root_(std::move(root)) {
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
@@ -566,7 +585,8 @@ std::string DataSet::LoadProject(Runtime& rt, ProjectSettings* out) {
       if (!v.is_string()) return fail("/firstScene", "expected text");
       settings.firstScene = v.get<std::string>();
     } else if (k == "fixedDeltaTime") {
-      if (!v.is_number() || v.get<float>() <= 0) return fail("/fixedDeltaTime", "expected seconds > 0");
+      if (!v.is_number() || v.get<float>() <= 0)
+        return fail("/fixedDeltaTime", "expected seconds > 0");
       settings.fixedDeltaTime = v.get<float>();
     } else if (k == "tags") {
       if (!v.is_array()) return fail("/tags", "expected a list of text");
@@ -616,7 +636,6 @@ DataSet::~DataSet() {
 void DataSet::Attach(Runtime& rt) {
   rt.SetSceneLoader([this](std::string_view name, Id scene) { return LoadScene(name, scene); });
 }
-
 
 bool DataSet::SceneExists(std::string_view name) const {
   if (!SafeName(name)) return false;

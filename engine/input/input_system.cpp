@@ -21,17 +21,37 @@ void InputSystem::BeginFrame() {
 }
 
 namespace {
-InputState& S() { return InputSystem::Get()->state(); }
+InputState& S() {
+  return InputSystem::Get()->state();
+}
 }  // namespace
 
-bool Input::GetMouseButtonDown(int b) { return b == 0 ? S().PointerDown() : S().MouseButtonDown(b); }
-bool Input::GetMouseButton(int b) { return b == 0 ? S().PointerHeld() : S().MouseButtonHeld(b); }
-bool Input::GetMouseButtonUp(int b) { return b == 0 ? S().PointerUp() : S().MouseButtonUp(b); }
-Vec3 Input::mousePosition() { return {S().PointerPosition(), 0}; }
-int Input::touchCount() { return S().TouchCount(); }
-TouchPoint Input::GetTouch(int i) { return S().Touch(i); }
-bool Input::GetKeyDown(std::string_view k) { return S().KeyDown(k); }
-bool Input::GetKey(std::string_view k) { return S().KeyHeld(k); }
-bool Input::GetKeyUp(std::string_view k) { return S().KeyUp(k); }
+bool Input::GetMouseButtonDown(int b) {
+  return b == 0 ? S().PointerDown() : S().MouseButtonDown(b);
+}
+bool Input::GetMouseButton(int b) {
+  return b == 0 ? S().PointerHeld() : S().MouseButtonHeld(b);
+}
+bool Input::GetMouseButtonUp(int b) {
+  return b == 0 ? S().PointerUp() : S().MouseButtonUp(b);
+}
+Vec3 Input::mousePosition() {
+  return {S().PointerPosition(), 0};
+}
+int Input::touchCount() {
+  return S().TouchCount();
+}
+TouchPoint Input::GetTouch(int i) {
+  return S().Touch(i);
+}
+bool Input::GetKeyDown(std::string_view k) {
+  return S().KeyDown(k);
+}
+bool Input::GetKey(std::string_view k) {
+  return S().KeyHeld(k);
+}
+bool Input::GetKeyUp(std::string_view k) {
+  return S().KeyUp(k);
+}
 
 }  // namespace ink

@@ -42,7 +42,9 @@ void Collider2D::OnEnable() {
   ps->Track(*this);
 }
 
-void Collider2D::OnDisable() { state_->dirty = true; }
+void Collider2D::OnDisable() {
+  state_->dirty = true;
+}
 
 void Collider2D::OnDestroy() {
   if (PhysicsSystem* ps = PhysicsSystem::Get()) ps->Release(*this);
@@ -85,7 +87,9 @@ void CircleCollider2D::Shapes(std::vector<phys::ShapeDef>& out, Vec3 s) const {
   out.push_back(phys::CircleShape({offset.x * s.x, offset.y * s.y},
                                   radius * std::max(std::fabs(s.x), std::fabs(s.y))));
 }
-uint64_t CircleCollider2D::GeometryHash() const { return Mix(kSeed, radius); }
+uint64_t CircleCollider2D::GeometryHash() const {
+  return Mix(kSeed, radius);
+}
 
 void CapsuleCollider2D::Reflect(FieldVisitor& v) {
   Collider2D::Reflect(v);
@@ -93,11 +97,10 @@ void CapsuleCollider2D::Reflect(FieldVisitor& v) {
   v("direction", direction);
 }
 void CapsuleCollider2D::Shapes(std::vector<phys::ShapeDef>& out, Vec3 s) const {
-  out.push_back(phys::CapsuleShape({offset.x * s.x, offset.y * s.y},
-                                   {std::fabs(size.x * s.x), std::fabs(size.y * s.y)},
-                                   direction == CapsuleDirection2D::Vertical
-                                       ? phys::CapsuleDirection::Vertical
-                                       : phys::CapsuleDirection::Horizontal));
+  out.push_back(phys::CapsuleShape(
+      {offset.x * s.x, offset.y * s.y}, {std::fabs(size.x * s.x), std::fabs(size.y * s.y)},
+      direction == CapsuleDirection2D::Vertical ? phys::CapsuleDirection::Vertical
+                                                : phys::CapsuleDirection::Horizontal));
 }
 uint64_t CapsuleCollider2D::GeometryHash() const {
   return Mix(Mix(Mix(kSeed, size.x), size.y), float(direction));

@@ -16,10 +16,10 @@ class PhysicsSystem;
 class Collider2D : public Component {
  public:
   bool isTrigger = false;
-  Vec2 offset;             // in the object's local space, units
-  float density = 1;       // kg per square unit; shares a body's mass out when auto mass
-  float friction = 0.4f;   // 0..1
-  float bounciness = 0;    // 0..1
+  Vec2 offset;            // in the object's local space, units
+  float density = 1;      // kg per square unit; shares a body's mass out when auto mass
+  float friction = 0.4f;  // 0..1
+  float bounciness = 0;   // 0..1
 
   ~Collider2D() override;
 
@@ -46,9 +46,9 @@ class Collider2D : public Component {
     phys::BodyId body;           // the body the shapes are on
     phys::BodyId ownStaticBody;  // when no rigidbody carries it
     std::vector<phys::ShapeId> shapes;
-    Id attachedTo;               // the rigidbody component, or null
+    Id attachedTo;  // the rigidbody component, or null
     uint64_t builtHash = 0;
-    Vec2 builtPos;               // pose relative to the body when built
+    Vec2 builtPos;  // pose relative to the body when built
     float builtRot = 0;
     Vec3 builtScale;
     int builtLayer = -1;

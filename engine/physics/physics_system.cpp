@@ -10,20 +10,31 @@ namespace ink {
 namespace {
 constexpr float kPoseEpsilon = 1e-5f;
 
-uint64_t Pack(Id id) { return (uint64_t(id.index) << 32) | id.generation; }
-Id Unpack(uint64_t v) { return {uint32_t(v >> 32), uint32_t(v & 0xFFFFFFFFu)}; }
+uint64_t Pack(Id id) {
+  return (uint64_t(id.index) << 32) | id.generation;
+}
+Id Unpack(uint64_t v) {
+  return {uint32_t(v >> 32), uint32_t(v & 0xFFFFFFFFu)};
+}
 
 phys::BodyType ToPhys(RigidbodyType2D t) {
   switch (t) {
-    case RigidbodyType2D::Dynamic: return phys::BodyType::Dynamic;
-    case RigidbodyType2D::Kinematic: return phys::BodyType::Kinematic;
-    case RigidbodyType2D::Static: return phys::BodyType::Static;
+    case RigidbodyType2D::Dynamic:
+      return phys::BodyType::Dynamic;
+    case RigidbodyType2D::Kinematic:
+      return phys::BodyType::Kinematic;
+    case RigidbodyType2D::Static:
+      return phys::BodyType::Static;
   }
   return phys::BodyType::Dynamic;
 }
 
-bool Near(Vec2 a, Vec2 b) { return std::fabs(a.x - b.x) < kPoseEpsilon && std::fabs(a.y - b.y) < kPoseEpsilon; }
-bool NearAngle(float a, float b) { return std::fabs(DeltaAngle(a, b)) < 1e-3f; }
+bool Near(Vec2 a, Vec2 b) {
+  return std::fabs(a.x - b.x) < kPoseEpsilon && std::fabs(a.y - b.y) < kPoseEpsilon;
+}
+bool NearAngle(float a, float b) {
+  return std::fabs(DeltaAngle(a, b)) < 1e-3f;
+}
 bool Near(Vec3 a, Vec3 b) {
   return std::fabs(a.x - b.x) < kPoseEpsilon && std::fabs(a.y - b.y) < kPoseEpsilon &&
          std::fabs(a.z - b.z) < kPoseEpsilon;
@@ -263,7 +274,8 @@ void PhysicsSystem::FixedStep(double dt) {
     if (!rb || !world_->IsValid(rb->state_->body)) continue;
     auto& st = *rb->state_;
     if (st.hasMoveTarget) {
-      world_->SetLinearVelocity(st.body, (st.moveTarget - world_->GetPosition(st.body)) / float(dt));
+      world_->SetLinearVelocity(st.body,
+                                (st.moveTarget - world_->GetPosition(st.body)) / float(dt));
       st.hasMoveTarget = false;
       st.movedByTarget = true;
     }
@@ -439,8 +451,12 @@ int Physics2D::AddExplosionForce(Vec2 center, float radius, float strength, bool
                                          linear ? phys::Falloff::Linear : phys::Falloff::Constant);
 }
 
-void Physics2D::SetGravity(Vec2 g) { Ready()->world().SetGravity(g); }
-Vec2 Physics2D::gravity() { return Ready()->world().Gravity(); }
+void Physics2D::SetGravity(Vec2 g) {
+  Ready()->world().SetGravity(g);
+}
+Vec2 Physics2D::gravity() {
+  return Ready()->world().Gravity();
+}
 void Physics2D::IgnoreLayerCollision(int a, int b, bool ignore) {
   Runtime::Get().SetLayersCollide(a, b, !ignore);
 }

@@ -57,12 +57,12 @@ class PhysicsSystem final : public System {
 
   Runtime& rt_;
   std::unique_ptr<phys::PhysicsWorld> world_;
-  std::vector<Id> bodies_;     // Rigidbody2D components
+  std::vector<Id> bodies_;  // Rigidbody2D components
   struct Moved {
     Rigidbody2D* rb;
     int depth;  // parents above it
   };
-  std::vector<Moved> moved_;  // write-back order, kept between steps to spare the allocation
+  std::vector<Moved> moved_;   // write-back order, kept between steps to spare the allocation
   std::vector<Id> colliders_;  // Collider2D components
   uint64_t matrixVersion_ = ~0ull;
   int steps_ = 0;

@@ -37,7 +37,9 @@ void Rigidbody2D::OnEnable() {
   ps->Track(*this);
 }
 
-void Rigidbody2D::OnDisable() { state_->settingsDirty = true; }
+void Rigidbody2D::OnDisable() {
+  state_->settingsDirty = true;
+}
 
 void Rigidbody2D::OnDestroy() {
   if (PhysicsSystem* ps = PhysicsSystem::Get()) ps->Release(*this);

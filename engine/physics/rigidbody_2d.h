@@ -22,15 +22,15 @@ class PhysicsSystem;
 class Rigidbody2D : public Component {
  public:
   RigidbodyType2D bodyType = RigidbodyType2D::Dynamic;
-  float mass = 1;             // kg; the shapes' own mass when useAutoMass
+  float mass = 1;  // kg; the shapes' own mass when useAutoMass
   bool useAutoMass = false;
   float gravityScale = 1;
   float linearDrag = 0;       // 1/s
   float angularDrag = 0.05f;  // 1/s
   bool freezeRotation = false;
-  bool continuous = false;    // continuous collision detection against moving bodies
+  bool continuous = false;  // continuous collision detection against moving bodies
   bool simulated = true;
-  bool canSleep = true;       // false keeps it simulated while at rest
+  bool canSleep = true;  // false keeps it simulated while at rest
 
   ~Rigidbody2D() override;
 

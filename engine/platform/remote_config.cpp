@@ -164,7 +164,8 @@ void RemoteConfigService::Queue(std::shared_ptr<Request> request) {
   double delay = request->kind == Request::Kind::Fetch
                      ? std::chrono::duration<double>(request->latency).count()
                      : 0;
-  worker_.Schedule(delay, [this, request] { Run(*request); }, true);
+  worker_.Schedule(
+      delay, [this, request] { Run(*request); }, true);
 }
 
 void RemoteConfigService::Run(const Request& request) {

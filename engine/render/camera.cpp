@@ -33,7 +33,8 @@ float Camera::aspect() const {
 Vec2 Camera::ScreenToWorld(Vec2 s, Vec2 cam, float size, int w, int h) {
   if (w <= 0 || h <= 0) return cam;
   float a = float(w) / float(h);
-  return {cam.x + (s.x / float(w) - 0.5f) * 2 * size * a, cam.y + (s.y / float(h) - 0.5f) * 2 * size};
+  return {cam.x + (s.x / float(w) - 0.5f) * 2 * size * a,
+          cam.y + (s.y / float(h) - 0.5f) * 2 * size};
 }
 
 Vec2 Camera::WorldToScreen(Vec2 p, Vec2 cam, float size, int w, int h) {

@@ -11,7 +11,7 @@ class Camera : public Component {
  public:
   float orthographicSize = 5;  // half the visible height, units
   Color backgroundColor{0.1f, 0.1f, 0.12f, 1};
-  int depth = 0;               // higher draws later
+  int depth = 0;  // higher draws later
 
   void Reflect(FieldVisitor& v) override;
 

@@ -11,14 +11,14 @@
 namespace ink {
 
 struct RunOptions {
-  bool headless = false;    // no window, no audio device, a virtual clock at 60 frames/s
-  std::string scene;        // empty: the project's first scene
-  std::string dataDir;      // empty: the data folder the game was built with
-  std::string userDir;      // empty: the desktop's per-user folder for the game
-  std::string remoteConfig; // empty: USERDIR/remote-config.json
+  bool headless = false;     // no window, no audio device, a virtual clock at 60 frames/s
+  std::string scene;         // empty: the project's first scene
+  std::string dataDir;       // empty: the data folder the game was built with
+  std::string userDir;       // empty: the desktop's per-user folder for the game
+  std::string remoteConfig;  // empty: USERDIR/remote-config.json
   std::optional<uint32_t> seed;
   std::string inputScript;
-  long frames = -1;         // stop after this many frames; -1 runs until quit
+  long frames = -1;  // stop after this many frames; -1 runs until quit
   std::string screenshotFile;
   long screenshotFrame = -1;
   std::string logFile;

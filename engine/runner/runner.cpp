@@ -78,11 +78,9 @@ std::string Runner::Init() {
   if (ec) return "cannot create the user folder " + userDir_ + ": " + ec.message();
 
   RuntimeDef def;
-  def.seed = options_.seed.value_or(options_.headless
-                                        ? 1u
-                                        : uint32_t(std::chrono::steady_clock::now()
-                                                       .time_since_epoch()
-                                                       .count()));
+  def.seed = options_.seed.value_or(
+      options_.headless ? 1u
+                        : uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
   def.screenWidth = options_.width;
   def.screenHeight = options_.height;
   runtime_ = std::make_unique<Runtime>(def);

@@ -6,7 +6,9 @@
 
 namespace ink {
 
-INK_COMPONENT(CameraShakeDTS) { t.Method("ShakeCamera", &CameraShakeDTS::ShakeCamera); }
+INK_COMPONENT(CameraShakeDTS) {
+  t.Method("ShakeCamera", &CameraShakeDTS::ShakeCamera);
+}
 
 void CameraShakeDTS::Start() {
   instance = this;

@@ -20,14 +20,20 @@ void PlayFlash(const Ref<AnimationPlayer>& anim, const char* clip) {
 }
 }  // namespace
 
-void ColorChangerDTS::Reflect(FieldVisitor& v) { v("anim", anim); }
+void ColorChangerDTS::Reflect(FieldVisitor& v) {
+  v("anim", anim);
+}
 
 void ColorChangerDTS::Awake() {
   instance = this;
   anim = GetComponent<AnimationPlayer>();
 }
 
-void ColorChangerDTS::StartColorChange() { PlayFlash(anim, "ColorChange"); }
-void ColorChangerDTS::StartColorChange2() { PlayFlash(anim, "ColorChange2"); }
+void ColorChangerDTS::StartColorChange() {
+  PlayFlash(anim, "ColorChange");
+}
+void ColorChangerDTS::StartColorChange2() {
+  PlayFlash(anim, "ColorChange2");
+}
 
 }  // namespace ink

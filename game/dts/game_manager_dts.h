@@ -43,7 +43,7 @@ class GameManagerDTS : public Component {
   bool hasDrawn = false;
   bool drawStarted = false;
   bool changeQuorlin = false;
-  ObjectRef HintButton;            // shown when RestartCounter > 1 (never, as nothing raises it)
+  ObjectRef HintButton;  // shown when RestartCounter > 1 (never, as nothing raises it)
   static inline int RestartCounter = 0;
 
   // ---- economy (fields in declared order) ----
@@ -74,7 +74,8 @@ class GameManagerDTS : public Component {
   ObjectRef storeBtn;
   ObjectRef unlockPopup;
   int limitForModeUnlock = 1;
-  std::string storePageUrl = "https://inkfall.example/store";  // a setting: where RateUs() sends 4+ stars
+  std::string storePageUrl =
+      "https://inkfall.example/store";  // a setting: where RateUs() sends 4+ stars
 
   void Reflect(FieldVisitor& v) override;
   void Awake() override;

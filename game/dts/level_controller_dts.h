@@ -13,7 +13,7 @@ class LevelControllerDTS : public Component {
  public:
   static inline Ref<LevelControllerDTS> instance;
 
-  std::vector<LazyTemplateRef> Levels;        // entry n is level n; entry 0 unused
+  std::vector<LazyTemplateRef> Levels;  // entry n is level n; entry 0 unused
   int currentLevelNumber = 0;
   int randomLevelNumber = 0;
   std::vector<LazyTemplateRef> randomLevels;  // entries 1 to 40; entry 0 unused

@@ -7,7 +7,9 @@
 
 namespace ink {
 
-INK_COMPONENT(SoundManagerDTS) { t.Method("PlayEnemyIdleSound", &SoundManagerDTS::PlayEnemyIdleSound); }
+INK_COMPONENT(SoundManagerDTS) {
+  t.Method("PlayEnemyIdleSound", &SoundManagerDTS::PlayEnemyIdleSound);
+}
 
 void SoundManagerDTS::Reflect(FieldVisitor& v) {
   v("VibrationOn", VibrationOn);

@@ -167,9 +167,9 @@ TEST_F(MenuFlowTest, InAWindowTheSameScriptWinsLevelOneAndSavesAScreenshot) {
                                       "wait 5s\n"
                                       "quit\n";
   fs::path shot = dir / "window.png";
-  int status = RunGame({"--user-dir", (dir / "user").string(), "--input",
-                        (dir / "win.input").string(), "--frames", "3000", "--screenshot",
-                        shot.string() + "@300"});
+  int status =
+      RunGame({"--user-dir", (dir / "user").string(), "--input", (dir / "win.input").string(),
+               "--frames", "3000", "--screenshot", shot.string() + "@300"});
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(fs::exists(shot));
   auto store = Store::Open((dir / "user" / "progress.db").string());

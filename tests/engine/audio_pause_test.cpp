@@ -43,7 +43,6 @@ constexpr double kQuiet = 1e-6;
 // The mixer reports its place in whole update steps; this is well above one.
 constexpr double kPlace = 0.006;  // seconds
 
-
 // ---------------------------------------------------------------- voices
 
 // Every case runs on the loopback mix (an AL source) and on the null device (kept by hand).

@@ -22,8 +22,8 @@
 #include "engine/core/runtime.h"
 #include "engine/core/type_registry.h"
 #include "engine/data/data_set.h"
-#include "tests/engine/mix_signal.h"
 #include "engine/platform/haptics.h"
+#include "tests/engine/mix_signal.h"
 
 namespace ink {
 namespace {
@@ -43,7 +43,6 @@ constexpr double kHighHz = 735;
 constexpr int kWindow = 9000;
 constexpr double kToneAmplitude = 0.25;
 constexpr double kQuiet = 1e-6;
-
 
 // A data folder of our own: a few measurable tones under sounds/, and scenes/.
 class SourceMixTest : public ::testing::Test {

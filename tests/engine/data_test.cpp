@@ -65,7 +65,9 @@ class Sample : public Component {
     v("onClick", onClick);
   }
 };
-INK_COMPONENT(Sample) { t.Method("Hit", &Sample::Hit); }
+INK_COMPONENT(Sample) {
+  t.Method("Hit", &Sample::Hit);
+}
 
 namespace {
 
@@ -166,7 +168,8 @@ TEST_F(DataTest, TemplateInstancesCloneAndTakeOverrides) {
   EXPECT_EQ(first->GetComponent<Sample>()->count, 7);
   EXPECT_EQ(second->GetComponent<Sample>()->count, 9);
   EXPECT_EQ(second->GetComponents<Sample>().size(), 1u) << "an override sets, it does not add";
-  EXPECT_EQ(first->GetComponent<Sample>()->target.get(), rt.FindByPath("First/Eye", rt.activeScene()));
+  EXPECT_EQ(first->GetComponent<Sample>()->target.get(),
+            rt.FindByPath("First/Eye", rt.activeScene()));
   EXPECT_FLOAT_EQ(rt.FindByPath("First/Eye", rt.activeScene())->transform().position().x, 3.1f);
 }
 
@@ -201,36 +204,44 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"WrongType",
                 R"({"objects": [{"name": "A", "components": [{"type": "Sample", "count": "3"}]}]})",
                 "/objects/0/components/0/count: expected a whole number, got text"},
-        BadCase{"WrongListElement",
-                R"({"objects": [{"name": "A", "components": [{"type": "Sample", "numbers": [1, true]}]}]})",
-                "/objects/0/components/0/numbers/1: expected a whole number"},
-        BadCase{"NestedUnknownField",
-                R"({"objects": [{"name": "A", "components": [{"type": "Sample", "path": [{"at": [1, 1], "w": 1}]}]}]})",
-                "/objects/0/components/0/path/0/w: unknown field"},
-        BadCase{"DanglingRef",
-                R"({"objects": [{"name": "A", "components": [{"type": "Sample", "target": "A/Missing"}]}]})",
-                "/objects/0/components/0/target: no object \"A/Missing\""},
-        BadCase{"WrongComponentRef",
-                R"({"objects": [{"name": "A", "components": [{"type": "Sample", "peer": "B"}]}, {"name": "B"}]})",
-                "/objects/0/components/0/peer: \"B\" has no Sample component"},
+        BadCase{
+            "WrongListElement",
+            R"({"objects": [{"name": "A", "components": [{"type": "Sample", "numbers": [1, true]}]}]})",
+            "/objects/0/components/0/numbers/1: expected a whole number"},
+        BadCase{
+            "NestedUnknownField",
+            R"({"objects": [{"name": "A", "components": [{"type": "Sample", "path": [{"at": [1, 1], "w": 1}]}]}]})",
+            "/objects/0/components/0/path/0/w: unknown field"},
+        BadCase{
+            "DanglingRef",
+            R"({"objects": [{"name": "A", "components": [{"type": "Sample", "target": "A/Missing"}]}]})",
+            "/objects/0/components/0/target: no object \"A/Missing\""},
+        BadCase{
+            "WrongComponentRef",
+            R"({"objects": [{"name": "A", "components": [{"type": "Sample", "peer": "B"}]}, {"name": "B"}]})",
+            "/objects/0/components/0/peer: \"B\" has no Sample component"},
         BadCase{"UnknownLayer", R"({"objects": [{"name": "A", "layer": "Lava"}]})",
                 "/objects/0/layer: unknown layer"},
         BadCase{"UnknownTag", R"({"objects": [{"name": "A", "tag": "Enemyy"}]})",
                 "/objects/0/tag: unknown tag \"Enemyy\""},
-        BadCase{"BadEnum",
-                R"({"objects": [{"name": "A", "components": [{"type": "Sample", "mood": "Sad"}]}]})",
-                "unknown value \"Sad\""},
-        BadCase{"MissingTemplate",
-                R"({"objects": [{"name": "A", "components": [{"type": "Sample", "spawn": "ghost"}]}]})",
-                "ghost.json: cannot open file"},
+        BadCase{
+            "BadEnum",
+            R"({"objects": [{"name": "A", "components": [{"type": "Sample", "mood": "Sad"}]}]})",
+            "unknown value \"Sad\""},
+        BadCase{
+            "MissingTemplate",
+            R"({"objects": [{"name": "A", "components": [{"type": "Sample", "spawn": "ghost"}]}]})",
+            "ghost.json: cannot open file"},
         BadCase{"TemplatePathEscape", R"({"objects": [{"template": "../project"}]})",
                 "bad template name"},
-        BadCase{"UnknownMethod",
-                R"({"objects": [{"name": "A", "components": [{"type": "Sample", "onClick": {"target": "A", "component": "Sample", "method": "Miss"}}]}]})",
-                "has no bindable method \"Miss\""},
-        BadCase{"WrongArgument",
-                R"({"objects": [{"name": "A", "components": [{"type": "Sample", "onClick": {"target": "A", "component": "Sample", "method": "Hit", "arg": true}}]}]})",
-                "Sample.Hit takes int, not bool"},
+        BadCase{
+            "UnknownMethod",
+            R"({"objects": [{"name": "A", "components": [{"type": "Sample", "onClick": {"target": "A", "component": "Sample", "method": "Miss"}}]}]})",
+            "has no bindable method \"Miss\""},
+        BadCase{
+            "WrongArgument",
+            R"({"objects": [{"name": "A", "components": [{"type": "Sample", "onClick": {"target": "A", "component": "Sample", "method": "Hit", "arg": true}}]}]})",
+            "Sample.Hit takes int, not bool"},
         BadCase{"UnknownObjectKey", R"({"objects": [{"name": "A", "colour": 1}]})",
                 "/objects/0/colour: unknown object key"},
         BadCase{"NotJson", R"({"objects": [)", "not valid JSON"}),
@@ -254,10 +265,12 @@ TEST_F(DataTest, ABindingCanShowAndHideAnObject) {
 }
 
 TEST_F(DataTest, ABrokenTemplateNamesItsOwnFile) {
-  Write("templates/broken.json", R"({"name": "X", "components": [{"type": "Sample", "count": 1.5}]})");
+  Write("templates/broken.json",
+        R"({"name": "X", "components": [{"type": "Sample", "count": 1.5}]})");
   std::string err;
   EXPECT_EQ(data->Template("broken", &err), nullptr);
-  EXPECT_NE(err.find("broken.json: /components/0/count: expected a whole number"), std::string::npos)
+  EXPECT_NE(err.find("broken.json: /components/0/count: expected a whole number"),
+            std::string::npos)
       << err;
   Write("templates/loop.json", R"({"template": "loop"})");
   EXPECT_EQ(data->Template("loop", &err), nullptr);
@@ -282,8 +295,7 @@ TEST_F(DataTest, TemplatesLeftToLoadOnUseCostOnlyThemselves) {
   EXPECT_TRUE(dot->dormant());
   EXPECT_EQ(later[1].prototype.get(), dot) << "kept for the next use";
   EXPECT_EQ(LoadTemplate(later[2], &err), nullptr);
-  EXPECT_NE(err.find("broken.json: /components/0/type: unknown component type"),
-            std::string::npos)
+  EXPECT_NE(err.find("broken.json: /components/0/type: unknown component type"), std::string::npos)
       << err;
   SetCurrentDataSet(nullptr);
 

@@ -16,8 +16,8 @@ inline std::vector<int16_t> Tone(double hz, double seconds, double silenceAfter 
   std::vector<int16_t> out(size_t(std::lround((seconds + silenceAfter) * kMixRate)), 0);
   const size_t sounding = size_t(std::lround(seconds * kMixRate));
   for (size_t i = 0; i < sounding; ++i)
-    out[i] = int16_t(
-        std::lround(amplitude * 32767 * std::sin(2 * M_PI * hz * double(i) / kMixRate)));
+    out[i] =
+        int16_t(std::lround(amplitude * 32767 * std::sin(2 * M_PI * hz * double(i) / kMixRate)));
   return out;
 }
 

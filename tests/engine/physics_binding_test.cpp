@@ -130,7 +130,8 @@ TEST_F(PhysicsBindingTest, ChildCollidersJoinTheParentBody) {
   Frames(120);
   EXPECT_EQ(PhysicsSystem::Get()->world().BodyCount(), 2) << "one body and the ground's";
   EXPECT_EQ(armHits->collisions, std::vector<std::string>{"Ground"});
-  EXPECT_EQ(bodyHits->collisions, std::vector<std::string>{"Ground"}) << "the body's object hears too";
+  EXPECT_EQ(bodyHits->collisions, std::vector<std::string>{"Ground"})
+      << "the body's object hears too";
   EXPECT_NEAR(arm.transform().position().y, 0.75f, 0.1f);
 }
 

@@ -103,8 +103,7 @@ TEST_F(QualityRunTest, TheForcedLevelRulesTheRunAndEndsWithIt) {
     int smoke, cheer;
   };
   const Case cases[] = {
-      {0, "Tiny", 0, 10},
-      {-1, "High", 20, 20},  // no option: no level, the built-in highest
+      {0, "Tiny", 0, 10}, {-1, "High", 20, 20},  // no option: no level, the built-in highest
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quality);

@@ -1,5 +1,7 @@
 // The runner drives the real frame loop headless: scene loading from data, scripted input
 // through the camera, frame limits and a normal quit.
+#include "engine/runner/runner.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include "engine/core/log.h"
 #include "engine/input/input_system.h"
 #include "engine/render/camera.h"
-#include "engine/runner/runner.h"
 
 namespace ink {
 
@@ -97,7 +98,8 @@ TEST_F(RunnerTest, DataErrorsStopStartUpWithOneLine) {
     const char* expected;
   };
   std::vector<Case> cases = {
-      {"missing scene", [](RunnerTest& t) { t.options.scene = "Nowhere"; }, "Nowhere.json: cannot open file"},
+      {"missing scene", [](RunnerTest& t) { t.options.scene = "Nowhere"; },
+       "Nowhere.json: cannot open file"},
       {"broken scene",
        [](RunnerTest& t) { t.Write("data/scenes/Probe.json", R"({"objects": [{"name": 3}]})"); },
        "Probe.json: /objects/0/name"},

@@ -1,11 +1,12 @@
 // The runtime's contract: lifecycle order, handles, scenes, time, routines, delayed calls.
+#include "engine/core/runtime.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
 
 namespace ink {
 namespace {
@@ -73,9 +74,9 @@ TEST_F(RuntimeTest, EveryObjectOfABatchWakesBeforeAnyStarts) {
   });
   ASSERT_EQ(rt.LoadSceneNow("Level"), "");
   rt.Frame(kFrame);
-  EXPECT_EQ(Journal(), (std::vector<std::string>{"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable",
-                                                 "C.Awake", "C.OnEnable", "A.Start", "B.Start",
-                                                 "C.Start"}));
+  EXPECT_EQ(Journal(),
+            (std::vector<std::string>{"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable", "C.Awake",
+                                      "C.OnEnable", "A.Start", "B.Start", "C.Start"}));
 }
 
 TEST_F(RuntimeTest, InactiveObjectWakesOnFirstActivationAndDisableStopsRoutines) {

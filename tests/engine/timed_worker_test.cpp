@@ -85,7 +85,8 @@ TEST_F(TimedWorkerTest, TheTokenComesBackAfterTheTaskSoItsPostIsQueued) {
 
 TEST_F(TimedWorkerTest, ATaskWithoutATokenHoldsNothingUp) {
   std::atomic<bool> done{false};
-  worker.Schedule(0.02, [&] { done = true; }, false);
+  worker.Schedule(
+      0.02, [&] { done = true; }, false);
   EXPECT_EQ(rt.mainThread().InFlight(), 0);
   EXPECT_EQ(worker.Pending(), 1u);
   for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(5ms);
@@ -150,7 +151,8 @@ TEST_F(TimedWorkerTest, SchedulingAfterShutdownStartsTheWorkerAgain) {
 
   std::atomic<bool> onWorker{false};
   worker.Schedule(0.01, Note(2), true);
-  worker.Schedule(0, [&] { onWorker = worker.OnWorkerThread(); }, true);
+  worker.Schedule(
+      0, [&] { onWorker = worker.OnWorkerThread(); }, true);
   ASSERT_TRUE(rt.mainThread().WaitSettled(2000ms));
   EXPECT_EQ(Ran(), (std::vector<int>{1, 2}));
   EXPECT_TRUE(onWorker.load()) << "the new thread is the one the worker answers for";

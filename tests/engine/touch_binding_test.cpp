@@ -1,9 +1,10 @@
 // A tap on a world object runs its bound calls; a tap beside it does not.
+#include "engine/interact/touch_binding.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/runtime.h"
 #include "engine/input/input_system.h"
-#include "engine/interact/touch_binding.h"
 #include "engine/physics/collider_2d.h"
 #include "engine/render/camera.h"
 

@@ -95,8 +95,9 @@ TEST_F(DtsBrokenLevelTest, TheBrokenLevelIsRefusedAndTheMenuComes) {
   EXPECT_TRUE(log.ContainsSubstring(
       "level 2 (pool entry 0, template \"levels/dts/level_02\") cannot be placed: "))
       << "which level";
-  EXPECT_TRUE(log.ContainsSubstring("level_02.json: /children/0/components/1/type: unknown "
-                                    "component type \"BoxColider2D\""))
+  EXPECT_TRUE(
+      log.ContainsSubstring("level_02.json: /children/0/components/1/type: unknown "
+                            "component type \"BoxColider2D\""))
       << "which file and where";
   EXPECT_TRUE(runner->StepUntil([&] { return ActiveScene() == "MainMenu"; }, 10 * 60));
 }

@@ -177,8 +177,8 @@ TEST_F(CharacterTest, EnemyAndFriendTemplatesAreWholeAndLookApart) {
   for (EnemyScriptDTS* c : {&enemy, &buddy}) {
     ASSERT_NE(c->animator.get(), nullptr);
     EXPECT_TRUE(c->animator->loaded()) << c->animator->controller;
-    for (const ObjectRef* r : {&c->enemyMesh, &c->brokenSprite, &c->animatedEyes, &c->happyFace,
-                               &c->worriedFace})
+    for (const ObjectRef* r :
+         {&c->enemyMesh, &c->brokenSprite, &c->animatedEyes, &c->happyFace, &c->worriedFace})
       EXPECT_TRUE(r->alive());
     EXPECT_EQ(c->skins2D.size(), 1u);
     EXPECT_EQ(c->brokenPrefabs2D.size(), 1u);
@@ -462,8 +462,15 @@ TEST_F(CharacterTest, IdleCallsPlayTheSkinsSoundUntilDrawingStarts) {
 
 class StallTest : public CharacterTest {
  protected:
-  enum class Mechanism { None, RestingSimpleWheel, MovingSimpleWheel, TouchedWheel, UntouchedWheel,
-                         MovedBox, UnmovedBox };
+  enum class Mechanism {
+    None,
+    RestingSimpleWheel,
+    MovingSimpleWheel,
+    TouchedWheel,
+    UntouchedWheel,
+    MovedBox,
+    UnmovedBox
+  };
   Rigidbody2D& StillBody(const char* name, Vec2 at) {
     Object& o = rt->CreateObject(name);
     o.transform().SetPosition({at, 0});
@@ -486,8 +493,7 @@ class StallTest : public CharacterTest {
       case Mechanism::TouchedWheel:
       case Mechanism::UntouchedWheel: {
         Rigidbody2D& body = StillBody("Wheel", {-8, 6});
-        body.object().AddComponent<WheelScriptDTS>()->isWheelClicked =
-            m == Mechanism::TouchedWheel;
+        body.object().AddComponent<WheelScriptDTS>()->isWheelClicked = m == Mechanism::TouchedWheel;
         break;
       }
       case Mechanism::MovedBox:
@@ -520,18 +526,21 @@ TEST_F(StallTest, EachLevelTypeFailsAfterItsOwnWait) {
        Mechanism::RestingSimpleWheel, false, 0, 0, 4},
       {"simple with a turning wheel", LevelType::Simple, 0.5f, Mechanism::MovingSimpleWheel, false,
        0, 0, kNever},
-      {"wheel: past 3 s, not at 3 s", LevelType::Wheel, 0, Mechanism::TouchedWheel, false, 0, 0, 13},
-      {"wheel: a friend stalls it too", LevelType::Wheel, 0, Mechanism::TouchedWheel, true, 0, 0, 13},
-      {"wheel: not touched yet", LevelType::Wheel, 0, Mechanism::UntouchedWheel, false, 0, 0, kNever},
+      {"wheel: past 3 s, not at 3 s", LevelType::Wheel, 0, Mechanism::TouchedWheel, false, 0, 0,
+       13},
+      {"wheel: a friend stalls it too", LevelType::Wheel, 0, Mechanism::TouchedWheel, true, 0, 0,
+       13},
+      {"wheel: not touched yet", LevelType::Wheel, 0, Mechanism::UntouchedWheel, false, 0, 0,
+       kNever},
       {"box: 4 s after it moved", LevelType::Box, 0, Mechanism::MovedBox, false, 0, 0, 16},
       {"box: a friend stalls it too", LevelType::Box, 0, Mechanism::MovedBox, true, 0, 0, 16},
       {"box: not moved", LevelType::Box, 0, Mechanism::UnmovedBox, false, 0, 0, kNever},
-      {"simple wheel: 3 s of both resting", LevelType::SimpleWheel, 0, Mechanism::RestingSimpleWheel,
-       false, 0, 0, 12},
+      {"simple wheel: 3 s of both resting", LevelType::SimpleWheel, 0,
+       Mechanism::RestingSimpleWheel, false, 0, 0, 12},
       {"simple wheel: the wheel turns", LevelType::SimpleWheel, 0, Mechanism::MovingSimpleWheel,
        false, 0, 0, kNever},
-      {"simple wheel: friends never", LevelType::SimpleWheel, 0, Mechanism::RestingSimpleWheel, true,
-       0, 0, kNever},
+      {"simple wheel: friends never", LevelType::SimpleWheel, 0, Mechanism::RestingSimpleWheel,
+       true, 0, 0, kNever},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -560,8 +569,8 @@ TEST_F(StallTest, EachLevelTypeFailsAfterItsOwnWait) {
       rt->Frame(kStep);
       if (gm->hasFailed) failedOn = frame;
     }
-    EXPECT_EQ(failedOn, c.failsOnFrame) << "enemy timer " << enemy.timeAfterDraw << ", friend timer "
-                                        << buddy.timeAfterDraw;
+    EXPECT_EQ(failedOn, c.failsOnFrame)
+        << "enemy timer " << enemy.timeAfterDraw << ", friend timer " << buddy.timeAfterDraw;
     if (failedOn != kNever) {
       Frames(8, kStep);
       ExpectLoseCaption(false);

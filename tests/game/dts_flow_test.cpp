@@ -346,7 +346,8 @@ TEST_F(DtsFlowTest, LevelDataErrorsAreLoggedAndNeverCrash) {
   LogCapture log;
   Play(12);
   EXPECT_FALSE(LevelControllerDTS::instance->levelInstance.alive());
-  EXPECT_TRUE(log.ContainsSubstring("no level template for level 12 (pool entry 0); back to the menu"));
+  EXPECT_TRUE(
+      log.ContainsSubstring("no level template for level 12 (pool entry 0); back to the menu"));
   EXPECT_FALSE(gm().levelStarted) << "nothing to play: no start is reported";
   EXPECT_TRUE(Shown(gm().loadingScreen)) << "on the way to the menu";
   Play(3);

@@ -214,9 +214,9 @@ TEST_F(PresentationTest, TheSoundManagerTemplateWiresEverySoundToOurOwnFiles) {
   auto* sounds = Template("dts/sound_manager").GetComponent<SoundManagerDTS>();
   ASSERT_NE(sounds, nullptr);
   const std::vector<Ref<AudioSource>> single = {
-      sounds->enemyKillSound, sounds->lineDrawSound,   sounds->enemyLaughSound,
-      sounds->wowSound,       sounds->scaredSound,     sounds->emojiSound,
-      sounds->whooshSound,    sounds->buzzerSound,     sounds->levelFailSound,
+      sounds->enemyKillSound, sounds->lineDrawSound,      sounds->enemyLaughSound,
+      sounds->wowSound,       sounds->scaredSound,        sounds->emojiSound,
+      sounds->whooshSound,    sounds->buzzerSound,        sounds->levelFailSound,
       sounds->mainMenuSound,  sounds->goodCharacterSound, sounds->coinSound,
       sounds->roosterSound};
   std::vector<Ref<AudioSource>> all = single;

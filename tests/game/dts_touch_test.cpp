@@ -72,11 +72,10 @@ TEST(DtsTouchTest, TappedMechanismsReactOnFourByThreeAndPortraitWindows) {
   levels.dataDir = kShippedData.string();
   const CampaignInfo campaign = ReadCampaign(levels);
 
-  const std::vector<TappedLevel> tapped = {
-      {"level_08", "Wheel", WheelReleased},
-      {"level_09", "Box", BoxMoved},
-      {"level_16", "Slider", PlatformMoved},
-      {"pool_24", "Slider", PlatformMoved}};
+  const std::vector<TappedLevel> tapped = {{"level_08", "Wheel", WheelReleased},
+                                           {"level_09", "Box", BoxMoved},
+                                           {"level_16", "Slider", PlatformMoved},
+                                           {"pool_24", "Slider", PlatformMoved}};
   const std::vector<std::pair<int, int>> windows = {{960, 720}, {720, 1280}};
   for (auto [width, height] : windows) {
     SessionDef sd;
@@ -89,8 +88,9 @@ TEST(DtsTouchTest, TappedMechanismsReactOnFourByThreeAndPortraitWindows) {
       SCOPED_TRACE(Format("{0} at {1}x{2}", t.stem, width, height));
       std::vector<std::string> names;
       ASSERT_EQ(ResolveLevelNames(campaign, {t.stem}, names), "");
-      const auto entry = std::find_if(campaign.levels.begin(), campaign.levels.end(),
-                                      [&](const LevelEntry& e) { return e.templateName == names[0]; });
+      const auto entry =
+          std::find_if(campaign.levels.begin(), campaign.levels.end(),
+                       [&](const LevelEntry& e) { return e.templateName == names[0]; });
       ASSERT_NE(entry, campaign.levels.end());
       InputScriptResult solution = LoadInputScript(SolutionFile(sd.dataDir, *entry));
       ASSERT_TRUE(solution.ok()) << solution.error;
@@ -161,7 +161,8 @@ TEST(DtsTouchTest, SceneButtonsShowAndHideTheirPanels) {
     std::string closer;
   };
   std::vector<Case> cases = {
-      {"Canvas/HUD/SettingsButton", "Canvas/SettingsPanel", "Canvas/SettingsPanel/Card/CloseButton"},
+      {"Canvas/HUD/SettingsButton", "Canvas/SettingsPanel",
+       "Canvas/SettingsPanel/Card/CloseButton"},
       {"Canvas/HUD/StoreButton", "Canvas/StorePanel", "Canvas/StorePanel/Card/CloseButton"},
       {"", "Canvas/NotEnoughCoins", "Canvas/NotEnoughCoins/Card/CloseButton"},
   };

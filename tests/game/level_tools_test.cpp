@@ -81,7 +81,9 @@ json WheelLevel() {
     "children": [{"name": "Hand", "active": false}]})"));
   return level;
 }
-json& WheelOf(json& level) { return level["children"].back(); }
+json& WheelOf(json& level) {
+  return level["children"].back();
+}
 
 // A Box level whose box is tapped through a binding on a larger trigger child of its own.
 json BoxLevel() {
@@ -300,9 +302,9 @@ TEST_F(LevelToolsTest, EachMalformedLevelGivesOneLineWithFileAndPath) {
          l = WheelLevel();
          WheelOf(l)["components"].erase(3);
          l["children"].push_back({{"name", "Other"},
-                                  {"components", {{{"type", "BoxCollider2D"}},
-                                                  {{"type", "TouchBinding"},
-                                                   {"onTouchDown", {offCall}}}}}});
+                                  {"components",
+                                   {{{"type", "BoxCollider2D"}},
+                                    {{"type", "TouchBinding"}, {"onTouchDown", {offCall}}}}}});
        },
        "level_01.json", "Level/Wheel", "nothing in the level calls WheelScriptDTS.WheelClicked"},
       {"wheel binding without a collider of its own",
@@ -539,8 +541,10 @@ TEST_F(LevelToolsTest, TheMechanismIsTappedAtItsColliderOnAnyWindow) {
     Vec2 tap;  // where the bot must tap
   };
   const std::vector<Case> cases = {
-      {1, 1280, 720, {5.25f, -3.5f}}, {1, 960, 720, {5.25f, -3.5f}},
-      {1, 720, 1280, {5.25f, -3.5f}}, {2, 720, 1280, {4, -3.3f}},
+      {1, 1280, 720, {5.25f, -3.5f}},
+      {1, 960, 720, {5.25f, -3.5f}},
+      {1, 720, 1280, {5.25f, -3.5f}},
+      {2, 720, 1280, {4, -3.3f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Format("level {0} at {1}x{2}", c.level, c.width, c.height));

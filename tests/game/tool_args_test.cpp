@@ -1,11 +1,11 @@
 // The level tools' shared command line: defaults, the shared options, each tool's own, and the
 // usage errors a designer sees.
+#include "game/dts/level_tools/tool_args.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "game/dts/level_tools/tool_args.h"
 
 namespace ink {
 namespace {
@@ -54,8 +54,20 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"Defaults", {}, "data", "Gameplay", "", {}},
         ArgsCase{"SharedAndOwnOptionsAmongWords",
                  {"7", "--data", "/d", "--first", "P3", "--scene", "Other", "--grid", "6x2"},
-                 "/d", "Other", "", {"7", "P3"}, false, true, 6, 2},
-        ArgsCase{"StopsAtTheFirstError", {"7", "--grid", "x", "-h"}, "", "", "--grid needs COLSxROWS", {}},
+                 "/d",
+                 "Other",
+                 "",
+                 {"7", "P3"},
+                 false,
+                 true,
+                 6,
+                 2},
+        ArgsCase{"StopsAtTheFirstError",
+                 {"7", "--grid", "x", "-h"},
+                 "",
+                 "",
+                 "--grid needs COLSxROWS",
+                 {}},
         ArgsCase{"Help", {"--help", "--bogus"}, "", "", "", {}, true},
         ArgsCase{"UnknownOption", {"--grd", "6x2"}, "", "", "unknown option --grd", {}},
         ArgsCase{"MissingValue", {"--data"}, "", "", "--data needs a value", {}},

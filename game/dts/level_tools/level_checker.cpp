@@ -13,10 +13,10 @@
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 #include "engine/data/data_set.h"
-#include "engine/platform/ads_sdk.h"
 #include "engine/input/input_system.h"
 #include "engine/interact/touch_binding.h"
 #include "engine/physics/collider_2d.h"
+#include "engine/platform/ads_sdk.h"
 #include "engine/render/camera.h"
 #include "engine/runner/runner.h"
 #include "engine/ui/button.h"
@@ -49,8 +49,8 @@ MechanismTouch LevelMechanism(const LevelHandlerDTS& handler) {
       return FindMechanismTouch(*wheel, {"WheelClicked"});
   if (handler.lt == LevelType::Box)
     if (const BoxMoverDTS* box = BoxMoverDTS::instance.get())
-      return FindMechanismTouch(
-          *box, {"MoveBoxNew", "MoveBoxUpDown", "MoveBox", "MoveBoxNewLeftRight"});
+      return FindMechanismTouch(*box,
+                                {"MoveBoxNew", "MoveBoxUpDown", "MoveBox", "MoveBoxNewLeftRight"});
   return {};
 }
 

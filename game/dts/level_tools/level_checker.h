@@ -48,8 +48,8 @@ struct Area {
 // calls it, or, in levels made before touch bindings, a click on a UI button that does.
 struct MechanismTouch {
   bool hasPoint = false;
-  Vec2 point;               // world units: the centre of the bound object's collider
-  std::string buttonPath;   // a `click` path, when no touch binding calls the mechanism
+  Vec2 point;              // world units: the centre of the bound object's collider
+  std::string buttonPath;  // a `click` path, when no touch binding calls the mechanism
   bool IsSet() const { return hasPoint || !buttonPath.empty(); }
   std::string Describe() const;  // "tap (-5.2, 0.45)", "click Level/Touch/Wheel" or "none"
 };
