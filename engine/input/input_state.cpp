@@ -1,8 +1,9 @@
 #include "engine/input/input_state.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
+
+#include "engine/core/check.h"
 
 namespace ink {
 
@@ -281,7 +282,7 @@ bool InputState::MouseButtonHeld(int button) const {
 }
 
 const TouchPoint& InputState::Touch(int index) const {
-  assert(index >= 0 && index < TouchCount());
+  INK_CHECK(index >= 0 && index < TouchCount());
   return touches_[index];
 }
 
