@@ -12,7 +12,11 @@
 #include "game/dts/sound_manager_dts.h"
 #include "game/services/mediation_manager.h"
 #include "game/services/reward_receivers.h"
+#include "game/shell/loading_screen.h"
+#include "game/shell/play_sound.h"
 #include "game/shell/progress_keys.h"
+#include "game/shell/purse.h"
+#include "game/shell/show_hide.h"
 
 namespace ink {
 
@@ -34,18 +38,9 @@ INK_COMPONENT(MainMenuScript) {
 
 namespace {
 
-void SetShown(const ObjectRef& o, bool shown) {
-  if (Object* obj = o.get()) obj->SetActive(shown);
-}
-
 void SetPressable(const ObjectRef& o) {
   if (Object* obj = o.get())
     if (Button* b = obj->GetComponent<Button>()) b->SetInteractable(true);
-}
-
-AudioSource* Sound(Ref<AudioSource> SoundManagerDTS::*which) {
-  SoundManagerDTS* sounds = SoundManagerDTS::instance.get();
-  return sounds ? (sounds->*which).get() : nullptr;
 }
 
 }  // namespace
@@ -116,7 +111,7 @@ void MainMenuScript::Start() {
   instance = this;
   // A mode may have left the game frozen behind a panel.
   Time::SetTimeScale(1);
-  if (AudioSource* music = Sound(&SoundManagerDTS::mainMenuSound)) music->Play();
+  PlaySound(&SoundManagerDTS::mainMenuSound);
 
   unlockedLevelsDTS = keys::Read(keys::kCurrentLevelNumberDTS);
   unlockLevelsMonster = keys::Read(keys::kLvlNo);
@@ -167,8 +162,7 @@ void MainMenuScript::Update() {
 // ---------------------------------------------------------------- coins and locks
 
 void MainMenuScript::UpdateCoins(int c) {
-  totalCoins = keys::Read(keys::kTotalCoinsDTS) + c;
-  keys::Write(keys::kTotalCoinsDTS, totalCoins);
+  totalCoins = AddCoins(c);
   for (const Ref<Text>& label : coinsText)
     if (Text* t = label.get()) t->SetNumber(totalCoins);
 }
@@ -244,7 +238,7 @@ void MainMenuScript::RewardedVideoComplete() {
     case 3:
       UpdateCoins(kFreeCoinsReward);
       SetShown(animatedCoins, true);
-      if (AudioSource* coin = Sound(&SoundManagerDTS::coinSound)) coin->Play();
+      PlaySound(&SoundManagerDTS::coinSound);
       StartCoroutine(HideCoinAnimation());
       break;
     case 2:
@@ -290,16 +284,14 @@ void MainMenuScript::GoToGP(int mode) {
 
 Routine MainMenuScript::EnterMode(int mode) {
   PlayClick();
-  AudioSource* music = Sound(&SoundManagerDTS::mainMenuSound);
-  if (music) music->Stop();
+  if (AudioSource* music = SoundOf(&SoundManagerDTS::mainMenuSound)) music->Stop();
   const ObjectRef* screens[] = {&loadingScreen1, &loadingScreen2, &loadingScreen3};
   const ObjectRef* screen = mode >= 1 && mode <= 3 ? screens[mode - 1] : nullptr;
   // The announcement has done its work once its Play is pressed: it must not greet the
   // player again should the mode send them back here.
   SetShown(unlockPopupSD, false);
   SetShown(unlockPopupMonster, false);
-  if (screen) SetShown(*screen, true);
-  co_await WaitForSecondsRealtime{loadingTime};
+  co_await ShowLoadingScreen(screen ? *screen : ObjectRef{}, loadingTime, WaitClock::Real);
 
   std::string scene = SceneForMode(mode);
   if (ModeBuilt(mode)) {
@@ -320,7 +312,7 @@ Routine MainMenuScript::EnterMode(int mode) {
   }
   // Back to the menu as it was: nothing was spent or written on the way in.
   if (screen) SetShown(*screen, false);
-  if ((music = Sound(&SoundManagerDTS::mainMenuSound))) music->Play();
+  PlaySound(&SoundManagerDTS::mainMenuSound);
 }
 
 void MainMenuScript::Privacy() {
@@ -344,8 +336,7 @@ void MainMenuScript::BuySkin(int n) {
     return;
   }
   // The coin labels keep the old figure until the next refresh.
-  totalCoins -= kSkinPrice;
-  keys::Write(keys::kTotalCoinsDTS, totalCoins);
+  totalCoins = AddCoins(-kSkinPrice);
   std::string key = keys::FamilyKey(keys::KeyFamily::Skin, n);
   Prefs::SetInt(key, 1);
   Log(key + " = unlock");
@@ -368,7 +359,7 @@ bool MainMenuScript::CloseTopPopup() {
 }
 
 void MainMenuScript::PlayClick() {
-  if (AudioSource* click = Sound(&SoundManagerDTS::lineDrawSound)) click->Play();
+  PlaySound(&SoundManagerDTS::lineDrawSound);
 }
 
 }  // namespace ink
