@@ -55,6 +55,9 @@ class MainMenuScript : public Component {
   ObjectRef settingsPanel;
   // Popups Esc closes, bottom first: the top-most shown one goes.
   std::vector<ObjectRef> escapeClosable;
+  // A word for the player when a scene change failed and the game came back to the menu.
+  ObjectRef notice;
+  Ref<Text> noticeText;
 
   void Awake() override;
   void Start() override;
@@ -80,12 +83,15 @@ class MainMenuScript : public Component {
 
   // The scene a mode number enters, "" for an unknown number.
   static const char* SceneForMode(int mode);
+  // What the notice says after the scene named could not be loaded.
+  static std::string NoticeForFailedScene(const std::string& scene);
 
  private:
   void UnlockSd();
   void UnlockMonster();
   void RewardVideoTowards(int& remaining, const Ref<Text>& label, const keys::Key& key, bool sd);
   void ShowRemaining();
+  void ShowNotice(const std::string& text);
   void PlayClick();
   Routine HideCoinAnimation();
   Routine EnterMode(int mode);
