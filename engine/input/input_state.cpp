@@ -1,7 +1,8 @@
 #include "engine/input/input_state.h"
 
 #include <algorithm>
-#include <cassert>
+
+#include "engine/core/check.h"
 
 namespace ink {
 
@@ -260,7 +261,7 @@ bool InputState::MouseButtonHeld(int button) const {
 }
 
 const TouchPoint& InputState::Touch(int index) const {
-  assert(index >= 0 && index < TouchCount());
+  INK_CHECK(index >= 0 && index < TouchCount());
   return touches_[index];
 }
 

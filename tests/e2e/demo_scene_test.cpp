@@ -43,10 +43,12 @@ TEST_F(DemoSceneTest, DrawsWorldAndInterfaceWhereTheSceneSaysSo) {
   options.screenshotFile = (dir / "demo.png").string();
   options.screenshotFrame = 30;
   options.frames = 30;
-  Runner runner(options);
-  ASSERT_EQ(runner.Init(), "");
-  ASSERT_EQ(runner.Run(), 0);
-  ASSERT_TRUE(fs::exists(dir / "demo.png"));
+  {  // one runtime at a time: this run ends before the second one starts
+    Runner runner(options);
+    ASSERT_EQ(runner.Init(), "");
+    ASSERT_EQ(runner.Run(), 0);
+    ASSERT_TRUE(fs::exists(dir / "demo.png"));
+  }
 
   // Re-render one more frame and read it back (the screenshot's own pixels).
   RgbaImage img;
