@@ -125,6 +125,7 @@ std::string Runner::Init() {
     if (!backend_) return "cannot open a window (is there a display?); try --headless";
     PixelSize size = backend_->Size();
     runtime_->SetScreenSize(size.width, size.height);
+    StartGamepads();
   } else if (!options_.screenshotFile.empty()) {
     BackendDef bd;
     bd.width = options_.width;

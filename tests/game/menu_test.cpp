@@ -111,7 +111,7 @@ class MenuScenario : public ::testing::Test {
   bool Pressable(const std::string& path) {
     Object* o = Find(path);
     Button* b = o ? o->GetComponent<Button>() : nullptr;
-    return b && b->IsPressable();
+    return b && b->IsInteractable();
   }
   std::string Label(const std::string& path) {
     Object* o = Find(path);
