@@ -10,16 +10,11 @@
 #include "engine/tween/tween_animation_component.h"
 #include "game/dts/sound_manager_dts.h"
 #include "game/monster/game_controller.h"
+#include "game/shell/play_sound.h"
 
 namespace ink::monster {
 
 namespace {
-
-void PlayFromStart(Ref<AudioSource> GameController::*sound) {
-  GameController* controller = GameController::Instance.get();
-  if (!controller) return;
-  if (AudioSource* source = (controller->*sound).get()) source->Play();
-}
 
 Object* Child(const Object& piece, int i) {
   const Transform& t = piece.transform();
@@ -42,11 +37,11 @@ Object* SpawnHazardEffect(Vec3 at, Transform* parent) {
 }
 
 void PlayCompleteSound() {
-  PlayFromStart(&GameController::Complete_sound);
+  PlaySound(&GameController::Complete_sound);
 }
 
 void PlayFailSound() {
-  PlayFromStart(&GameController::Fail_sound);
+  PlaySound(&GameController::Fail_sound);
 }
 
 void Vibrate() {

@@ -184,8 +184,6 @@ void Player::OnTriggerEnter2D(const Trigger2D& trigger) {
 }
 
 void Player::EnterPortal() {
-  // Pulled back past the entrance while the trail winds back: not a new trip through it.
-  if (GameManager::levelFail || (GameManager::isTarget && enemies <= 0)) return;
   Object* exit = Runtime::Get().Find(kPortalExit);
   if (!exit) {
     LogError(Format("Player on {0}: a portal without an exit: no object named \"{1}\"",

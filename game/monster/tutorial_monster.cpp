@@ -3,6 +3,7 @@
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input_system.h"
+#include "game/shell/show_hide.h"
 
 namespace ink {
 
@@ -11,10 +12,6 @@ INK_COMPONENT(TutorialMonster) {
 }
 
 namespace {
-
-void SetShown(const ObjectRef& o, bool shown) {
-  if (Object* object = o.get()) object->SetActive(shown);
-}
 
 // A touch that began this frame, or the left mouse button pressed.
 bool PressedThisFrame() {

@@ -15,6 +15,8 @@
 #include "game/services/mediation_manager.h"
 #include "game/services/reward_receivers.h"
 #include "game/shell/progress_keys.h"
+#include "game/shell/purse.h"
+#include "game/shell/show_hide.h"
 
 namespace ink {
 
@@ -41,10 +43,6 @@ constexpr const char* kMenuScene = "MainMenu";
 constexpr int kCoinsForWin = 50;
 constexpr int kCoinsForVideo = 200;
 constexpr double kPaymentDelay = 0.5;  // game seconds
-
-void SetShown(const ObjectRef& o, bool shown) {
-  if (Object* object = o.get()) object->SetActive(shown);
-}
 
 void SetLabel(const Ref<Text>& label, const std::string& text) {
   if (Text* t = label.get()) t->SetText(text);
@@ -161,14 +159,8 @@ Routine UiManager::CoinPayment() {
 
 void UiManager::Pay() {
   --*pendingPayments_;
-  int coins = keys::Read(keys::kTotalCoinsDTS);
-  if (isRewarded) {
-    coins += kCoinsForVideo;
-    isRewarded = false;
-  } else {
-    coins += kCoinsForWin;
-  }
-  keys::Write(keys::kTotalCoinsDTS, coins);
+  const int coins = AddCoins(isRewarded ? kCoinsForVideo : kCoinsForWin);
+  isRewarded = false;
   Prefs::Flush();
   SetLabel(coin_complete_Text, std::to_string(coins));
 }
