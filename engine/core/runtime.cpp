@@ -73,10 +73,22 @@ float Time::fixedDeltaTime() {
   return Runtime::Get().time().fixedDeltaTime;
 }
 float Time::timeScale() {
-  return Runtime::Get().time().timeScale;
+  const TimeState& t = Runtime::Get().time();
+  return t.pauseHolds > 0 ? 0.0f : t.timeScale;
 }
 void Time::SetTimeScale(float scale) {
   Runtime::Get().time().timeScale = std::max(0.0f, scale);
+}
+void Time::HoldPause() {
+  ++Runtime::Get().time().pauseHolds;
+}
+void Time::ReleasePause() {
+  int& holds = Runtime::Get().time().pauseHolds;
+  INK_CHECK(holds > 0, "a pause released that was never held");
+  --holds;
+}
+int Time::pauseHolds() {
+  return Runtime::Get().time().pauseHolds;
 }
 uint64_t Time::frameCount() {
   return Runtime::Get().time().frameCount;
@@ -95,7 +107,7 @@ void Runtime::Frame(double realDelta) {
   t.frameCount++;
   t.unscaledDeltaTime = float(realDelta);
   t.unscaledTime += realDelta;
-  double scaled = std::min(realDelta, double(t.maximumDeltaTime)) * t.timeScale;
+  double scaled = std::min(realDelta, double(t.maximumDeltaTime)) * Time::timeScale();
   t.deltaTime = float(scaled);
   t.time += scaled;
 
@@ -682,6 +694,12 @@ std::string Runtime::LoadSceneNow(std::string_view name) {
   return DoSceneLoad(name);
 }
 
+std::optional<SceneLoadFailure> Runtime::TakeSceneLoadFailure() {
+  std::optional<SceneLoadFailure> failure = std::move(failedLoad_);
+  failedLoad_.reset();
+  return failure;
+}
+
 std::string Runtime::DoSceneLoad(std::string_view name) {
   if (!sceneLoader_) {
     std::string err = Format("cannot load scene \"{0}\": no scene loader", name);
@@ -701,6 +719,7 @@ std::string Runtime::DoSceneLoad(std::string_view name) {
     --constructionDepth_;
     scenes_[index].generation = NextGeneration();
     LogError(Format("scene \"{0}\" not loaded: {1}", name, err));
+    failedLoad_ = SceneLoadFailure{std::string(name), err, ++failedLoads_};
     return err;
   }
 

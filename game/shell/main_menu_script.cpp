@@ -13,6 +13,7 @@
 #include "game/services/mediation_manager.h"
 #include "game/services/reward_receivers.h"
 #include "game/shell/loading_screen.h"
+#include "game/shell/outside_links.h"
 #include "game/shell/play_sound.h"
 #include "game/shell/progress_keys.h"
 #include "game/shell/purse.h"
@@ -50,9 +51,6 @@ void MainMenuScript::Reflect(FieldVisitor& v) {
   v("loadingScreen2", loadingScreen2);
   v("loadingScreen3", loadingScreen3);
   v("loadingTime", loadingTime);
-  v("privacyLink", privacyLink);
-  v("rateUsLink", rateUsLink);
-  v("moreGamesLink", moreGamesLink);
   v("sdBtn", sdBtn);
   v("monsterBtn", monsterBtn);
   v("sdLock", sdLock);
@@ -78,6 +76,8 @@ void MainMenuScript::Reflect(FieldVisitor& v) {
   v("sdComingSoon", sdComingSoon);
   v("monsterComingSoon", monsterComingSoon);
   v("escapeClosable", escapeClosable);
+  v("notice", notice);
+  v("noticeText", noticeText);
 }
 
 const char* MainMenuScript::SceneForMode(int mode) {
@@ -91,6 +91,14 @@ const char* MainMenuScript::SceneForMode(int mode) {
     default:
       return "";
   }
+}
+
+std::string MainMenuScript::NoticeForFailedScene(const std::string& scene) {
+  for (int mode = 1; mode <= 3; ++mode)
+    if (scene == SceneForMode(mode))
+      return Format(
+          "Mode {0} could not be opened, so here is the menu again. Your progress is safe.", mode);
+  return "That screen could not be opened, so here is the menu again. Your progress is safe.";
 }
 
 bool MainMenuScript::ModeBuilt(int mode) {
@@ -138,6 +146,14 @@ void MainMenuScript::Start() {
   }
   ShowModeCard(2);
   ShowModeCard(3);
+  // Here because a scene change failed: say so, on top of everything else.
+  if (std::optional<SceneLoadFailure> failed = Runtime::Get().TakeSceneLoadFailure())
+    ShowNotice(NoticeForFailedScene(failed->scene));
+}
+
+void MainMenuScript::ShowNotice(const std::string& text) {
+  if (Text* t = noticeText.get()) t->SetText(text);
+  SetShown(notice, true);
 }
 
 void MainMenuScript::ShowModeCard(int mode) {
@@ -313,16 +329,18 @@ Routine MainMenuScript::EnterMode(int mode) {
   // Back to the menu as it was: nothing was spent or written on the way in.
   if (screen) SetShown(*screen, false);
   PlaySound(&SoundManagerDTS::mainMenuSound);
+  Runtime::Get().TakeSceneLoadFailure();  // answered here
+  if (!scene.empty()) ShowNotice(NoticeForFailedScene(scene));
 }
 
 void MainMenuScript::Privacy() {
-  UrlOpener::Open(privacyLink);
+  UrlOpener::Open(Links().privacy);
 }
 void MainMenuScript::MoreGames() {
-  UrlOpener::Open(moreGamesLink);
+  UrlOpener::Open(Links().moreGames);
 }
 void MainMenuScript::RateUs() {
-  UrlOpener::Open(rateUsLink);
+  UrlOpener::Open(Links().storePage);
 }
 
 void MainMenuScript::BuySkin(int n) {
