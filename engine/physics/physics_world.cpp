@@ -858,8 +858,14 @@ std::optional<RayHit> PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 d
   Vec2 dir = direction.Normalized();
   if (dir == Vec2{} || !(maxDistance > 0) || !std::isfinite(maxDistance)) return std::nullopt;
   radius = std::max(radius, 0.0f);
-  CircleCastQuery q{
-      &world_->GetContactManager().m_broadPhase, {}, ToB2(origin), ToB2(dir), radius, maxDistance};
+  CircleCastQuery q{&world_->GetContactManager().m_broadPhase,
+                    {},
+                    ToB2(origin),
+                    ToB2(dir),
+                    radius,
+                    maxDistance,
+                    nullptr,
+                    {}};
   q.passes = [&](const b2Fixture* f) { return Passes(f, mask, includeSensors); };
   // Every piece the swept circle can reach lies in the box around its start and end.
   Vec2 end = origin + dir * maxDistance;
