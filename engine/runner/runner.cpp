@@ -18,6 +18,7 @@
 #include "engine/platform/remote_config.h"
 #include "engine/platform/review_api.h"
 #include "engine/platform/url_opener.h"
+#include "engine/render/backend/sdl_window_backend.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
 #include "engine/store/prefs.h"
@@ -59,6 +60,8 @@ Runner::~Runner() {
 std::string Runner::Init() {
   // Headless runs never read SDL's event queue, so Ctrl-C must keep its ordinary meaning.
   if (options_.headless) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A window nobody can see would run on unwatched; say so before anything else is said.
+  if (!options_.headless && !HasVisibleDisplay()) return kNoDisplay;
   if (!options_.logFile.empty() && !SetLogFile(options_.logFile))
     return "cannot write the log file " + options_.logFile;
 
@@ -122,6 +125,7 @@ std::string Runner::Init() {
     if (!backend_) return "cannot open a window (is there a display?); try --headless";
     PixelSize size = backend_->Size();
     runtime_->SetScreenSize(size.width, size.height);
+    StartGamepads();
   } else if (!options_.screenshotFile.empty()) {
     BackendDef bd;
     bd.width = options_.width;

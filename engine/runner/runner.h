@@ -48,6 +48,9 @@ class Runner {
   long frame() const { return frame_; }
   RenderBackend* backend() { return backend_.get(); }
   const std::string& userDir() const { return userDir_; }
+  // Init's answer to a windowed run without a display.
+  static constexpr const char* kNoDisplay =
+      "no display: run with --headless, or under a desktop session";
   // Frame length of the virtual clock, seconds.
   static constexpr double kHeadlessFrame = 1.0 / 60.0;
 

@@ -14,6 +14,8 @@
 #include "game/dts/line_new_dts.h"
 #include "game/dts/simple_wheel_script_dts.h"
 #include "game/dts/wheel_script_dts.h"
+#include "game/shell/show_hide.h"
+#include "game/shell/stroke.h"
 
 namespace ink {
 
@@ -57,7 +59,7 @@ void LineDrawerDTS::BeginDraw() {
   finishing_ = false;
   drawn->SetLineColor(lineColor);
   drawn->SetLineWidth(lineWidth);
-  if (Rigidbody2D* body = drawn->rb.get()) body->SetBodyType(RigidbodyType2D::Kinematic);
+  drawn->UsePhysics(false);
 }
 
 void LineDrawerDTS::Draw() {
@@ -118,11 +120,9 @@ Routine LineDrawerDTS::CompleteHasDrawn() {
     else
       LogError("LineDrawerDTS: a Wheel level without a wheel hand icon");
   }
-  if (handler)
-    if (Object* hint = handler->hint.get()) hint->SetActive(false);
+  if (handler) SetShown(handler->hint, false);
 
-  if (cantDrawOverLayerIndex >= 0) line->object().SetLayer(cantDrawOverLayerIndex);
-  line->UsePhysics(true);
+  stroke::Finish(line->Parts(), cantDrawOverLayerIndex);
 
   // With the area's collider off the touch test fails everywhere, so the finger that is
   // still down adds nothing more.

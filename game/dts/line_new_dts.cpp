@@ -13,6 +13,7 @@
 #include "game/dts/circle_pool_dts.h"
 #include "game/dts/game_manager_dts.h"
 #include "game/dts/sound_manager_dts.h"
+#include "game/shell/stroke.h"
 
 namespace ink {
 
@@ -30,41 +31,24 @@ void LineNewDTS::Awake() {
 }
 
 void LineNewDTS::AddPoint(Vec2 newPoint) {
-  if (!points.empty()) {
-    // Squared lengths, so a step of exactly the spacing is never lost to a rounded root.
-    Vec2 step = newPoint - GetLastPoint();
-    if (step.LengthSquared() < kMinPointSpacing * kMinPointSpacing) return;
-  }
-  points.push_back(newPoint);
+  if (!points.empty() && !stroke::AtLeastApart(GetLastPoint(), newPoint, kMinPointSpacing)) return;
+  pointsCount =
+      stroke::AppendPoint(Parts(), points, newPoint, {.circleRadius = circleColliderRadius});
 
   SoundManagerDTS* sounds = SoundManagerDTS::instance.get();
   AudioSource* drawSound = sounds ? sounds->lineDrawSound.get() : nullptr;
-  if (points.size() > 1) {
+  if (pointsCount > 1) {
     if (drawSound) drawSound->Play();
     if (GameManagerDTS* gm = GameManagerDTS::instance.get()) gm->drawStarted = true;
   }
-  ++pointsCount;
   if (pointsCount % 2 == 0 && sounds && sounds->VibrationOn) Haptics::LightImpact();
   // The source lives for the whole run, so the pitch climbs across levels and then stays.
   if (drawSound && drawSound->pitch <= kPitchCeiling)
     drawSound->SetPitch(drawSound->pitch + kPitchStep);
-
-  auto* circle = object().AddComponent<CircleCollider2D>();
-  circle->offset = newPoint;
-  circle->radius = circleColliderRadius;
-
-  if (LineRenderer* lr = lineRenderer.get()) {
-    lr->SetPositionCount(pointsCount);
-    lr->SetPosition(pointsCount - 1, Vec3(newPoint, 0));
-  }
-  if (points.size() >= 2)
-    if (EdgeCollider2D* edge = edgeCollider.get()) edge->SetPoints(points);
 }
 
 Vec2 LineNewDTS::GetLastPoint() const {
-  LineRenderer* lr = lineRenderer.get();
-  if (!lr || lr->positionCount() == 0) return {};
-  return lr->GetPosition(lr->positionCount() - 1).xy();
+  return stroke::LastPoint(lineRenderer.get());
 }
 
 // The renderer's own stroke is hidden: the visible line is the stamped dots.
@@ -76,17 +60,15 @@ void LineNewDTS::SetLineColor(const ColorGradient& lineColor) {
 }
 
 void LineNewDTS::SetLineWidth(float width) {
-  if (LineRenderer* lr = lineRenderer.get()) lr->SetWidth(width);
-  if (EdgeCollider2D* edge = edgeCollider.get()) {
-    edge->edgeRadius = width * 0.5f;
-    edge->MarkDirty();
-  }
-  circleColliderRadius = width * 0.5f;
+  circleColliderRadius = stroke::SetWidth(Parts(), width);
 }
 
 void LineNewDTS::UsePhysics(bool usePhysics) {
-  if (Rigidbody2D* body = rb.get())
-    body->SetBodyType(usePhysics ? RigidbodyType2D::Dynamic : RigidbodyType2D::Kinematic);
+  stroke::SetDynamic(rb.get(), usePhysics);
+}
+
+stroke::StrokeParts LineNewDTS::Parts() {
+  return {&object(), lineRenderer.get(), edgeCollider.get(), rb.get()};
 }
 
 void LineNewDTS::Update() {

@@ -13,6 +13,7 @@
 #include "engine/physics/rigidbody_2d.h"
 #include "engine/render/color_gradient.h"
 #include "engine/render/line_renderer.h"
+#include "game/shell/stroke.h"
 
 namespace ink {
 
@@ -57,6 +58,8 @@ class LineNewDTS : public Component {
   void SetLineColor(const ColorGradient& lineColor);
   void SetLineWidth(float width);
   void UsePhysics(bool usePhysics);
+  // The line's object and parts, for the shared stroke steps.
+  stroke::StrokeParts Parts();
 
  private:
   void StampDots();
