@@ -685,6 +685,12 @@ std::string Runtime::LoadSceneNow(std::string_view name) {
   return DoSceneLoad(name);
 }
 
+std::optional<SceneLoadFailure> Runtime::TakeSceneLoadFailure() {
+  std::optional<SceneLoadFailure> failure = std::move(failedLoad_);
+  failedLoad_.reset();
+  return failure;
+}
+
 std::string Runtime::DoSceneLoad(std::string_view name) {
   if (!sceneLoader_) {
     std::string err = Format("cannot load scene \"{0}\": no scene loader", name);
@@ -704,6 +710,7 @@ std::string Runtime::DoSceneLoad(std::string_view name) {
     --constructionDepth_;
     scenes_[index].generation = NextGeneration();
     LogError(Format("scene \"{0}\" not loaded: {1}", name, err));
+    failedLoad_ = SceneLoadFailure{std::string(name), err, ++failedLoads_};
     return err;
   }
 

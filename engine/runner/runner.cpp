@@ -154,8 +154,10 @@ std::string Runner::Init() {
     });
   }
 
+  fallbackScene_ = project.fallbackScene.empty() ? project.firstScene : project.fallbackScene;
   std::string scene = options_.scene.empty() ? project.firstScene : options_.scene;
   if (std::string err = runtime_->LoadSceneNow(scene); !err.empty()) return err;
+  failuresAnswered_ = runtime_->sceneLoadFailures();
   lastCounter_ = SDL_GetPerformanceCounter();
   return {};
 }
@@ -208,6 +210,7 @@ bool Runner::Step() {
       runtime_->mainThread().WaitSettled(std::chrono::milliseconds(2000));
   }
   runtime_->Frame(dt);
+  if (runtime_->sceneLoadFailures() != failuresAnswered_) AnswerFailedLoad();
   ++frame_;
   TakeScreenshotIfDue();
   if (backend_) backend_->EndFrame();
@@ -216,11 +219,30 @@ bool Runner::Step() {
   return !stop_;
 }
 
+void Runner::AnswerFailedLoad() {
+  failuresAnswered_ = runtime_->sceneLoadFailures();
+  const std::optional<SceneLoadFailure>& failed = runtime_->lastSceneLoadFailure();
+  if (failed && failed->scene != fallbackScene_) {
+    // No dead end: the player lands where every scene can be reached from, and that scene may
+    // take the failure to say what happened.
+    Log(Format("Back to \"{0}\", as \"{1}\" did not load", fallbackScene_, failed->scene));
+    const bool landed = runtime_->LoadSceneNow(fallbackScene_).empty();
+    failuresAnswered_ = runtime_->sceneLoadFailures();
+    if (landed) return;
+  }
+  // The way out is itself broken: stop with the line that says why.
+  const std::optional<SceneLoadFailure>& last = runtime_->lastSceneLoadFailure();
+  error_ = last ? Format("scene \"{0}\" not loaded: {1}", last->scene, last->error)
+                : std::string("a scene did not load");
+  exitStatus_ = 1;
+  stop_ = true;
+}
+
 int Runner::Run() {
   while (Step()) {
   }
   Quit();
-  return 0;
+  return exitStatus_;
 }
 
 void Runner::Quit() {

@@ -78,6 +78,8 @@ void MainMenuScript::Reflect(FieldVisitor& v) {
   v("sdComingSoon", sdComingSoon);
   v("monsterComingSoon", monsterComingSoon);
   v("escapeClosable", escapeClosable);
+  v("notice", notice);
+  v("noticeText", noticeText);
 }
 
 const char* MainMenuScript::SceneForMode(int mode) {
@@ -91,6 +93,14 @@ const char* MainMenuScript::SceneForMode(int mode) {
     default:
       return "";
   }
+}
+
+std::string MainMenuScript::NoticeForFailedScene(const std::string& scene) {
+  for (int mode = 1; mode <= 3; ++mode)
+    if (scene == SceneForMode(mode))
+      return Format(
+          "Mode {0} could not be opened, so here is the menu again. Your progress is safe.", mode);
+  return "That screen could not be opened, so here is the menu again. Your progress is safe.";
 }
 
 bool MainMenuScript::ModeBuilt(int mode) {
@@ -138,6 +148,14 @@ void MainMenuScript::Start() {
   }
   ShowModeCard(2);
   ShowModeCard(3);
+  // Here because a scene change failed: say so, on top of everything else.
+  if (std::optional<SceneLoadFailure> failed = Runtime::Get().TakeSceneLoadFailure())
+    ShowNotice(NoticeForFailedScene(failed->scene));
+}
+
+void MainMenuScript::ShowNotice(const std::string& text) {
+  if (Text* t = noticeText.get()) t->SetText(text);
+  SetShown(notice, true);
 }
 
 void MainMenuScript::ShowModeCard(int mode) {
@@ -313,6 +331,8 @@ Routine MainMenuScript::EnterMode(int mode) {
   // Back to the menu as it was: nothing was spent or written on the way in.
   if (screen) SetShown(*screen, false);
   PlaySound(&SoundManagerDTS::mainMenuSound);
+  Runtime::Get().TakeSceneLoadFailure();  // answered here
+  if (!scene.empty()) ShowNotice(NoticeForFailedScene(scene));
 }
 
 void MainMenuScript::Privacy() {

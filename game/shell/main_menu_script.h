@@ -58,6 +58,9 @@ class MainMenuScript : public Component {
   ObjectRef sdComingSoon, monsterComingSoon;
   // Popups Esc closes, bottom first: the top-most shown one goes.
   std::vector<ObjectRef> escapeClosable;
+  // A word for the player when a scene change failed and the game came back to the menu.
+  ObjectRef notice;
+  Ref<Text> noticeText;
 
   void Awake() override;
   void Start() override;
@@ -85,6 +88,8 @@ class MainMenuScript : public Component {
   static const char* SceneForMode(int mode);
   // Whether the data holds the scene of mode `mode` (1 to 3).
   static bool ModeBuilt(int mode);
+  // What the notice says after the scene named could not be loaded.
+  static std::string NoticeForFailedScene(const std::string& scene);
 
  private:
   void UnlockSd();
@@ -95,6 +100,7 @@ class MainMenuScript : public Component {
   bool Sellable(int mode, const char* what);
   void RewardVideoTowards(int& remaining, const Ref<Text>& label, const keys::Key& key, bool sd);
   void ShowRemaining();
+  void ShowNotice(const std::string& text);
   void PlayClick();
   Routine HideCoinAnimation();
   Routine EnterMode(int mode);

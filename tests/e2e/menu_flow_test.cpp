@@ -96,8 +96,9 @@ quit
   std::string text = ReadFile(log);
   EXPECT_NE(text.find("Loaded scene \"Splash\""), std::string::npos);
   EXPECT_NE(text.find("Loaded scene \"MainMenu\""), std::string::npos);
-  EXPECT_NE(text.find("MainMenuScript: the scene \"GamePlay_TM\" of mode 3 could not be loaded"),
-            std::string::npos)
+  // The mode that fails to load brings the menu back, with its notice.
+  EXPECT_NE(text.find("scene \"GamePlay_TM\" not loaded: "), std::string::npos) << text;
+  EXPECT_NE(text.find("Back to \"MainMenu\", as \"GamePlay_TM\" did not load"), std::string::npos)
       << text;
   // Every click found its button, pressable.
   EXPECT_EQ(text.find("ui: click"), std::string::npos) << text;

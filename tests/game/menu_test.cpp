@@ -398,10 +398,13 @@ TEST_F(MenuScenario, EnteringAModeShowsItsLoadingScreenForTwoRealSecondsThenItsS
       EXPECT_NE(rt().FindByPath("ModeRoot", rt().activeScene()), nullptr);
       continue;
     }
-    // Back on the menu with nothing lost, and one line saying why.
+    // Back on the menu with nothing lost, one line saying why, and a word for the player.
     EXPECT_EQ(Scene(), "MainMenu");
     EXPECT_FALSE(Shown(c.loadingScreen));
-    EXPECT_TRUE(log.ContainsSubstring("MainMenuScript: the scene \"" + scene + "\""));
+    EXPECT_TRUE(log.ContainsSubstring("scene \"" + scene + "\""));
+    EXPECT_TRUE(Shown("Canvas/Notice"));
+    EXPECT_NE(Label("Canvas/Notice/Card/Body").find(Format("Mode {0} could not", c.mode)),
+              std::string::npos);
     EXPECT_TRUE(SoundManagerDTS::instance->mainMenuSound->isPlaying());
     EXPECT_EQ(Prefs::GetInt("totalCoinsDTS"), 700);
     EXPECT_EQ(Label("Canvas/Purse/CoinsText"), "700");
