@@ -23,6 +23,7 @@
 #include "engine/platform/review_api.h"
 #include "engine/platform/url_opener.h"
 #include "engine/render/camera.h"
+#include "engine/render/quality.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/store/prefs.h"
 #include "game/dts/game_manager_dts.h"
