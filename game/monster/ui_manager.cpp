@@ -14,6 +14,7 @@
 #include "game/services/analytics_switch.h"
 #include "game/services/mediation_manager.h"
 #include "game/services/reward_receivers.h"
+#include "game/shell/outside_links.h"
 #include "game/shell/progress_keys.h"
 #include "game/shell/purse.h"
 #include "game/shell/show_hide.h"
@@ -69,9 +70,6 @@ void UiManager::Reflect(FieldVisitor& v) {
   v("levelFailed", levelFailed);
   v("rewardNum", rewardNum);
   v("isRewarded", isRewarded);
-  v("rateUsLink", rateUsLink);
-  v("moreGamesLink", moreGamesLink);
-  v("privacyLink", privacyLink);
 }
 
 // ---------------------------------------------------------------- start
@@ -231,15 +229,15 @@ void UiManager::RewardedComplete() {
 // ---------------------------------------------------------------- outside pages
 
 void UiManager::RateUs() {
-  UrlOpener::Open(rateUsLink);
+  UrlOpener::Open(Links().storePage);
 }
 
 void UiManager::MoreGames() {
-  UrlOpener::Open(moreGamesLink);
+  UrlOpener::Open(Links().moreGames);
 }
 
 void UiManager::Privacy() {
-  UrlOpener::Open(privacyLink);
+  UrlOpener::Open(Links().privacy);
 }
 
 }  // namespace ink

@@ -6,7 +6,6 @@
 // the broker (reward 1 skips the level, 2 pays 200 coins) and sends the level reports.
 //
 // Game thread only. Waits are in game time.
-#include <string>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -35,10 +34,6 @@ class UiManager : public Component {
   bool levelFailed = true;       // the fail screen may still open
   int rewardNum = 0;             // 1 skip the level, 2 extra coins
   bool isRewarded = false;       // the next payment is the extra coins
-  // Settings: the outside pages, the same addresses as the main menu's.
-  std::string rateUsLink = "https://store.inkfall.example/apps/details?id=example.inkfall";
-  std::string moreGamesLink = "https://store.inkfall.example/developer?id=Inkfall+Games";
-  std::string privacyLink = "https://inkfall.example/privacy";
 
   void Reflect(FieldVisitor& v) override;
   void Awake() override;
@@ -55,6 +50,7 @@ class UiManager : public Component {
   void OnGetExtraCoins();
   void RewardedComplete();
   void OnGetExtraCoinComplete();
+  // The outside pages, at the addresses every caller opens (data/links.json).
   void RateUs();
   void MoreGames();
   void Privacy();

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "engine/platform/ads_sdk.h"
+#include "engine/platform/url_opener.h"
 #include "engine/ui/text.h"
 #include "game/services/analytics_switch.h"
+#include "game/shell/outside_links.h"
 #include "tests/game/monster_scene.h"
 
 namespace ink::monster_test {
@@ -238,6 +240,36 @@ TEST_F(MonsterFlow, TheMenuButtonGoesBackToTheMenuKeepingTheLevel) {
   Start({{"lvlNo", 5}}, "wait 0.3s\nclick Canvas/InGame/MenuButton\n");
   ASSERT_TRUE(Until([&] { return rt().SceneName(rt().activeScene()) == "MainMenu"; }, 3));
   EXPECT_EQ(Prefs::GetInt("lvlNo", 0), 5);
+}
+
+// The pause card's pages open the addresses every caller opens, through the URL opener.
+TEST_F(MonsterFlow, ThePausedCardOpensTheOutsidePages) {
+  UrlOpener::ClearRecord();
+  Start({{"lvlNo", 1}},
+        "wait 0.3s\nclick Canvas/InGame/PauseButton\nwait 0.2s\n"
+        "click Canvas/PausePanel/Card/RateUsButton\nclick Canvas/PausePanel/Card/MoreGamesButton\n"
+        "click Canvas/PausePanel/Card/PrivacyButton\n");
+  Until([] { return false; }, 1);
+  EXPECT_TRUE(Shown("Canvas/PausePanel"));
+  EXPECT_EQ(Time::timeScale(), 0) << "the pause card holds the game";
+  const std::vector<std::string> want{Links().storePage, Links().moreGames, Links().privacy};
+  EXPECT_EQ(UrlOpener::Opened(), want);
+}
+
+// Esc pauses mode 3 too: the creature stands still under the pause card until it is resumed.
+TEST_F(MonsterFlow, EscapePausesTheLevelAndResumeGoesOn) {
+  Start({{"lvlNo", 1}},
+        "wait 0.3s\nkeydown right\nwait 0.2s\nkey escape\nwait 1s\n"
+        "click Canvas/PausePanel/Card/ResumeButton\nwait 0.5s\n");
+  ASSERT_TRUE(Until([&] { return Shown("Canvas/PausePanel"); }, 1));
+  Frames(2);
+  const float x = CreaturePosition().x;
+  Until([] { return false; }, 0.8);
+  EXPECT_EQ(CreaturePosition().x, x);
+  EXPECT_EQ(Points(1) > 1, true);
+  ASSERT_TRUE(Until([&] { return !Shown("Canvas/PausePanel"); }, 1));
+  Frames(10);
+  EXPECT_GT(CreaturePosition().x, x);
 }
 
 }  // namespace
