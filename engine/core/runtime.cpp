@@ -73,10 +73,22 @@ float Time::fixedDeltaTime() {
   return Runtime::Get().time().fixedDeltaTime;
 }
 float Time::timeScale() {
-  return Runtime::Get().time().timeScale;
+  const TimeState& t = Runtime::Get().time();
+  return t.pauseHolds > 0 ? 0.0f : t.timeScale;
 }
 void Time::SetTimeScale(float scale) {
   Runtime::Get().time().timeScale = std::max(0.0f, scale);
+}
+void Time::HoldPause() {
+  ++Runtime::Get().time().pauseHolds;
+}
+void Time::ReleasePause() {
+  int& holds = Runtime::Get().time().pauseHolds;
+  INK_CHECK(holds > 0, "a pause released that was never held");
+  --holds;
+}
+int Time::pauseHolds() {
+  return Runtime::Get().time().pauseHolds;
 }
 uint64_t Time::frameCount() {
   return Runtime::Get().time().frameCount;
@@ -95,7 +107,10 @@ void Runtime::Frame(double realDelta) {
   t.frameCount++;
   t.unscaledDeltaTime = float(realDelta);
   t.unscaledTime += realDelta;
-  double scaled = std::min(realDelta, double(t.maximumDeltaTime)) * t.timeScale;
+  double scaled = std::min(realDelta, double(t.maximumDeltaTime)) * Time::timeScale();
+  // Game time never runs ahead of the steps a frame may take: after a slow frame the game
+  // slows down, instead of paying for the backlog with more steps and a slower frame still.
+  scaled = std::min(scaled, t.maxFixedStepsPerFrame * double(t.fixedDeltaTime));
   t.deltaTime = float(scaled);
   t.time += scaled;
 

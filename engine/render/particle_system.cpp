@@ -7,7 +7,7 @@
 #include "engine/core/check.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
-#include "engine/platform/device_info.h"
+#include "engine/render/quality.h"
 #include "engine/render/sprite_library.h"
 #include "engine/render/world_view.h"
 
