@@ -46,7 +46,7 @@ class AppRatingTest : public ::testing::Test {
     }
   }
   RatingDialog* Dialog() const { return ReviewApi::Instance().openDialog(); }
-  bool Busy() const { return rt.RoutineCount() > 0; }
+  bool Busy() const { return rt.scheduler().RoutineCount() > 0; }
 
   Runtime rt;
   AppRating* rating = nullptr;
@@ -180,7 +180,7 @@ TEST_F(AppRatingTest, TwoQuickRequestsRunAsTwoRoutinesOnOneManager) {
   Configure(def);
   rating->RateAndReview();
   rating->RateAndReview();
-  EXPECT_EQ(rt.RoutineCount(), 2u);
+  EXPECT_EQ(rt.scheduler().RoutineCount(), 2u);
   EXPECT_TRUE(rating->hasReviewManager());
   Frames(8);
   EXPECT_FALSE(Busy());
