@@ -67,10 +67,22 @@ float Time::fixedDeltaTime() {
   return Runtime::Get().time().fixedDeltaTime;
 }
 float Time::timeScale() {
-  return Runtime::Get().time().timeScale;
+  const TimeState& t = Runtime::Get().time();
+  return t.pauseHolds > 0 ? 0.0f : t.timeScale;
 }
 void Time::SetTimeScale(float scale) {
   Runtime::Get().time().timeScale = std::max(0.0f, scale);
+}
+void Time::HoldPause() {
+  ++Runtime::Get().time().pauseHolds;
+}
+void Time::ReleasePause() {
+  int& holds = Runtime::Get().time().pauseHolds;
+  INK_CHECK(holds > 0, "a pause released that was never held");
+  --holds;
+}
+int Time::pauseHolds() {
+  return Runtime::Get().time().pauseHolds;
 }
 uint64_t Time::frameCount() {
   return Runtime::Get().time().frameCount;
@@ -89,7 +101,7 @@ void Runtime::Frame(double realDelta) {
   t.frameCount++;
   t.unscaledDeltaTime = float(realDelta);
   t.unscaledTime += realDelta;
-  double scaled = std::min(realDelta, double(t.maximumDeltaTime)) * t.timeScale;
+  double scaled = std::min(realDelta, double(t.maximumDeltaTime)) * Time::timeScale();
   t.deltaTime = float(scaled);
   t.time += scaled;
 

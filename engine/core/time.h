@@ -19,7 +19,8 @@ struct TimeState {
   float deltaTime = 0;      // scaled seconds of this frame (fixedDeltaTime inside fixed steps)
   float unscaledDeltaTime = 0;
   float fixedDeltaTime = 1.0f / 60.0f;  // usually 1/60
-  float timeScale = 1;
+  float timeScale = 1;  // the game's own scale; held pauses stop time whatever it says
+  int pauseHolds = 0;   // full-screen panels open now, each holding the game still
   float maximumDeltaTime = 1.0f / 3.0f;  // a frame never advances game time more than this
   int maxFixedStepsPerFrame = 8;
   uint64_t frameCount = 0;
@@ -36,8 +37,16 @@ struct Time {
   static float deltaTime();
   static float unscaledDeltaTime();
   static float fixedDeltaTime();
+  // 0 while any pause is held, else the game's own scale.
   static float timeScale();
+  // The game's own scale: a win, a fail or a freeze sets it; under a held pause it applies
+  // once the last hold is released.
   static void SetTimeScale(float scale);
+  // Pauses counted, not flagged: a panel holds one while it is open and releases it when it
+  // closes, so the game runs again only when nothing that paused it is still open.
+  static void HoldPause();
+  static void ReleasePause();
+  static int pauseHolds();
   static uint64_t frameCount();
 };
 
