@@ -3,7 +3,8 @@
 // frame that drives them. One runtime is current at a time; handles resolve against it.
 //
 // Frame order (Frame()):
-//   1. clocks advance; systems' BeginFrame (input); posts from other threads run
+//   1. clocks advance (game time by at most maxFixedStepsPerFrame steps); systems' BeginFrame
+//      (input); posts from other threads run
 //   2. pending Start calls
 //   3. fixed steps as the scaled time allows (FixedUpdate, then systems' FixedStep: physics
 //      and its contact callbacks), at most maxFixedStepsPerFrame
@@ -40,8 +41,8 @@ struct Screen {
 struct RuntimeDef {
   uint32_t seed = 1;
   float fixedDeltaTime = 1.0f / 60.0f;
-  int maxFixedStepsPerFrame = 8;
-  int screenWidth = 1280;  // pixels
+  int maxFixedStepsPerFrame = 3;  // more, and one slow frame makes the next slower still
+  int screenWidth = 1280;         // pixels
   int screenHeight = 720;
 };
 

@@ -22,7 +22,7 @@ struct TimeState {
   float timeScale = 1;  // the game's own scale; held pauses stop time whatever it says
   int pauseHolds = 0;   // full-screen panels open now, each holding the game still
   float maximumDeltaTime = 1.0f / 3.0f;  // a frame never advances game time more than this
-  int maxFixedStepsPerFrame = 8;
+  int maxFixedStepsPerFrame = 3;         // a frame's game time is at most this many fixed steps
   uint64_t frameCount = 0;
   bool inFixedStep = false;
   double fixedAccumulator = 0;
