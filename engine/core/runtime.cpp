@@ -110,6 +110,9 @@ void Runtime::Frame(double realDelta) {
   t.unscaledDeltaTime = float(realDelta);
   t.unscaledTime += realDelta;
   double scaled = std::min(realDelta, double(t.maximumDeltaTime)) * Time::timeScale();
+  // Game time never runs ahead of the steps a frame may take: after a slow frame the game
+  // slows down, instead of paying for the backlog with more steps and a slower frame still.
+  scaled = std::min(scaled, t.maxFixedStepsPerFrame * double(t.fixedDeltaTime));
   t.deltaTime = float(scaled);
   t.time += scaled;
 

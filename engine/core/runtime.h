@@ -3,7 +3,8 @@
 // frame that drives them. One runtime is current at a time; handles resolve against it.
 //
 // Frame order (Frame()):
-//   1. clocks advance; systems' BeginFrame (input); posts from other threads run
+//   1. clocks advance (game time by at most maxFixedStepsPerFrame steps); systems' BeginFrame
+//      (input); posts from other threads run
 //   2. pending Start calls
 //   3. fixed steps as the scaled time allows (FixedUpdate, then systems' FixedStep: physics
 //      and its contact callbacks), at most maxFixedStepsPerFrame
@@ -39,7 +40,7 @@ struct TimeState {
   float timeScale = 1;  // the game's own scale; held pauses stop time whatever it says
   int pauseHolds = 0;   // full-screen panels open now, each holding the game still
   float maximumDeltaTime = 1.0f / 3.0f;  // a frame never advances game time more than this
-  int maxFixedStepsPerFrame = 8;
+  int maxFixedStepsPerFrame = 3;         // a frame's game time is at most this many fixed steps
   uint64_t frameCount = 0;
   bool inFixedStep = false;
   double fixedAccumulator = 0;
@@ -72,8 +73,8 @@ struct Screen {
 struct RuntimeDef {
   uint32_t seed = 1;
   float fixedDeltaTime = 1.0f / 60.0f;
-  int maxFixedStepsPerFrame = 8;
-  int screenWidth = 1280;  // pixels
+  int maxFixedStepsPerFrame = 3;  // more, and one slow frame makes the next slower still
+  int screenWidth = 1280;         // pixels
   int screenHeight = 720;
 };
 

@@ -245,9 +245,20 @@ void PhysicsSystem::Sync() {
     if (auto* c = static_cast<Collider2D*>(rt_.ResolveComponent(colliders_[i]))) SyncCollider(*c);
   for (size_t i = 0; i < bodies_.size(); ++i) {
     auto* rb = static_cast<Rigidbody2D*>(rt_.ResolveComponent(bodies_[i]));
-    if (!rb || !rb->state_->massDirty || !world_->IsValid(rb->state_->body)) continue;
-    world_->SetMass(rb->state_->body, rb->useAutoMass ? 0.0f : rb->mass);
-    rb->state_->massDirty = false;
+    if (!rb || !world_->IsValid(rb->state_->body)) continue;
+    auto& st = *rb->state_;
+    if (st.massDirty) {
+      world_->SetMass(st.body, rb->useAutoMass ? 0.0f : rb->mass);
+      st.massDirty = false;
+    }
+    // After every body exists: the carrier's may be new in this sync.
+    if (st.held || !st.heldOn.IsNull()) {
+      phys::BodyId carrier;
+      if (auto* c = static_cast<Rigidbody2D*>(rt_.ResolveComponent(st.heldOn)))
+        carrier = c->state_->body;
+      if (world_->HeldOn(st.body) != carrier) world_->SetHeldOn(st.body, carrier);
+      st.held = !carrier.IsNull();
+    }
   }
 }
 

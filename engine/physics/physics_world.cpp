@@ -75,6 +75,8 @@ struct PhysicsWorld::BodyRecord {
   uint64_t userData = 0;
   float explicitMass = 0;  // kg, 0 when the shapes decide
   std::vector<int32_t> shapes;
+  BodyId heldOn;           // the carrier it is posed on each frame (see SetHeldOn); null when free
+  float gravityScale = 1;  // as set; a held body falls with none
 };
 
 struct PhysicsWorld::ShapeRecord {
@@ -102,6 +104,7 @@ class PhysicsWorld::Filter : public b2ContactFilter {
   explicit Filter(PhysicsWorld& w) : w_(w) {}
   bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
     if (!b2ContactFilter::ShouldCollide(a, b)) return false;  // Box2D's group rules
+    if (w_.HeldApart(a, b) || w_.HeldApart(b, a)) return false;
     return w_.LayersCollide(w_.shapes_[SlotOf(a)].def.layer, w_.shapes_[SlotOf(b)].def.layer);
   }
 
@@ -231,6 +234,8 @@ BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
   r.userData = def.userData;
   r.explicitMass = 0;
   r.shapes.clear();
+  r.heldOn = {};
+  r.gravityScale = def.gravityScale;
   UpdateMass(r);
   ++liveBodies_;
   return {slot, r.generation};
@@ -319,15 +324,16 @@ float PhysicsWorld::GetAngularVelocity(BodyId id) const {
 }
 
 void PhysicsWorld::SetGravityScale(BodyId id, float scale) {
-  if (b2Body* b = BodyOf(id)) {
-    b->SetGravityScale(scale);
-    b->SetAwake(true);
-  }
+  BodyRecord* r = Find(id);
+  if (!r) return;
+  r->gravityScale = scale;
+  r->body->SetGravityScale(r->heldOn.IsNull() ? scale : 0.0f);
+  r->body->SetAwake(true);
 }
 
 float PhysicsWorld::GetGravityScale(BodyId id) const {
-  b2Body* b = BodyOf(id);
-  return b ? b->GetGravityScale() : 0.0f;
+  const BodyRecord* r = Find(id);
+  return r ? r->gravityScale : 0.0f;
 }
 
 void PhysicsWorld::SetDamping(BodyId id, float linear, float angular) {
@@ -347,6 +353,30 @@ void PhysicsWorld::SetFixedRotation(BodyId id, bool fixed) {
 
 void PhysicsWorld::SetBullet(BodyId id, bool bullet) {
   if (b2Body* b = BodyOf(id)) b->SetBullet(bullet);
+}
+
+void PhysicsWorld::SetHeldOn(BodyId id, BodyId carrier) {
+  BodyRecord* r = Find(id);
+  if (!r || r->heldOn == carrier) return;
+  r->heldOn = carrier;
+  // Its carrier holds it up: gravity would only drag it off its pose within each step.
+  r->body->SetGravityScale(carrier.IsNull() ? r->gravityScale : 0.0f);
+  // Contacts already made are filtered again at the next step.
+  for (b2Fixture* f = r->body->GetFixtureList(); f; f = f->GetNext()) f->Refilter();
+}
+
+BodyId PhysicsWorld::HeldOn(BodyId id) const {
+  const BodyRecord* r = Find(id);
+  return r ? r->heldOn : BodyId{};
+}
+
+bool PhysicsWorld::HeldApart(const b2Fixture* held, const b2Fixture* other) const {
+  const BodyRecord& r = bodies_[shapes_[SlotOf(held)].body];
+  if (r.heldOn.IsNull()) return false;
+  const b2Body* o = other->GetBody();
+  if (o->GetType() == b2_staticBody) return true;
+  const BodyRecord* carrier = Find(r.heldOn);
+  return carrier && carrier->body == o;
 }
 
 void PhysicsWorld::ApplyForce(BodyId id, Vec2 force) {

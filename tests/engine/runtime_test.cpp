@@ -366,8 +366,14 @@ TEST_F(RuntimeTest, FixedStepsFollowScaledTimeWithACap) {
   EXPECT_EQ(r->fixedUpdates - before, 0);
   Time::SetTimeScale(1);
   before = r->fixedUpdates;
-  rt.Frame(0.25);  // a long hitch: 15 steps due, the cap runs 8
-  EXPECT_EQ(r->fixedUpdates - before, 8);
+  const double timeBefore = Time::time();
+  rt.Frame(0.25);  // a long hitch: 15 steps due, the cap runs 3
+  EXPECT_EQ(r->fixedUpdates - before, 3);
+  EXPECT_NEAR(Time::time() - timeBefore, 3 * Time::fixedDeltaTime(), 1e-6)
+      << "game time slows down with the steps";
+  EXPECT_NEAR(Time::deltaTime(), 3 * Time::fixedDeltaTime(), 1e-6);
+  rt.Frame(kFrame);
+  EXPECT_EQ(r->fixedUpdates - before, 4) << "no backlog carried into the next frame";
 }
 
 TEST_F(RuntimeTest, DelayedAndRepeatingCallsInBothClocks) {
