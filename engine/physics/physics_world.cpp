@@ -852,6 +852,69 @@ std::vector<RayHit> PhysicsWorld::RayCastAll(Vec2 origin, Vec2 direction, float 
   return out;
 }
 
+namespace {
+
+struct CircleCastQuery {
+  const b2BroadPhase* broadPhase;
+  std::function<bool(const b2Fixture*)> passes;
+  b2Vec2 origin, direction;
+  float radius, maxDistance;
+  const b2Fixture* fixture = nullptr;
+  CircleCastHit best;
+
+  bool QueryCallback(int32 proxyId) {
+    auto* proxy = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId));
+    const b2Fixture* f = proxy->fixture;
+    if (!passes(f)) return true;
+    CircleCastHit hit;
+    if (!CircleCastShape(*f->GetShape(), proxy->childIndex, f->GetBody()->GetTransform(), origin,
+                         radius, direction, maxDistance, &hit))
+      return true;
+    // Equal distances go to the lower id, so the answer does not hang on tree order.
+    if (!fixture || hit.distance < best.distance ||
+        (hit.distance == best.distance && SlotOf(f) < SlotOf(fixture))) {
+      fixture = f;
+      best = hit;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+std::optional<RayHit> PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction,
+                                               float maxDistance, uint32_t mask,
+                                               bool includeSensors) const {
+  Vec2 dir = direction.Normalized();
+  if (dir == Vec2{} || !(maxDistance > 0) || !std::isfinite(maxDistance)) return std::nullopt;
+  radius = std::max(radius, 0.0f);
+  CircleCastQuery q{&world_->GetContactManager().m_broadPhase,
+                    {},
+                    ToB2(origin),
+                    ToB2(dir),
+                    radius,
+                    maxDistance,
+                    nullptr,
+                    {}};
+  q.passes = [&](const b2Fixture* f) { return Passes(f, mask, includeSensors); };
+  // Every piece the swept circle can reach lies in the box around its start and end.
+  Vec2 end = origin + dir * maxDistance;
+  b2AABB box;
+  box.lowerBound = b2Vec2(std::min(origin.x, end.x) - radius, std::min(origin.y, end.y) - radius);
+  box.upperBound = b2Vec2(std::max(origin.x, end.x) + radius, std::max(origin.y, end.y) + radius);
+  q.broadPhase->Query(&q, box);
+  if (!q.fixture) return std::nullopt;
+  int32_t slot = SlotOf(q.fixture);
+  const ShapeRecord& s = shapes_[slot];
+  return RayHit{{slot, s.generation},
+                {s.body, bodies_[s.body].generation},
+                s.def.userData,
+                ToVec(q.best.point),
+                ToVec(q.best.normal),
+                q.best.distance,
+                q.best.distance / maxDistance};
+}
+
 int PhysicsWorld::ApplyExplosion(Vec2 center, float radius, float strength, Falloff falloff) {
   if (!(radius > 0)) return 0;
   int pushed = 0;

@@ -227,6 +227,13 @@ class PhysicsWorld {
   // Every shape on the ray, nearest first, each once.
   std::vector<RayHit> RayCastAll(Vec2 origin, Vec2 direction, float maxDistance,
                                  uint32_t mask = kAllLayers, bool includeSensors = true) const;
+  // A circle swept from origin along direction for up to maxDistance: the first shape it
+  // touches, the point where it touches that shape's outline, the outline's normal there
+  // (facing the circle), and how far the centre travelled. A shape the circle already overlaps
+  // at the origin is hit at distance 0. A zero direction or distance hits nothing (that is an
+  // OverlapCircle).
+  std::optional<RayHit> CircleCast(Vec2 origin, float radius, Vec2 direction, float maxDistance,
+                                   uint32_t mask = kAllLayers, bool includeSensors = true) const;
 
   // Pushes every dynamic body (asleep or not) whose centre of mass lies within `radius` of
   // `center` straight away from it, with an impulse of `strength` N*s; Linear fades it to 0
