@@ -169,7 +169,9 @@ TEST_F(MonsterCreature, AfterAPortalTheSecondTrailWindsBackThenTheFirst) {
       5));
   bool firstMoved = false;
   for (size_t i = 1; i < seen.size(); ++i) {
-    if (seen[i].second < seen[i - 1].second) EXPECT_FALSE(firstMoved) << "frame " << i;
+    if (seen[i].second < seen[i - 1].second) {
+      EXPECT_FALSE(firstMoved) << "frame " << i;
+    }
     if (seen[i].first != seen[i - 1].first) {
       firstMoved = true;
       EXPECT_LE(seen[i].second, 2) << "the first trail moved before the second was back";

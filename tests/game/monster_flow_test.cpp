@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MonsterLevelChoice,
 // Past the last template a level is drawn from template 11 on; a restart builds the same one
 // again, and the next level draws anew.
 TEST_F(MonsterFlow, PastTheLastTemplateALevelIsDrawnThatARestartKeeps) {
-  Start({{"lvlNo", kTemplates}}, std::string("wait 0.3s\n") + kSkipOnScreen);
+  // The first video is ready about a second after the game starts.
+  Start({{"lvlNo", kTemplates}}, std::string("wait 1.5s\n") + kSkipOnScreen);
   ASSERT_TRUE(UntilReloaded(1));  // the first load
   ASSERT_TRUE(UntilReloaded(3)) << "the skip by video never moved on";
   EXPECT_EQ(Prefs::GetInt("lvlNo", -1), kTemplates + 1);
@@ -130,7 +131,9 @@ TEST_P(MonsterCoins, AWinPaysFiftyAndEveryExtraCoinsVideoTwoHundred) {
   Until([] { return false; }, 3);
   EXPECT_EQ(Prefs::GetInt("totalCoinsDTS", 0), c.wantCoins);
   EXPECT_EQ(Prefs::GetInt("lvlNo", 0), c.wantLevel);
-  if (c.wantLevel == 1) EXPECT_EQ(CompleteCoins(), std::to_string(c.wantCoins));
+  if (c.wantLevel == 1) {
+    EXPECT_EQ(CompleteCoins(), std::to_string(c.wantCoins));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,12 +186,12 @@ TEST_F(MonsterFlow, ASkipRewardOnTheFailScreenAdvancesLikeNext) {
 
 // A video asked for on the in-game screen that the player closes early grants nothing.
 TEST_F(MonsterFlow, AVideoClosedEarlyGrantsNothing) {
-  AdsSdkDef ads = AdsSdkDef::Quick();
+  AdsSdkDef ads;
   ads.videoSeconds = 5;
   ads.autoCloseSeconds = -1;
   AdsSdk::Instance().Configure(ads);
-  Start({{"lvlNo", 3}}, std::string("wait 0.3s\n") + kSkipOnScreen);
-  Until([] { return false; }, 1);
+  Start({{"lvlNo", 3}}, std::string("wait 1.5s\n") + kSkipOnScreen);
+  Until([] { return false; }, 2);
   EXPECT_EQ(UiManager::Instance->rewardNum, 1);
   RewardedVideoOverlay* video = rt().FindObjectOfType<RewardedVideoOverlay>();
   ASSERT_NE(video, nullptr);

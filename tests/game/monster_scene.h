@@ -73,7 +73,7 @@ class MonsterSceneTest : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     // Quick ads: a rewarded video plays for a tenth of a second and closes itself.
-    AdsSdkDef ads = AdsSdkDef::Quick();
+    AdsSdkDef ads;
     ads.videoSeconds = 0.1;
     ads.autoCloseSeconds = 0;
     AdsSdk::Instance().Configure(ads);
