@@ -135,9 +135,6 @@ std::string LevelSession::Init() {
     o.screenshotFile = (fs::path(o.userDir) / "unused.png").string();
     o.screenshotFrame = std::numeric_limits<long>::max();
   }
-  // The ads stand-in loads in real seconds, and a headless frame waits for work in flight:
-  // levels are not about ads, so they load at once.
-  AdsSdk::Instance().Configure(AdsSdkDef::Quick());
   options_ = o;
   return StartGame();
 }
