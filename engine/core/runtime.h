@@ -3,7 +3,8 @@
 // frame that drives them. One runtime is current at a time; handles resolve against it.
 //
 // Frame order (Frame()):
-//   1. clocks advance; systems' BeginFrame (input); posts from other threads run
+//   1. clocks advance (game time by at most maxFixedStepsPerFrame steps); systems' BeginFrame
+//      (input); posts from other threads run
 //   2. pending Start calls
 //   3. fixed steps as the scaled time allows (FixedUpdate, then systems' FixedStep: physics
 //      and its contact callbacks), at most maxFixedStepsPerFrame
@@ -36,9 +37,10 @@ struct TimeState {
   float deltaTime = 0;      // scaled seconds of this frame (fixedDeltaTime inside fixed steps)
   float unscaledDeltaTime = 0;
   float fixedDeltaTime = 1.0f / 60.0f;  // usually 1/60
-  float timeScale = 1;
+  float timeScale = 1;  // the game's own scale; held pauses stop time whatever it says
+  int pauseHolds = 0;   // full-screen panels open now, each holding the game still
   float maximumDeltaTime = 1.0f / 3.0f;  // a frame never advances game time more than this
-  int maxFixedStepsPerFrame = 8;
+  int maxFixedStepsPerFrame = 3;         // a frame's game time is at most this many fixed steps
   uint64_t frameCount = 0;
   bool inFixedStep = false;
   double fixedAccumulator = 0;
@@ -50,8 +52,16 @@ struct Time {
   static float deltaTime();
   static float unscaledDeltaTime();
   static float fixedDeltaTime();
+  // 0 while any pause is held, else the game's own scale.
   static float timeScale();
+  // The game's own scale: a win, a fail or a freeze sets it; under a held pause it applies
+  // once the last hold is released.
   static void SetTimeScale(float scale);
+  // Pauses counted, not flagged: a panel holds one while it is open and releases it when it
+  // closes, so the game runs again only when nothing that paused it is still open.
+  static void HoldPause();
+  static void ReleasePause();
+  static int pauseHolds();
   static uint64_t frameCount();
 };
 
@@ -63,8 +73,8 @@ struct Screen {
 struct RuntimeDef {
   uint32_t seed = 1;
   float fixedDeltaTime = 1.0f / 60.0f;
-  int maxFixedStepsPerFrame = 8;
-  int screenWidth = 1280;  // pixels
+  int maxFixedStepsPerFrame = 3;  // more, and one slow frame makes the next slower still
+  int screenWidth = 1280;         // pixels
   int screenHeight = 720;
 };
 
@@ -74,6 +84,13 @@ struct LayerNames {
 
 // Builds a scene's objects into the given (not yet woken) scene; returns "" or an error line.
 using SceneLoader = std::function<std::string(std::string_view name, Id scene)>;
+
+// A scene load that did not happen: which scene, and the loader's error line.
+struct SceneLoadFailure {
+  std::string scene;
+  std::string error;
+  uint64_t serial = 0;  // 1, 2, 3... one a failure since the runtime started
+};
 
 class Runtime {
  public:
@@ -169,6 +186,11 @@ class Runtime {
   void LoadScene(std::string name);
   // Loads at once (start-up and tests); returns "" or the error.
   std::string LoadSceneNow(std::string_view name);
+  // The last load that failed (the current scene then plays on), until taken: the runner
+  // answers it with the way out, and the scene it lands in may take it to tell the player.
+  const std::optional<SceneLoadFailure>& lastSceneLoadFailure() const { return failedLoad_; }
+  std::optional<SceneLoadFailure> TakeSceneLoadFailure();
+  uint64_t sceneLoadFailures() const { return failedLoads_; }
   Id activeScene() const { return activeScene_; }
   Id persistentScene() const { return persistentScene_; }
   Id prototypeScene() const { return prototypeScene_; }
@@ -267,6 +289,8 @@ class Runtime {
   Id activeScene_, persistentScene_, prototypeScene_;
   SceneLoader sceneLoader_;
   std::optional<std::string> pendingScene_;
+  std::optional<SceneLoadFailure> failedLoad_;
+  uint64_t failedLoads_ = 0;
 
   int constructionDepth_ = 0;
   std::vector<Id> constructed_;

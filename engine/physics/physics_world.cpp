@@ -1,11 +1,11 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <functional>
 #include <utility>
 
+#include "engine/core/check.h"
 #include "engine/physics/shape_geometry.h"
 
 namespace ink::phys {
@@ -75,6 +75,8 @@ struct PhysicsWorld::BodyRecord {
   uint64_t userData = 0;
   float explicitMass = 0;  // kg, 0 when the shapes decide
   std::vector<int32_t> shapes;
+  BodyId heldOn;           // the carrier it is posed on each frame (see SetHeldOn); null when free
+  float gravityScale = 1;  // as set; a held body falls with none
 };
 
 struct PhysicsWorld::ShapeRecord {
@@ -102,6 +104,7 @@ class PhysicsWorld::Filter : public b2ContactFilter {
   explicit Filter(PhysicsWorld& w) : w_(w) {}
   bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
     if (!b2ContactFilter::ShouldCollide(a, b)) return false;  // Box2D's group rules
+    if (w_.HeldApart(a, b) || w_.HeldApart(b, a)) return false;
     return w_.LayersCollide(w_.shapes_[SlotOf(a)].def.layer, w_.shapes_[SlotOf(b)].def.layer);
   }
 
@@ -142,7 +145,7 @@ std::vector<ContactBegin> PhysicsWorld::Step(float dt) {
 }
 
 void PhysicsWorld::SetLayersCollide(int a, int b, bool collide) {
-  assert(ValidLayer(a) && ValidLayer(b));
+  INK_CHECK(ValidLayer(a) && ValidLayer(b));
   if (!ValidLayer(a) || !ValidLayer(b)) return;
   if (LayersCollide(a, b) == collide) return;
   if (collide) {
@@ -159,7 +162,7 @@ void PhysicsWorld::SetLayersCollide(int a, int b, bool collide) {
 }
 
 bool PhysicsWorld::LayersCollide(int a, int b) const {
-  assert(ValidLayer(a) && ValidLayer(b));
+  INK_CHECK(ValidLayer(a) && ValidLayer(b));
   if (!ValidLayer(a) || !ValidLayer(b)) return false;
   return (layerMatrix_[a] & LayerBit(b)) != 0;
 }
@@ -188,7 +191,7 @@ const PhysicsWorld::ShapeRecord* PhysicsWorld::Find(ShapeId id) const {
 
 b2Body* PhysicsWorld::BodyOf(BodyId id) const {
   const BodyRecord* r = Find(id);
-  assert(r && "body id is not valid");
+  INK_CHECK(r, "body id is not valid");
   return r ? r->body : nullptr;
 }
 
@@ -231,6 +234,8 @@ BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
   r.userData = def.userData;
   r.explicitMass = 0;
   r.shapes.clear();
+  r.heldOn = {};
+  r.gravityScale = def.gravityScale;
   UpdateMass(r);
   ++liveBodies_;
   return {slot, r.generation};
@@ -238,7 +243,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
 
 void PhysicsWorld::DestroyBody(BodyId id) {
   BodyRecord* r = Find(id);
-  assert(r && "body id is not valid");
+  INK_CHECK(r, "body id is not valid");
   if (!r) return;
   // Box2D ends the body's contacts here, which still needs the shape records.
   world_->DestroyBody(r->body);
@@ -255,13 +260,13 @@ void PhysicsWorld::DestroyBody(BodyId id) {
 
 uint64_t PhysicsWorld::BodyUserData(BodyId body) const {
   const BodyRecord* r = Find(body);
-  assert(r);
+  INK_CHECK(r);
   return r ? r->userData : 0;
 }
 
 void PhysicsWorld::SetBodyType(BodyId id, BodyType type) {
   BodyRecord* r = Find(id);
-  assert(r);
+  INK_CHECK(r);
   if (!r || r->body->GetType() == ToB2(type)) return;
   r->body->SetType(ToB2(type));  // Box2D resets the mass here
   UpdateMass(*r);
@@ -319,15 +324,16 @@ float PhysicsWorld::GetAngularVelocity(BodyId id) const {
 }
 
 void PhysicsWorld::SetGravityScale(BodyId id, float scale) {
-  if (b2Body* b = BodyOf(id)) {
-    b->SetGravityScale(scale);
-    b->SetAwake(true);
-  }
+  BodyRecord* r = Find(id);
+  if (!r) return;
+  r->gravityScale = scale;
+  r->body->SetGravityScale(r->heldOn.IsNull() ? scale : 0.0f);
+  r->body->SetAwake(true);
 }
 
 float PhysicsWorld::GetGravityScale(BodyId id) const {
-  b2Body* b = BodyOf(id);
-  return b ? b->GetGravityScale() : 0.0f;
+  const BodyRecord* r = Find(id);
+  return r ? r->gravityScale : 0.0f;
 }
 
 void PhysicsWorld::SetDamping(BodyId id, float linear, float angular) {
@@ -339,7 +345,7 @@ void PhysicsWorld::SetDamping(BodyId id, float linear, float angular) {
 
 void PhysicsWorld::SetFixedRotation(BodyId id, bool fixed) {
   BodyRecord* r = Find(id);
-  assert(r);
+  INK_CHECK(r);
   if (!r || r->body->IsFixedRotation() == fixed) return;
   r->body->SetFixedRotation(fixed);  // Box2D resets the mass here
   UpdateMass(*r);
@@ -347,6 +353,30 @@ void PhysicsWorld::SetFixedRotation(BodyId id, bool fixed) {
 
 void PhysicsWorld::SetBullet(BodyId id, bool bullet) {
   if (b2Body* b = BodyOf(id)) b->SetBullet(bullet);
+}
+
+void PhysicsWorld::SetHeldOn(BodyId id, BodyId carrier) {
+  BodyRecord* r = Find(id);
+  if (!r || r->heldOn == carrier) return;
+  r->heldOn = carrier;
+  // Its carrier holds it up: gravity would only drag it off its pose within each step.
+  r->body->SetGravityScale(carrier.IsNull() ? r->gravityScale : 0.0f);
+  // Contacts already made are filtered again at the next step.
+  for (b2Fixture* f = r->body->GetFixtureList(); f; f = f->GetNext()) f->Refilter();
+}
+
+BodyId PhysicsWorld::HeldOn(BodyId id) const {
+  const BodyRecord* r = Find(id);
+  return r ? r->heldOn : BodyId{};
+}
+
+bool PhysicsWorld::HeldApart(const b2Fixture* held, const b2Fixture* other) const {
+  const BodyRecord& r = bodies_[shapes_[SlotOf(held)].body];
+  if (r.heldOn.IsNull()) return false;
+  const b2Body* o = other->GetBody();
+  if (o->GetType() == b2_staticBody) return true;
+  const BodyRecord* carrier = Find(r.heldOn);
+  return carrier && carrier->body == o;
 }
 
 void PhysicsWorld::ApplyForce(BodyId id, Vec2 force) {
@@ -371,7 +401,7 @@ void PhysicsWorld::ApplyTorque(BodyId id, float torque) {
 
 void PhysicsWorld::SetMass(BodyId id, float mass) {
   BodyRecord* r = Find(id);
-  assert(r);
+  INK_CHECK(r);
   if (!r) return;
   r->explicitMass = std::max(mass, 0.0f);
   UpdateMass(*r);
@@ -459,10 +489,10 @@ void PhysicsWorld::UpdateMass(BodyRecord& r) {
 
 ShapeId PhysicsWorld::AddShape(BodyId bodyId, const ShapeDef& def) {
   if (!Find(bodyId)) {
-    assert(false && "body id is not valid");
+    INK_CHECK(false, "body id is not valid");
     return {};
   }
-  assert(ValidLayer(def.layer));
+  INK_CHECK(ValidLayer(def.layer));
   int32_t slot;
   if (!freeShapes_.empty()) {
     slot = freeShapes_.back();
@@ -525,7 +555,7 @@ void PhysicsWorld::FreeShapeSlot(int32_t index) {
 
 void PhysicsWorld::RemoveShape(ShapeId id) {
   ShapeRecord* s = Find(id);
-  assert(s && "shape id is not valid");
+  INK_CHECK(s, "shape id is not valid");
   if (!s) return;
   DestroyFixtures(*s, 0);
   BodyRecord& b = bodies_[s->body];
@@ -536,33 +566,33 @@ void PhysicsWorld::RemoveShape(ShapeId id) {
 
 BodyId PhysicsWorld::ShapeBody(ShapeId id) const {
   const ShapeRecord* s = Find(id);
-  assert(s);
+  INK_CHECK(s);
   if (!s) return {};
   return {s->body, bodies_[s->body].generation};
 }
 
 uint64_t PhysicsWorld::ShapeUserData(ShapeId id) const {
   const ShapeRecord* s = Find(id);
-  assert(s);
+  INK_CHECK(s);
   return s ? s->def.userData : 0;
 }
 
 const ShapeDef& PhysicsWorld::GetShapeDef(ShapeId id) const {
   static const ShapeDef kNone;
   const ShapeRecord* s = Find(id);
-  assert(s);
+  INK_CHECK(s);
   return s ? s->def : kNone;
 }
 
 int PhysicsWorld::ShapeCount(BodyId id) const {
   const BodyRecord* r = Find(id);
-  assert(r);
+  INK_CHECK(r);
   return r ? int(r->shapes.size()) : 0;
 }
 
 void PhysicsWorld::SetEdgePoints(ShapeId id, std::span<const Vec2> points) {
   ShapeRecord* s = Find(id);
-  assert(s && s->def.type == ShapeType::Edge);
+  INK_CHECK(s && s->def.type == ShapeType::Edge);
   if (!s || s->def.type != ShapeType::Edge) return;
   const std::vector<Vec2>& old = s->def.points;
   size_t same = 0;
@@ -581,7 +611,7 @@ void PhysicsWorld::SetEdgePoints(ShapeId id, std::span<const Vec2> points) {
 
 void PhysicsWorld::SetShapeLayer(ShapeId id, int layer) {
   ShapeRecord* s = Find(id);
-  assert(s && ValidLayer(layer));
+  INK_CHECK(s && ValidLayer(layer));
   if (!s || !ValidLayer(layer) || s->def.layer == layer) return;
   s->def.layer = layer;
   for (b2Fixture* f : s->fixtures) f->Refilter();
@@ -589,13 +619,13 @@ void PhysicsWorld::SetShapeLayer(ShapeId id, int layer) {
 
 int PhysicsWorld::GetShapeLayer(ShapeId id) const {
   const ShapeRecord* s = Find(id);
-  assert(s);
+  INK_CHECK(s);
   return s ? s->def.layer : 0;
 }
 
 void PhysicsWorld::SetShapeSensor(ShapeId id, bool isSensor) {
   ShapeRecord* s = Find(id);
-  assert(s);
+  INK_CHECK(s);
   if (!s || s->def.isSensor == isSensor) return;
   s->def.isSensor = isSensor;
   for (b2Fixture* f : s->fixtures) f->SetSensor(isSensor);
@@ -605,7 +635,7 @@ void PhysicsWorld::SetShapeSensor(ShapeId id, bool isSensor) {
 
 void PhysicsWorld::SetShapeEnabled(ShapeId id, bool enabled) {
   ShapeRecord* s = Find(id);
-  assert(s);
+  INK_CHECK(s);
   if (!s || s->enabled == enabled) return;
   s->enabled = enabled;
   if (enabled) {
@@ -618,7 +648,7 @@ void PhysicsWorld::SetShapeEnabled(ShapeId id, bool enabled) {
 
 bool PhysicsWorld::IsShapeEnabled(ShapeId id) const {
   const ShapeRecord* s = Find(id);
-  assert(s);
+  INK_CHECK(s);
   return s && s->enabled;
 }
 
@@ -820,6 +850,69 @@ std::vector<RayHit> PhysicsWorld::RayCastAll(Vec2 origin, Vec2 direction, float 
                          h.fraction});
   }
   return out;
+}
+
+namespace {
+
+struct CircleCastQuery {
+  const b2BroadPhase* broadPhase;
+  std::function<bool(const b2Fixture*)> passes;
+  b2Vec2 origin, direction;
+  float radius, maxDistance;
+  const b2Fixture* fixture = nullptr;
+  CircleCastHit best;
+
+  bool QueryCallback(int32 proxyId) {
+    auto* proxy = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId));
+    const b2Fixture* f = proxy->fixture;
+    if (!passes(f)) return true;
+    CircleCastHit hit;
+    if (!CircleCastShape(*f->GetShape(), proxy->childIndex, f->GetBody()->GetTransform(), origin,
+                         radius, direction, maxDistance, &hit))
+      return true;
+    // Equal distances go to the lower id, so the answer does not hang on tree order.
+    if (!fixture || hit.distance < best.distance ||
+        (hit.distance == best.distance && SlotOf(f) < SlotOf(fixture))) {
+      fixture = f;
+      best = hit;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+std::optional<RayHit> PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction,
+                                               float maxDistance, uint32_t mask,
+                                               bool includeSensors) const {
+  Vec2 dir = direction.Normalized();
+  if (dir == Vec2{} || !(maxDistance > 0) || !std::isfinite(maxDistance)) return std::nullopt;
+  radius = std::max(radius, 0.0f);
+  CircleCastQuery q{&world_->GetContactManager().m_broadPhase,
+                    {},
+                    ToB2(origin),
+                    ToB2(dir),
+                    radius,
+                    maxDistance,
+                    nullptr,
+                    {}};
+  q.passes = [&](const b2Fixture* f) { return Passes(f, mask, includeSensors); };
+  // Every piece the swept circle can reach lies in the box around its start and end.
+  Vec2 end = origin + dir * maxDistance;
+  b2AABB box;
+  box.lowerBound = b2Vec2(std::min(origin.x, end.x) - radius, std::min(origin.y, end.y) - radius);
+  box.upperBound = b2Vec2(std::max(origin.x, end.x) + radius, std::max(origin.y, end.y) + radius);
+  q.broadPhase->Query(&q, box);
+  if (!q.fixture) return std::nullopt;
+  int32_t slot = SlotOf(q.fixture);
+  const ShapeRecord& s = shapes_[slot];
+  return RayHit{{slot, s.generation},
+                {s.body, bodies_[s.body].generation},
+                s.def.userData,
+                ToVec(q.best.point),
+                ToVec(q.best.normal),
+                q.best.distance,
+                q.best.distance / maxDistance};
 }
 
 int PhysicsWorld::ApplyExplosion(Vec2 center, float radius, float strength, Falloff falloff) {

@@ -34,6 +34,12 @@ std::string Span(std::vector<long> values) {
   return out;
 }
 
+AttemptResult NotPlayed(const std::string& why) {
+  AttemptResult r;
+  r.error = why;
+  return r;
+}
+
 std::string OneRun(const AttemptRecord& r) {
   if (!r.result.error.empty()) return r.name + " not played: " + r.result.error;
   std::string s = r.name + " " + OutcomeName(r.result.outcome) + " at " + Seconds(r.result.seconds);
@@ -202,15 +208,14 @@ void CheckLevelInSession(LevelSession& session, const LevelEntry& level, const C
     const std::string err = ShiftScript(*solution.script, shift, script);
     for (uint32_t seed : seeds) {
       AttemptRecord r{"solution", Expect::Win, seed, window, shift, {}};
-      r.result = err.empty() ? session.Play(level, script, seed) : AttemptResult{{}, 0, err};
+      r.result = err.empty() ? session.Play(level, script, seed) : NotPlayed(err);
       c.attempts.push_back(std::move(r));
       if (!err.empty()) break;  // the same for every seed
     }
   }
   for (Trial& t : session.mode().Trials(session, level, *solution.script, def)) {
     AttemptRecord r{t.name, t.expect, seeds.front(), window, 0, {}};
-    r.result = t.error.empty() ? session.Play(level, t.script, seeds.front())
-                               : AttemptResult{{}, 0, t.error};
+    r.result = t.error.empty() ? session.Play(level, t.script, seeds.front()) : NotPlayed(t.error);
     c.attempts.push_back(std::move(r));
   }
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -170,7 +171,12 @@ AttemptResult LevelSession::Play(const LevelEntry& level, const InputScript& scr
     if (frames >= maxFrames ||
         (wonAt < 0 && finishedAt >= 0 && frames - finishedAt >= settleFrames))
       break;
-    if (!runner_->Step()) {
+    const auto frameStart = std::chrono::steady_clock::now();
+    const bool stepped = runner_->Step();
+    if (def_.timeFrames)
+      result.frameSeconds.push_back(
+          std::chrono::duration<float>(std::chrono::steady_clock::now() - frameStart).count());
+    if (!stepped) {
       result.error = "the script quit the game";
       break;
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/input/input_script.h"
 #include "engine/runner/run_options.h"
@@ -33,6 +34,7 @@ struct AttemptResult {
   Outcome outcome = Outcome::Undecided;
   double seconds = 0;  // from the level's first frame to the outcome (or to the time limit), s
   std::string error;   // the attempt could not be played: scene or level would not load
+  std::vector<float> frameSeconds;  // with SessionDef::timeFrames: each played frame's wall time
 };
 
 struct SessionDef {
@@ -44,6 +46,7 @@ struct SessionDef {
   double maxSeconds = 60;    // an attempt never runs longer than this, s
   int width = 1280, height = 720;  // screen, px
   bool pictures = false;           // render into memory (for thumbnails) instead of nowhere
+  bool timeFrames = false;         // time every frame of an attempt (benchmarks)
   // A new game for every attempt: needed where motions run on the time since the game
   // started (mode 1's swings); without it attempts only reload the scene, which is faster.
   bool freshGamePerAttempt = true;

@@ -2,7 +2,8 @@
 // The main menu: the shared coin purse, the three mode buttons, and the locks on modes 2 and
 // 3. A lock opens by progress in another mode (mode 1 opens mode 3, mode 3 opens mode 2), by
 // paying coins, or by watching rewarded videos. It also pays 200 coins for a video and opens
-// the privacy, more-games and rate-us pages.
+// the privacy, more-games and rate-us pages, whose addresses are the game's settings in
+// data/links.json (outside_links.h).
 //
 // Three numberings meet here:
 //   modes to enter (GoToGP):     1 "GameplayDTS", 2 "GameplaySD", 3 "GamePlay_TM";
@@ -30,11 +31,7 @@ class MainMenuScript : public Component {
 
   // ---- fields, in declared order ----
   ObjectRef loadingScreen1, loadingScreen2, loadingScreen3;
-  float loadingTime = 2;  // real seconds of loading screen before a mode's scene loads
-  // Outside pages: settings.
-  std::string privacyLink = "https://inkfall.example/privacy";
-  std::string rateUsLink = "https://store.inkfall.example/apps/details?id=example.inkfall";
-  std::string moreGamesLink = "https://store.inkfall.example/developer?id=Inkfall+Games";
+  float loadingTime = 2;        // real seconds of loading screen before a mode's scene loads
   ObjectRef sdBtn, monsterBtn;  // objects carrying the mode buttons
   ObjectRef sdLock, monsterLock;
   int unlockedLevelsDTS = 0;          // next mode-1 level to play, read at start
@@ -53,8 +50,14 @@ class MainMenuScript : public Component {
   int remainingVideosForMonster = 0;
   Ref<Text> remainingVideosForSDText, remainingVideosForMonsterText;
   ObjectRef settingsPanel;
+  // Shown on a mode's card, over its lock, while the build has no scene for that mode: it is
+  // neither sold nor entered until it is there.
+  ObjectRef sdComingSoon, monsterComingSoon;
   // Popups Esc closes, bottom first: the top-most shown one goes.
   std::vector<ObjectRef> escapeClosable;
+  // A word for the player when a scene change failed and the game came back to the menu.
+  ObjectRef notice;
+  Ref<Text> noticeText;
 
   void Awake() override;
   void Start() override;
@@ -80,12 +83,21 @@ class MainMenuScript : public Component {
 
   // The scene a mode number enters, "" for an unknown number.
   static const char* SceneForMode(int mode);
+  // Whether the data holds the scene of mode `mode` (1 to 3).
+  static bool ModeBuilt(int mode);
+  // What the notice says after the scene named could not be loaded.
+  static std::string NoticeForFailedScene(const std::string& scene);
 
  private:
   void UnlockSd();
   void UnlockMonster();
+  // Lock, coming-soon cover and button of mode 2 or 3 from the stored unlock and the data.
+  void ShowModeCard(int mode);
+  // False, with a line, for a mode that is not built: nothing is taken for it.
+  bool Sellable(int mode, const char* what);
   void RewardVideoTowards(int& remaining, const Ref<Text>& label, const keys::Key& key, bool sd);
   void ShowRemaining();
+  void ShowNotice(const std::string& text);
   void PlayClick();
   Routine HideCoinAnimation();
   Routine EnterMode(int mode);

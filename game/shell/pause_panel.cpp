@@ -43,10 +43,10 @@ void PausePanel::HoldSounds(bool on) {
       h.clickIgnored = click->ignoreListenerPause;
       click->SetIgnoreListenerPause(true);
     }
-    AudioListener::SetPause(true);
+    AudioListener::HoldPause();
     return;
   }
-  AudioListener::SetPause(false);
+  AudioListener::ReleasePause();
   if (AudioSource* click = h.click.get()) click->SetIgnoreListenerPause(h.clickIgnored);
   h.click = Ref<AudioSource>();
 }

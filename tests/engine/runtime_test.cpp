@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/check.h"
 #include "engine/core/log.h"
 
 namespace ink {
@@ -365,8 +366,14 @@ TEST_F(RuntimeTest, FixedStepsFollowScaledTimeWithACap) {
   EXPECT_EQ(r->fixedUpdates - before, 0);
   Time::SetTimeScale(1);
   before = r->fixedUpdates;
-  rt.Frame(0.25);  // a long hitch: 15 steps due, the cap runs 8
-  EXPECT_EQ(r->fixedUpdates - before, 8);
+  const double timeBefore = Time::time();
+  rt.Frame(0.25);  // a long hitch: 15 steps due, the cap runs 3
+  EXPECT_EQ(r->fixedUpdates - before, 3);
+  EXPECT_NEAR(Time::time() - timeBefore, 3 * Time::fixedDeltaTime(), 1e-6)
+      << "game time slows down with the steps";
+  EXPECT_NEAR(Time::deltaTime(), 3 * Time::fixedDeltaTime(), 1e-6);
+  rt.Frame(kFrame);
+  EXPECT_EQ(r->fixedUpdates - before, 4) << "no backlog carried into the next frame";
 }
 
 TEST_F(RuntimeTest, DelayedAndRepeatingCallsInBothClocks) {
@@ -451,6 +458,21 @@ TEST(FormatTest, IndexedAndSequentialArguments) {
             "FetchComplete was unsuccessful\nLastFetchStatus: 2");
   EXPECT_EQ(Format("{} and {}", 1, true), "1 and True");
   EXPECT_EQ(Format("{name} {5}", 1), "{name} ");
+}
+
+// Checks stay on in the test build: a second runtime is our own bug, and says where it was made.
+TEST(RuntimeDeathTest, ASecondRuntimeAtOnceIsOurBug) {
+#if !INKFALL_CHECKS
+  GTEST_SKIP() << "checks are compiled out in this build (-DINKFALL_CHECKS=OFF)";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        Runtime first;
+        Runtime second;
+      },
+      "Check failed: !current_: only one runtime at a time \\(.*runtime\\.cpp:[0-9]+\\)");
+#endif
 }
 
 }  // namespace

@@ -19,13 +19,15 @@
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/button.h"
+#include "game/shell/outside_links.h"
 
 namespace ink {
 namespace {
 
 using namespace std::chrono_literals;
 constexpr double kFrame = 1.0 / 60.0;
-constexpr const char* kStorePage = "https://store.inkfall.example/apps/details?id=org.inkfall.game";
+// The game's store page, from the one links file every caller reads.
+const std::string kStorePage = OutsideLinks{}.storePage;
 
 class AppRatingTest : public ::testing::Test {
  protected:
@@ -67,10 +69,10 @@ TEST_F(AppRatingTest, SuccessShowsTheDialogAndOpensNothing) {
 
   // Submit waits for a star.
   ASSERT_NE(dialog->submitButton(), nullptr);
-  EXPECT_FALSE(dialog->submitButton()->IsPressable());
+  EXPECT_FALSE(dialog->submitButton()->IsInteractable());
   dialog->starButton(4)->Click();
   EXPECT_EQ(dialog->stars, 4);
-  EXPECT_TRUE(dialog->submitButton()->IsPressable());
+  EXPECT_TRUE(dialog->submitButton()->IsInteractable());
   LogCapture log;
   dialog->submitButton()->Click();
   Frames(2);
@@ -134,18 +136,6 @@ TEST_F(AppRatingTest, ErrorsFallBackToTheStorePage) {
         << c.what;
     EXPECT_FALSE(rating->holdsToken()) << c.what;
   }
-}
-
-TEST_F(AppRatingTest, StorePageIsTheSettingPlusTheApplicationId) {
-  ReviewApiDef def;
-  def.launchError = ReviewErrorCode::Internal;
-  Configure(def);
-  ReviewApi::Instance().SetApplicationId("org.example.other");
-  rating->storeDetailsAddress = "https://shop.example/app?id=";
-  rating->RateAndReview();
-  Frames(6);
-  EXPECT_EQ(UrlOpener::Opened(),
-            std::vector<std::string>{"https://shop.example/app?id=org.example.other"});
 }
 
 // The token serves one launch: every request asks for a fresh one, and a spent one is refused.

@@ -66,7 +66,11 @@ json ImpossibleLevel() {
 
 // The result of a check's attempt of that name (the first one played).
 const AttemptResult& Attempt(const LevelCheck& check, const std::string& name) {
-  static const AttemptResult none{Outcome::Undecided, 0, "no such attempt"};
+  static const AttemptResult none = [] {
+    AttemptResult r;
+    r.error = "no such attempt";
+    return r;
+  }();
   const AttemptRecord* r = check.Find(name);
   EXPECT_NE(r, nullptr) << name << " in " << check.Line();
   return r ? r->result : none;
@@ -859,13 +863,16 @@ TEST_F(LevelToolsTest, SolverShareIsTheSameRunAfterRunAndSessionAfterSession) {
   WriteCampaign({EasyLevel()});
   SessionDef sd;
   sd.dataDir = data.string();
-  LevelSession first(DtsLevels(), sd);
-  ASSERT_EQ(first.Init(), "");
-  SolveReport a = SolveLevel(first, Entry(1), QuickSolver());
-  SolveReport again = SolveLevel(first, Entry(1), QuickSolver());
+  SolveReport a, again, b;
+  {  // one runtime at a time: the first session ends before the second begins
+    LevelSession first(DtsLevels(), sd);
+    ASSERT_EQ(first.Init(), "");
+    a = SolveLevel(first, Entry(1), QuickSolver());
+    again = SolveLevel(first, Entry(1), QuickSolver());
+  }
   LevelSession second(DtsLevels(), sd);
   ASSERT_EQ(second.Init(), "");
-  SolveReport b = SolveLevel(second, Entry(1), QuickSolver());
+  b = SolveLevel(second, Entry(1), QuickSolver());
   ASSERT_GT(a.won, 0);
   EXPECT_EQ(again.won, a.won);
   EXPECT_EQ(b.won, a.won);

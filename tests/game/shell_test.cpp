@@ -11,12 +11,14 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/core/check.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/data/data_set.h"
 #include "engine/platform/remote_config.h"
 #include "engine/platform/url_opener.h"
 #include "engine/store/prefs.h"
+#include "game/shell/outside_links.h"
 #include "game/shell/privacy_policy.h"
 #include "game/shell/progress_keys.h"
 #include "game/shell/remote_config_script.h"
@@ -76,8 +78,8 @@ TEST(FamilyKey, PrefixAndPlainDecimal) {
 }
 
 TEST(FamilyKeyDeathTest, NegativeNumberIsOurBug) {
-#ifdef NDEBUG
-  GTEST_SKIP() << "assertions are compiled out in this build";
+#if !INKFALL_CHECKS
+  GTEST_SKIP() << "checks are compiled out in this build (-DINKFALL_CHECKS=OFF)";
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(keys::FamilyKey(keys::KeyFamily::UnlockedSkin, -1), "never negative");
@@ -188,9 +190,8 @@ TEST_F(PrivacyPolicyTest, LaterBringsTheNoticeBackAcceptDoesNot) {
 TEST_F(PrivacyPolicyTest, RedirectionOpensThePrivacyPageOnce) {
   Runtime rt;
   PrivacyPolicy& p = StartScene(rt, false);
-  p.privacyPolicyUrl = "https://inkfall.example/legal/privacy";
   p.PrivacyPolicyRedirection();
-  EXPECT_EQ(UrlOpener::Opened(), std::vector<std::string>{"https://inkfall.example/legal/privacy"});
+  EXPECT_EQ(UrlOpener::Opened(), std::vector<std::string>{Links().privacy});
   EXPECT_FALSE(Prefs::HasKey("POLICY"));
 }
 
@@ -201,7 +202,7 @@ TEST_F(PrivacyPolicyTest, SceneDataBindsFieldsAndOperations) {
   nlohmann::json doc = nlohmann::json::parse(R"({"objects": [
     {"name": "Canvas", "children": [{"name": "Notice", "active": false}]},
     {"name": "Privacy", "components": [{"type": "PrivacyPolicy",
-      "policyPanel": "Canvas/Notice", "privacyPolicyUrl": "https://inkfall.example/p"}]}]})");
+      "policyPanel": "Canvas/Notice"}]}]})");
   rt.SetSceneLoader(
       [&](std::string_view, Id scene) { return data.LoadSceneJson(doc, "privacy.json", scene); });
   ASSERT_EQ(rt.LoadSceneNow("Menu"), "");
@@ -212,7 +213,7 @@ TEST_F(PrivacyPolicyTest, SceneDataBindsFieldsAndOperations) {
   EXPECT_TRUE(notice->activeSelf());
 
   EXPECT_EQ(CallMethod(*p, "PrivacyPolicyRedirection", {}), "");
-  EXPECT_EQ(UrlOpener::Opened(), std::vector<std::string>{"https://inkfall.example/p"});
+  EXPECT_EQ(UrlOpener::Opened(), std::vector<std::string>{Links().privacy});
   EXPECT_EQ(CallMethod(*p, "Later", {}), "");
   EXPECT_FALSE(notice->activeSelf());
   EXPECT_EQ(CallMethod(*p, "SetPolicyValue", 5), "");
@@ -571,6 +572,55 @@ TEST_F(UrlOpenerTest, AFailingOpenerIsOneLogLineAndPlayGoesOn) {
     EXPECT_TRUE(log.ContainsSubstring(c.says)) << log.Lines()[0];
     EXPECT_TRUE(log.ContainsSubstring("https://inkfall.example/more"));
   }
+}
+
+// ---------------------------------------------------------------- outside pages
+
+// One file of addresses for every caller; a bad entry is one line naming the file and the
+// key, and that page keeps its built-in address.
+TEST(OutsideLinksTest, TheLinksFileIsReadStrictly) {
+  fs::path dir = fs::temp_directory_path() / ("inkfall-links-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  struct Case {
+    const char* what;
+    const char* text;  // nullptr: no file
+    std::string privacy;
+    std::string error;  // a part of the line, "" for none
+  };
+  const std::string kept = OutsideLinks{}.privacy;
+  for (const Case& c : std::vector<Case>{
+           {"all three", R"({"$comment": "x", "privacy": "https://a.example/p",
+              "moreGames": "https://a.example/g", "storePage": "http://a.example/s"})",
+            "https://a.example/p", ""},
+           {"one given", R"({"privacy": "https://a.example/p"})", "https://a.example/p", ""},
+           {"not an address", R"({"privacy": "file:///etc/passwd"})", kept,
+            "/privacy: expected an http or https address"},
+           {"an option in disguise", R"({"privacy": "--help"})", kept,
+            "/privacy: expected an http or https address"},
+           {"not text", R"({"privacy": 3})", kept, "/privacy: expected an http or https address"},
+           {"misspelt", R"({"privcy": "https://a.example/p"})", kept, "/privcy: unknown page"},
+           {"not JSON", "{", kept, "not valid JSON"},
+           {"no file", nullptr, kept, "cannot open file"},
+       }) {
+    SCOPED_TRACE(c.what);
+    fs::path file = dir / "links.json";
+    fs::remove(file);
+    if (c.text) std::ofstream(file) << c.text;
+    std::string error;
+    OutsideLinks links = LoadOutsideLinks(file.string(), &error);
+    EXPECT_EQ(links.privacy, c.privacy);
+    if (c.error.empty()) {
+      EXPECT_EQ(error, "");
+    } else {
+      EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+  }
+  fs::remove_all(dir);
+  // The shipped file holds every page and nothing else.
+  std::string error;
+  LoadOutsideLinks(std::string(INKFALL_TEST_DATA_DIR) + "/links.json", &error);
+  EXPECT_EQ(error, "");
 }
 
 }  // namespace
