@@ -366,10 +366,10 @@ void PhysicsSystem::Dispatch(const std::vector<phys::ContactBegin>& events) {
           if (!c || !c->object().activeInHierarchy()) continue;
           if (e.isSensor) {
             Trigger2D t{s.other, s.otherRef, s.selfRef};
-            rt_.SafeCall("OnTriggerEnter2D", c, [&] { c->OnTriggerEnter2D(t); });
+            SafeCall("OnTriggerEnter2D", c, [&] { c->OnTriggerEnter2D(t); });
           } else {
             Collision2D col{s.other, s.otherRef, s.selfRef, e.point, s.normal, s.relVel};
-            rt_.SafeCall("OnCollisionEnter2D", c, [&] { c->OnCollisionEnter2D(col); });
+            SafeCall("OnCollisionEnter2D", c, [&] { c->OnCollisionEnter2D(col); });
           }
         }
       }
