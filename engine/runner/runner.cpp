@@ -53,6 +53,7 @@ Runner::~Runner() {
   store_.reset();
   backend_.reset();
   SetLogFile("");
+  SetLogStderrLevel(LogLevel::Info);
   // In-process runs that follow (tests, tools) start from no level again.
   if (options_.quality >= 0) QualitySettings::Reset();
 }
@@ -62,6 +63,8 @@ std::string Runner::Init() {
   if (options_.headless) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A window nobody can see would run on unwatched; say so before anything else is said.
   if (!options_.headless && !HasVisibleDisplay()) return kNoDisplay;
+  // The terminal is the player's: warnings and errors; the log file keeps every line.
+  SetLogStderrLevel(options_.verbose ? LogLevel::Info : LogLevel::Warning);
   if (!options_.logFile.empty() && !SetLogFile(options_.logFile))
     return "cannot write the log file " + options_.logFile;
 
