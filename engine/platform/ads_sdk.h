@@ -80,15 +80,6 @@ struct AdsSdkDef {
   AdValue paid{15000, "USD"};
   std::vector<std::pair<std::string, AdapterState>> adapters{
       {"InkfallLocalVideo", AdapterState::Ready}};
-
-  // Ready at once and loaded in a moment: for headless runs (tools, tests, benchmarks), whose
-  // frames wait for work in flight, so a real-time load would cost real seconds a level.
-  static AdsSdkDef Quick() {
-    AdsSdkDef d;
-    d.initDelaySeconds = 0;
-    d.loadDelaySeconds = 0.01;
-    return d;
-  }
 };
 
 // Counts of what the network has done since start (or Reset); tests read them.

@@ -10,7 +10,6 @@
 
 #include "engine/core/runtime.h"
 #include "engine/input/input_system.h"
-#include "engine/platform/ads_sdk.h"
 #include "engine/render/camera.h"
 #include "engine/runner/runner.h"
 #include "game/level_tools/level_mode.h"
@@ -73,9 +72,6 @@ std::string LevelSession::Init() {
     o.screenshotFile = (fs::path(o.userDir) / "unused.png").string();
     o.screenshotFrame = std::numeric_limits<long>::max();
   }
-  // The ads stand-in loads in real seconds, and a headless frame waits for work in flight:
-  // levels are not about ads, so they load at once.
-  AdsSdk::Instance().Configure(AdsSdkDef::Quick());
   options_ = o;
   return StartGame();
 }
