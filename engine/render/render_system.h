@@ -4,11 +4,12 @@
 // runner's (a window, a software surface, or nothing).
 //
 // What stands still at the bottom of the order (a level's backdrop and its fixed parts) is
-// drawn once into the backend's layer and copied each frame: the longest run of items, from
-// the first, whose looks are the same as in the last frame, under a view that did not move
-// either. The layer is drawn again the second frame such a run differs from what it holds, so
-// a part that moves now and then costs two redraws, and one that keeps moving ends the run.
-// The pixels are the same either way. Main thread only.
+// drawn once into the backend's layer and copied each frame: a run of items, from the first,
+// whose looks have not changed for two frames, under a view that has not moved. The layer
+// serves while what it holds still leads the run; anything in it that changes, a moved view or
+// a new size draws the frame item by item, and the layer is drawn again once a run has held
+// still. A part that keeps moving ends the run. The pixels are the same either way. Main
+// thread only.
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
