@@ -99,6 +99,8 @@ int Screen::height() {
 void Runtime::Frame(double realDelta) {
   TimeState& t = time_;
   t.frameCount++;
+  // Lines of this frame carry its number and the game time it started at.
+  SetLogClock(t.frameCount, t.time);
   t.unscaledDeltaTime = float(realDelta);
   t.unscaledTime += realDelta;
   double scaled = std::min(realDelta, double(t.maximumDeltaTime)) * Time::timeScale();
