@@ -35,7 +35,6 @@ struct Session {
       auto store = Store::Open((dir / "progress.db").string());
       store->SetInt("currentLevelNumberDTS", level);
     }
-    AdsSdk::Instance().Configure(AdsSdkDef::Quick());
     RunOptions o;
     o.headless = true;
     o.scene = "GameplayDTS";

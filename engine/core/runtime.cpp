@@ -11,10 +11,6 @@ namespace ink {
 
 Runtime* Runtime::current_ = nullptr;
 
-namespace {
-constexpr double kTimeEpsilon = 1e-6;  // absorbs the rounding of summed 1/60 s frames
-}
-
 Runtime::Runtime(const RuntimeDef& def)
     : random_(def.seed), screenW_(def.screenWidth), screenH_(def.screenHeight) {
   INK_CHECK(!current_, "only one runtime at a time");
@@ -40,8 +36,6 @@ Runtime::~Runtime() {
     if (o && !o->transform_.parent_.get()) DestroyTree(*o, !o->dormant_);
   }
   systems_.clear();
-  for (auto& st : routines_)
-    if (st->root) st->root.destroy();
   current_ = nullptr;
 }
 
@@ -105,6 +99,8 @@ int Screen::height() {
 void Runtime::Frame(double realDelta) {
   TimeState& t = time_;
   t.frameCount++;
+  // Lines of this frame carry its number and the game time it started at.
+  SetLogClock(t.frameCount, t.time);
   t.unscaledDeltaTime = float(realDelta);
   t.unscaledTime += realDelta;
   double scaled = std::min(realDelta, double(t.maximumDeltaTime)) * Time::timeScale();
@@ -137,8 +133,8 @@ void Runtime::Frame(double realDelta) {
 
   RunPendingStarts();
   RunPhase(&Component::Update, "Update");
-  ResumeRoutines();
-  RunTimers();
+  scheduler_.ResumeRoutines();
+  scheduler_.RunTimers();
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->AfterRoutines();
   RunPhase(&Component::LateUpdate, "LateUpdate");
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();
@@ -236,23 +232,12 @@ void Runtime::SetLayersCollide(int a, int b, bool collide) {
 
 Object& Runtime::CreateObject(std::string name, Id scene) {
   if (scene.IsNull()) scene = activeScene_;
-  uint32_t index;
-  if (!freeObjects_.empty()) {
-    index = freeObjects_.back();
-    freeObjects_.pop_back();
-  } else {
-    index = uint32_t(objects_.size());
-    objects_.emplace_back();
-  }
-  ObjectSlot& slot = objects_[index];
-  slot.generation = NextGeneration();
-  slot.object.reset(new Object(std::move(name)));
-  Object& o = *slot.object;
-  o.id_ = {index, slot.generation};
+  std::unique_ptr<Object> made(new Object(std::move(name)));
+  Object& o = *made;
+  o.id_ = objects_.Insert(std::move(made));
   o.scene_ = scene;
   o.dormant_ = scene == prototypeScene_;
   order_.push_back(o.id_);
-  ++liveObjects_;
   if (constructionDepth_ > 0 && !o.dormant_) {
     o.constructing_ = true;
     constructed_.push_back(o.id_);
@@ -261,31 +246,18 @@ Object& Runtime::CreateObject(std::string name, Id scene) {
 }
 
 Object* Runtime::Resolve(Id id) const {
-  if (id.generation == 0 || id.index >= objects_.size()) return nullptr;
-  const ObjectSlot& s = objects_[id.index];
-  return s.generation == id.generation ? s.object.get() : nullptr;
+  const std::unique_ptr<Object>* o = objects_.Get(id);
+  return o ? o->get() : nullptr;
 }
 
 Component* Runtime::ResolveComponent(Id id) const {
-  if (id.generation == 0 || id.index >= components_.size()) return nullptr;
-  const ComponentSlot& s = components_[id.index];
-  return s.generation == id.generation ? s.component : nullptr;
+  Component* const* c = components_.Get(id);
+  return c ? *c : nullptr;
 }
 
 void Runtime::RegisterComponent(Object& o, Component& c) {
-  uint32_t index;
-  if (!freeComponents_.empty()) {
-    index = freeComponents_.back();
-    freeComponents_.pop_back();
-  } else {
-    index = uint32_t(components_.size());
-    components_.emplace_back();
-  }
-  ComponentSlot& slot = components_[index];
-  slot.generation = NextGeneration();
-  slot.component = &c;
   c.owner_ = &o;
-  c.id_ = {index, slot.generation};
+  c.id_ = components_.Insert(&c);
   if (o.dormant_) return;
   componentOrder_.push_back(c.id_);
   if (!o.constructing_ && o.activeInHierarchy()) WakeComponent(c);
@@ -343,7 +315,7 @@ void Runtime::ActivateTree(Object& root, bool becameActive) {
         }
       } else {
         if (c->awoken_ && c->enabled_) DisableComponent(*c);
-        StopRoutinesOf(cid);
+        scheduler_.StopRoutinesOf(cid);
       }
     }
   }
@@ -403,10 +375,9 @@ void Runtime::ProcessDestroys() {
       if (c->awoken_ && c->enabled_ && o.activeInHierarchy())
         SafeCall("OnDisable", c, [c] { c->OnDisable(); });
       if (c->awoken_) SafeCall("OnDestroy", c, [c] { c->OnDestroy(); });
-      StopRoutinesOf(c->id_);
-      CancelTimersOf(c->id_);
-      components_[c->id_.index] = {nullptr, 0};
-      freeComponents_.push_back(c->id_.index);
+      scheduler_.StopRoutinesOf(c->id_);
+      scheduler_.CancelTimersOf(c->id_);
+      components_.Remove(c->id_);
       auto& list = o.components_;
       list.erase(std::remove_if(list.begin(), list.end(),
                                 [c](const std::unique_ptr<Component>& p) { return p.get() == c; }),
@@ -456,8 +427,8 @@ void Runtime::DestroyTree(Object& root, bool callbacks) {
   }
   for (Object* o : tree)
     for (auto& c : o->components_) {
-      StopRoutinesOf(c->id_);
-      CancelTimersOf(c->id_);
+      scheduler_.StopRoutinesOf(c->id_);
+      scheduler_.CancelTimersOf(c->id_);
     }
   if (Transform* p = root.transform_.parent()) {
     auto& ch = p->children_;
@@ -469,26 +440,18 @@ void Runtime::DestroyTree(Object& root, bool callbacks) {
 }
 
 void Runtime::FreeObject(Object& o) {
-  for (auto& c : o.components_) {
-    components_[c->id_.index] = {nullptr, 0};
-    freeComponents_.push_back(c->id_.index);
-  }
-  uint32_t index = o.id_.index;
-  ObjectSlot& slot = objects_[index];
-  slot.generation = 0;  // handles read dead from here on, destructors included
-  std::unique_ptr<Object> dying = std::move(slot.object);
+  for (auto& c : o.components_) components_.Remove(c->id_);
+  // Handles read dead from here on, destructors included.
+  std::unique_ptr<Object> dying = objects_.Remove(o.id_);
   dying.reset();
-  freeObjects_.push_back(index);
-  --liveObjects_;
 }
 
 void Runtime::CompactLists() {
   auto deadObj = [this](Id id) { return Resolve(id) == nullptr; };
   auto deadComp = [this](Id id) { return ResolveComponent(id) == nullptr; };
-  if (order_.size() > 64 && order_.size() > liveObjects_ * 2)
+  if (order_.size() > 64 && order_.size() > objects_.size() * 2)
     order_.erase(std::remove_if(order_.begin(), order_.end(), deadObj), order_.end());
-  size_t live = components_.size() - freeComponents_.size();
-  if (componentOrder_.size() > 64 && componentOrder_.size() > live * 2)
+  if (componentOrder_.size() > 64 && componentOrder_.size() > components_.size() * 2)
     componentOrder_.erase(std::remove_if(componentOrder_.begin(), componentOrder_.end(), deadComp),
                           componentOrder_.end());
 }
@@ -669,9 +632,7 @@ Object* Runtime::FindByPath(std::string_view path, Id scene) const {
 // ---- scenes ----
 
 Id Runtime::CreateScene(std::string name) {
-  uint32_t index = uint32_t(scenes_.size());
-  scenes_.push_back({std::move(name), NextGeneration(), true});
-  Id id{index, scenes_.back().generation};
+  Id id = scenes_.Insert({std::move(name), true});
   if (activeScene_.IsNull() && !persistentScene_.IsNull() && !prototypeScene_.IsNull())
     activeScene_ = id;
   return id;
@@ -679,14 +640,13 @@ Id Runtime::CreateScene(std::string name) {
 
 const std::string& Runtime::SceneName(Id scene) const {
   static const std::string none;
-  if (scene.index >= scenes_.size() || scenes_[scene.index].generation != scene.generation)
-    return none;
-  return scenes_[scene.index].name;
+  const SceneRecord* r = scenes_.Get(scene);
+  return r ? r->name : none;
 }
 
 bool Runtime::SceneLoaded(Id scene) const {
-  return scene.index < scenes_.size() && scenes_[scene.index].generation == scene.generation &&
-         scenes_[scene.index].loaded;
+  const SceneRecord* r = scenes_.Get(scene);
+  return r && r->loaded;
 }
 
 void Runtime::LoadScene(std::string name) {
@@ -709,9 +669,7 @@ std::string Runtime::DoSceneLoad(std::string_view name) {
     LogError(err);
     return err;
   }
-  uint32_t index = uint32_t(scenes_.size());
-  scenes_.push_back({std::string(name), NextGeneration(), false});
-  Id staging{index, scenes_.back().generation};
+  Id staging = scenes_.Insert({std::string(name), false});
 
   BeginConstruction();
   std::string err = sceneLoader_(name, staging);
@@ -720,7 +678,7 @@ std::string Runtime::DoSceneLoad(std::string_view name) {
     for (Object* root : RootObjects(staging)) DestroyTree(*root, false);
     constructed_.clear();
     --constructionDepth_;
-    scenes_[index].generation = NextGeneration();
+    scenes_.Remove(staging);
     LogError(Format("scene \"{0}\" not loaded: {1}", name, err));
     failedLoad_ = SceneLoadFailure{std::string(name), err, ++failedLoads_};
     return err;
@@ -729,177 +687,13 @@ std::string Runtime::DoSceneLoad(std::string_view name) {
   Id old = activeScene_;
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnSceneUnloading(old);
   for (Object* root : RootObjects(old)) DestroyTree(*root, true);
-  if (old.index < scenes_.size()) {
-    scenes_[old.index].loaded = false;
-    scenes_[old.index].generation = NextGeneration();
-  }
-  scenes_[index].loaded = true;
+  if (scenes_.Contains(old)) scenes_.Remove(old);
+  scenes_.Get(staging)->loaded = true;
   activeScene_ = staging;
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnSceneLoaded(staging);
   Log(Format("Loaded scene \"{0}\"", name));
   EndConstruction();
   return {};
-}
-
-// ---- routines ----
-
-RoutineId Runtime::StartRoutine(Component& owner, Routine routine) {
-  if (!routine.valid()) return {};
-  if (!owner.owner_ || !owner.owner_->activeInHierarchy() || owner.owner_->dormant_) {
-    LogWarning(Format("Routine not started: {0} on {1} is inactive", owner.typeName(),
-                      owner.owner_ ? owner.owner_->Path() : std::string("?")));
-    return {};
-  }
-  auto st = std::make_unique<RoutineState>();
-  st->id = {uint32_t(routines_.size()), NextGeneration()};
-  st->owner = owner.id_;
-  st->root = routine.Release();
-  st->root.promise().state = st.get();
-  st->current = st->root;
-  RoutineState* raw = st.get();
-  routines_.push_back(std::move(st));
-  RoutineId id = raw->id;
-  Resume(*raw);
-  return id;
-}
-
-void Runtime::Resume(RoutineState& st) {
-  st.running = true;
-  st.wait = WaitKind::None;
-  st.current.resume();
-  st.running = false;
-  if (st.root && st.root.done()) {
-    if (auto err = st.root.promise().error) {
-      Component* owner = ResolveComponent(st.owner);
-      try {
-        std::rethrow_exception(err);
-      } catch (const std::exception& e) {
-        LogError(Format("Exception in routine of {0}: {1}",
-                        owner ? owner->typeName() : std::string("?"), e.what()));
-      } catch (...) {
-        LogError("Exception in routine");
-      }
-    }
-    st.finished = true;
-  }
-  if (st.finished && st.root) {
-    st.root.destroy();
-    st.root = {};
-  }
-}
-
-void Runtime::StopRoutine(RoutineId id) {
-  for (auto& st : routines_)
-    if (st->id == id && !st->finished) {
-      st->finished = true;
-      if (!st->running && st->root) {
-        st->root.destroy();
-        st->root = {};
-      }
-    }
-}
-
-void Runtime::StopRoutinesOf(Id component) {
-  for (auto& st : routines_)
-    if (st->owner == component && !st->finished) {
-      st->finished = true;
-      if (!st->running && st->root) {
-        st->root.destroy();
-        st->root = {};
-      }
-    }
-}
-
-size_t Runtime::RoutineCount() const {
-  size_t n = 0;
-  for (auto& st : routines_) n += st->finished ? 0 : 1;
-  return n;
-}
-
-void Runtime::ResumeRoutines() {
-  uint64_t frame = time_.frameCount;
-  for (size_t i = 0; i < routines_.size(); ++i) {
-    RoutineState* st = routines_[i].get();
-    if (st->finished || st->running || st->suspendedFrame >= frame) continue;
-    if (!ResolveComponent(st->owner)) {
-      StopRoutine(st->id);
-      continue;
-    }
-    bool ready = false;
-    switch (st->wait) {
-      case WaitKind::GameSeconds:
-        ready = time_.time + kTimeEpsilon >= st->until;
-        break;
-      case WaitKind::RealSeconds:
-        ready = time_.unscaledTime + kTimeEpsilon >= st->until;
-        break;
-      case WaitKind::NextFrame:
-        ready = true;
-        break;
-      case WaitKind::None:
-        ready = true;
-        break;
-      case WaitKind::Condition: {
-        Component* owner = ResolveComponent(st->owner);
-        SafeCall("routine condition", owner, [&] { ready = st->condition && st->condition(); });
-        break;
-      }
-    }
-    if (ready) Resume(*st);
-  }
-  routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                 [](const std::unique_ptr<RoutineState>& s) {
-                                   return s->finished && !s->running;
-                                 }),
-                  routines_.end());
-}
-
-// ---- delayed calls ----
-
-TimerId Runtime::AddTimer(Id owner, Clock clock, double delay, double period,
-                          std::function<void()> fn) {
-  double now = clock == Clock::Real ? time_.unscaledTime : time_.time;
-  Timer t{{0, NextGeneration()}, owner, clock, now + std::max(0.0, delay), period, std::move(fn)};
-  (inTimers_ ? newTimers_ : timers_).push_back(std::move(t));
-  return t.id;
-}
-
-void Runtime::CancelTimer(TimerId id) {
-  for (auto* list : {&timers_, &newTimers_})
-    for (auto& t : *list)
-      if (t.id == id) t.cancelled = true;
-}
-
-void Runtime::CancelTimersOf(Id component) {
-  if (component.IsNull()) return;
-  for (auto* list : {&timers_, &newTimers_})
-    for (auto& t : *list)
-      if (t.owner == component) t.cancelled = true;
-}
-
-void Runtime::RunTimers() {
-  inTimers_ = true;
-  for (size_t i = 0; i < timers_.size(); ++i) {
-    if (timers_[i].cancelled) continue;
-    if (!timers_[i].owner.IsNull() && !ResolveComponent(timers_[i].owner)) {
-      timers_[i].cancelled = true;
-      continue;
-    }
-    double now = timers_[i].clock == Clock::Real ? time_.unscaledTime : time_.time;
-    if (now + kTimeEpsilon < timers_[i].due) continue;
-    if (timers_[i].period > 0)
-      timers_[i].due += timers_[i].period;
-    else
-      timers_[i].cancelled = true;
-    std::function<void()> fn = timers_[i].fn;  // the list may change under the call
-    SafeCall("delayed call", ResolveComponent(timers_[i].owner), fn);
-  }
-  inTimers_ = false;
-  timers_.erase(
-      std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.cancelled; }),
-      timers_.end());
-  for (auto& t : newTimers_) timers_.push_back(std::move(t));
-  newTimers_.clear();
 }
 
 }  // namespace ink

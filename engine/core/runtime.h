@@ -26,44 +26,13 @@
 #include "engine/core/object.h"
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
+#include "engine/core/safe_call.h"
+#include "engine/core/scheduler.h"
+#include "engine/core/slot_table.h"
 #include "engine/core/system.h"
+#include "engine/core/time.h"
 
 namespace ink {
-
-struct TimeState {
-  double time = 0;          // scaled seconds since start
-  double unscaledTime = 0;  // real seconds since start
-  double fixedTime = 0;     // scaled seconds of fixed steps run
-  float deltaTime = 0;      // scaled seconds of this frame (fixedDeltaTime inside fixed steps)
-  float unscaledDeltaTime = 0;
-  float fixedDeltaTime = 1.0f / 60.0f;  // usually 1/60
-  float timeScale = 1;  // the game's own scale; held pauses stop time whatever it says
-  int pauseHolds = 0;   // full-screen panels open now, each holding the game still
-  float maximumDeltaTime = 1.0f / 3.0f;  // a frame never advances game time more than this
-  int maxFixedStepsPerFrame = 3;         // a frame's game time is at most this many fixed steps
-  uint64_t frameCount = 0;
-  bool inFixedStep = false;
-  double fixedAccumulator = 0;
-};
-
-struct Time {
-  static double time();
-  static double unscaledTime();
-  static float deltaTime();
-  static float unscaledDeltaTime();
-  static float fixedDeltaTime();
-  // 0 while any pause is held, else the game's own scale.
-  static float timeScale();
-  // The game's own scale: a win, a fail or a freeze sets it; under a held pause it applies
-  // once the last hold is released.
-  static void SetTimeScale(float scale);
-  // Pauses counted, not flagged: a panel holds one while it is open and releases it when it
-  // closes, so the game runs again only when nothing that paused it is still open.
-  static void HoldPause();
-  static void ReleasePause();
-  static int pauseHolds();
-  static uint64_t frameCount();
-};
 
 struct Screen {
   static int width();
@@ -110,6 +79,9 @@ class Runtime {
   void RequestQuit() { quitRequested_ = true; }
 
   TimeState& time() { return time_; }
+  // Routines and delayed calls (components reach them through StartCoroutine and Invoke).
+  Scheduler& scheduler() { return scheduler_; }
+  const Scheduler& scheduler() const { return scheduler_; }
   RandomSource& random() { return random_; }
   MainThreadQueue& mainThread() { return mainThread_; }
   void SetScreenSize(int w, int h) {
@@ -198,47 +170,16 @@ class Runtime {
   bool SceneLoaded(Id scene) const;
   Id CreateScene(std::string name);  // an empty scene, made active if there is none
 
-  // ---- routines and delayed calls ----
-  RoutineId StartRoutine(Component& owner, Routine routine);
-  void StopRoutine(RoutineId id);
-  void StopRoutinesOf(Id component);
-  size_t RoutineCount() const;
-  TimerId AddTimer(Id owner, Clock clock, double delay, double period, std::function<void()> fn);
-  void CancelTimer(TimerId id);
-  void CancelTimersOf(Id component);
-
-  // Runs a game callback, logging (not propagating) what it throws.
-  template <class F>
-  void SafeCall(const char* what, const Component* c, F&& f);
-
-  size_t ObjectCount() const { return liveObjects_; }
+  size_t ObjectCount() const { return objects_.size(); }
 
  private:
   friend class Object;
   friend class Component;
   friend class Transform;
   friend struct detail_access;
-  struct ObjectSlot {
-    std::unique_ptr<Object> object;
-    uint32_t generation = 0;
-  };
-  struct ComponentSlot {
-    Component* component = nullptr;
-    uint32_t generation = 0;
-  };
   struct SceneRecord {
     std::string name;
-    uint32_t generation = 0;
     bool loaded = false;
-  };
-  struct Timer {
-    Id id;
-    Id owner;
-    Clock clock;
-    double due;
-    double period;
-    std::function<void()> fn;
-    bool cancelled = false;
   };
   struct PendingDestroy {
     Id object;
@@ -252,9 +193,6 @@ class Runtime {
   void DisableComponent(Component& c);
   void RunPendingStarts();
   void RunPhase(void (Component::*fn)(), const char* name);
-  void ResumeRoutines();
-  void Resume(RoutineState& st);
-  void RunTimers();
   void ProcessDestroys();
   void DestroyTree(Object& root, bool callbacks);
   void FreeObject(Object& o);
@@ -270,22 +208,20 @@ class Runtime {
   static Runtime* current_;
 
   TimeState time_;
+  Scheduler scheduler_{time_};
   RandomSource random_;
   MainThreadQueue mainThread_;
   int screenW_, screenH_;
   bool quitRequested_ = false;
   bool quitDone_ = false;
 
-  std::vector<ObjectSlot> objects_;
-  std::vector<uint32_t> freeObjects_;
+  SlotTable<std::unique_ptr<Object>> objects_;
   std::vector<Id> order_;  // objects in creation order (may hold dead ids until compacted)
-  size_t liveObjects_ = 0;
-  std::vector<ComponentSlot> components_;
-  std::vector<uint32_t> freeComponents_;
+  SlotTable<Component*> components_;
   std::vector<Id> componentOrder_;  // creation order, for the per-frame phases
   std::vector<Id> pendingStart_;
 
-  std::vector<SceneRecord> scenes_;
+  SlotTable<SceneRecord> scenes_;
   Id activeScene_, persistentScene_, prototypeScene_;
   SceneLoader sceneLoader_;
   std::optional<std::string> pendingScene_;
@@ -298,27 +234,12 @@ class Runtime {
   std::vector<PendingDestroy> pendingDestroys_;
   std::vector<Component*> pendingComponentDestroys_;
 
-  std::vector<std::unique_ptr<RoutineState>> routines_;
-  std::vector<Timer> timers_;
-  std::vector<Timer> newTimers_;
-  bool inTimers_ = false;
-
   std::vector<std::unique_ptr<System>> systems_;
   std::unordered_map<std::type_index, System*> systemsByType_;
   LayerNames layers_;
   uint32_t collisionMask_[32];
   uint64_t collisionMatrixVersion_ = 0;
 };
-
-template <class F>
-void Runtime::SafeCall(const char* what, const Component* c, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    LogError(Format("{0} in {1}.{2}: {3}", "Exception", c ? c->typeName() : std::string("?"), what,
-                    e.what()));
-  }
-}
 
 template <class T>
 T* Runtime::FindObjectOfType(bool includeInactive, Id scene) const {

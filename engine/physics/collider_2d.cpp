@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/core/hash_mix.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics_system.h"
@@ -67,7 +66,7 @@ void BoxCollider2D::Shapes(std::vector<phys::ShapeDef>& out, Vec3 s) const {
                                edgeRadius * std::max(std::fabs(s.x), std::fabs(s.y))));
 }
 uint64_t BoxCollider2D::GeometryHash() const {
-  return HashMix(HashMix(HashMix(kHashSeed, size.x), size.y), edgeRadius);
+  return HashFloat(HashFloat(HashFloat(kHashSeed, size.x), size.y), edgeRadius);
 }
 
 void CircleCollider2D::Reflect(FieldVisitor& v) {
@@ -79,7 +78,7 @@ void CircleCollider2D::Shapes(std::vector<phys::ShapeDef>& out, Vec3 s) const {
                                   radius * std::max(std::fabs(s.x), std::fabs(s.y))));
 }
 uint64_t CircleCollider2D::GeometryHash() const {
-  return HashMix(kHashSeed, radius);
+  return HashFloat(kHashSeed, radius);
 }
 
 void CapsuleCollider2D::Reflect(FieldVisitor& v) {
@@ -94,7 +93,7 @@ void CapsuleCollider2D::Shapes(std::vector<phys::ShapeDef>& out, Vec3 s) const {
                                                 : phys::CapsuleDirection::Horizontal));
 }
 uint64_t CapsuleCollider2D::GeometryHash() const {
-  return HashMix(HashMix(HashMix(kHashSeed, size.x), size.y), float(direction));
+  return HashFloat(HashFloat(HashFloat(kHashSeed, size.x), size.y), float(direction));
 }
 
 void EdgeCollider2D::Reflect(FieldVisitor& v) {
@@ -110,8 +109,8 @@ void EdgeCollider2D::Shapes(std::vector<phys::ShapeDef>& out, Vec3 s) const {
       phys::EdgeShape(std::move(pts), edgeRadius * std::max(std::fabs(s.x), std::fabs(s.y))));
 }
 uint64_t EdgeCollider2D::GeometryHash() const {
-  uint64_t h = HashMix(HashMix(kHashSeed, edgeRadius), float(points.size()));
-  for (Vec2 p : points) h = HashMix(HashMix(h, p.x), p.y);
+  uint64_t h = HashFloat(HashFloat(kHashSeed, edgeRadius), float(points.size()));
+  for (Vec2 p : points) h = HashFloat(HashFloat(h, p.x), p.y);
   return h;
 }
 

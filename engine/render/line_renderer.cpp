@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/core/check.h"
-#include "engine/core/hash_mix.h"
 #include "engine/core/object.h"
 #include "engine/render/world_view.h"
 
@@ -84,14 +83,14 @@ uint64_t LineRenderer::Look() const {
   uint64_t h = kHashSeed;
   for (size_t i = 0; i < positions.size(); ++i) {
     const Vec2 p = WorldPoint(int(i));
-    h = HashMix(HashMix(h, p.x), p.y);
+    h = HashFloat(HashFloat(h, p.x), p.y);
   }
   for (const GradientKey& k : colorGradient.keys)
-    for (float f : {k.time, k.color.r, k.color.g, k.color.b, k.color.a}) h = HashMix(h, f);
+    for (float f : {k.time, k.color.r, k.color.g, k.color.b, k.color.a}) h = HashFloat(h, f);
   for (float f : {startWidth, endWidth, material.color.r, material.color.g, material.color.b,
                   material.color.a})
-    h = HashMix(h, f);
-  return HashMix(h, uint64_t(roundCaps) | uint64_t(positions.size()) << 1) | 1;
+    h = HashFloat(h, f);
+  return HashBits(h, uint64_t(roundCaps) | uint64_t(positions.size()) << 1) | 1;
 }
 
 void LineRenderer::Draw(RenderBackend& backend, const Camera& camera) {

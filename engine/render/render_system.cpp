@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/core/hash_mix.h"
 #include "engine/core/runtime.h"
 #include "engine/render/camera.h"
 #include "engine/render/world_view.h"
@@ -43,7 +42,7 @@ uint64_t ViewKey(const Camera& cam, PixelSize output) {
   for (float f :
        {view.cameraPosition.x, view.cameraPosition.y, view.pixelsPerUnit, view.width, view.height,
         cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, cam.backgroundColor.a})
-    h = HashMix(h, f);
+    h = HashFloat(h, f);
   return h | 1;
 }
 }  // namespace

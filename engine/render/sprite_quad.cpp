@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/core/hash_mix.h"
 #include "engine/core/object.h"
 #include "engine/render/convex_clip.h"
 #include "engine/render/world_view.h"
@@ -37,12 +36,12 @@ bool SpriteQuad::OffScreen(const WorldView& view) const {
 
 uint64_t SpriteQuadLook(const Transform& t, const std::string& sprite, Color tint, Vec2 size,
                         bool flipX, bool flipY) {
-  uint64_t h = HashMix(kHashSeed, sprite);
+  uint64_t h = HashText(kHashSeed, sprite);
   for (Vec3 p :
        {t.TransformPoint({0, 0, 0}), t.TransformPoint({1, 0, 0}), t.TransformPoint({0, 1, 0})})
-    h = HashMix(HashMix(h, p.x), p.y);
-  for (float f : {tint.r, tint.g, tint.b, tint.a, size.x, size.y}) h = HashMix(h, f);
-  return HashMix(h, uint64_t(flipX) | uint64_t(flipY) << 1) | 1;
+    h = HashFloat(HashFloat(h, p.x), p.y);
+  for (float f : {tint.r, tint.g, tint.b, tint.a, size.x, size.y}) h = HashFloat(h, f);
+  return HashBits(h, uint64_t(flipX) | uint64_t(flipY) << 1) | 1;
 }
 
 void DrawSpriteQuad(RenderBackend& backend, const WorldView& view, const SpriteQuad& quad,

@@ -97,7 +97,7 @@ void PausePanel::Call(const MethodBinding& binding, const char* field) {
     return;
   }
   std::string error;
-  Runtime::Get().SafeCall(field, this, [&] { error = binding.Invoke(); });
+  SafeCall(field, this, [&] { error = binding.Invoke(); });
   if (!error.empty())
     LogError(Format("PausePanel on {0}: {1}: {2}", object().Path(), field, error));
 }

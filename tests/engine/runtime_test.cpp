@@ -324,7 +324,7 @@ TEST_F(RuntimeTest, RoutinesNestRunAtOnceAndWaitFrames) {
   flag = true;
   rt.Frame(kFrame);
   EXPECT_EQ(w->log.back(), "until");
-  EXPECT_EQ(rt.RoutineCount(), 0u);
+  EXPECT_EQ(rt.scheduler().RoutineCount(), 0u);
 }
 
 TEST_F(RuntimeTest, RoutinesEndWithTheirObject) {
@@ -332,12 +332,12 @@ TEST_F(RuntimeTest, RoutinesEndWithTheirObject) {
   auto* w = a.AddComponent<Waiter>();
   w->StartCoroutine(w->GameWait());
   a.SetActive(false);
-  EXPECT_EQ(rt.RoutineCount(), 0u) << "deactivation stops routines";
+  EXPECT_EQ(rt.scheduler().RoutineCount(), 0u) << "deactivation stops routines";
   a.SetActive(true);
   w->StartCoroutine(w->GameWait());
   rt.Destroy(a.ref());
   Frames(60);
-  EXPECT_EQ(rt.RoutineCount(), 0u);
+  EXPECT_EQ(rt.scheduler().RoutineCount(), 0u);
 }
 
 TEST_F(RuntimeTest, ARoutineThatThrowsIsLoggedAndTheFrameGoesOn) {

@@ -48,7 +48,7 @@ class AppRatingTest : public ::testing::Test {
     }
   }
   RatingDialog* Dialog() const { return ReviewApi::Instance().openDialog(); }
-  bool Busy() const { return rt.RoutineCount() > 0; }
+  bool Busy() const { return rt.scheduler().RoutineCount() > 0; }
 
   Runtime rt;
   AppRating* rating = nullptr;
@@ -170,7 +170,7 @@ TEST_F(AppRatingTest, TwoQuickRequestsRunAsTwoRoutinesOnOneManager) {
   Configure(def);
   rating->RateAndReview();
   rating->RateAndReview();
-  EXPECT_EQ(rt.RoutineCount(), 2u);
+  EXPECT_EQ(rt.scheduler().RoutineCount(), 2u);
   EXPECT_TRUE(rating->hasReviewManager());
   Frames(8);
   EXPECT_FALSE(Busy());

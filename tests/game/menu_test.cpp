@@ -56,9 +56,9 @@ class MenuScenario : public ::testing::Test {
     WriteModeScene(3, SceneFile::Present);
     options.dataDir = data.string();
     options.userDir = (dir / "user").string();
-    // Quick loads, half-second videos that close themselves at the end.
+    // Half-second videos that close themselves at the end.
     AdsSdk::Instance().Reset();
-    AdsSdkDef ads = AdsSdkDef::Quick();
+    AdsSdkDef ads;
     ads.videoSeconds = 0.5;
     ads.autoCloseSeconds = 0;
     AdsSdk::Instance().Configure(ads);

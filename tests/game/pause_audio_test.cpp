@@ -217,7 +217,7 @@ TEST_F(PauseAudioTest, PanelShownByAPlainSwitchFreezesTheGameButNotItsSounds) {
 }
 
 TEST_F(PauseAudioTest, PlatformOverlaysHoldTheSoundsWhileTheyAreUp) {
-  AdsSdkDef ads = AdsSdkDef::Quick();
+  AdsSdkDef ads;
   ads.videoSeconds = 0.2;
   ads.autoCloseSeconds = 0.05;
   AdsSdk::Instance().Configure(ads);
@@ -276,7 +276,6 @@ TEST(PauseAudioInTheGame, EscapeHoldsTheMusicWhileThePanelsButtonsStillClick) {
       fs::temp_directory_path() / ("inkfall-pause-audio-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  AdsSdk::Instance().Configure(AdsSdkDef::Quick());
   RunOptions o;
   o.headless = true;
   o.scene = "GameplayDTS";

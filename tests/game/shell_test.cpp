@@ -1,12 +1,15 @@
 // The saved-progress register, the privacy notice, the remote configuration reader and the
 // two platform pieces under them: the URL opener and the remote configuration stand-in.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -350,6 +353,49 @@ TEST_F(RemoteConfigTest, FetchOutcomes) {
     rt.DestroyImmediate(o);
   }
   Prefs::Use(store.get());
+}
+
+// Settings that are no plain file: each fetch fails with one line naming it, and none of them
+// holds the frames or the worker for good (a pipe stands for a network that never answers).
+TEST_F(RemoteConfigTest, SettingsThatAreNoPlainFileFailTheFetchWithALine) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* says;
+  };
+  int writer = -1;
+  const Case cases[] = {
+      {"a folder", [&] { fs::create_directory(settings); }, "not a file"},
+      {"an endless device", [&] { fs::create_symlink("/dev/zero", settings); }, "larger than"},
+      {"a pipe that never delivers",
+       [&] {
+         ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+         writer = ::open(settings.c_str(), O_RDWR | O_NONBLOCK);
+         ASSERT_GE(writer, 0);
+       },
+       "no answer from"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.Reset();
+    service.SetSettingsFile(settings.string());
+    service.SetFetchTimeout(50ms);
+    fs::remove_all(settings);
+    c.make();
+    log.Clear();
+    Object& o = rt.CreateObject("RemoteConfig");
+    o.AddComponent<RemoteConfigScript>();
+    for (int i = 0; i < 200 && LinesNamingTheFile() == 0; ++i) {
+      Frames(1);
+      std::this_thread::sleep_for(5ms);
+    }
+    Frames(2);
+    ASSERT_EQ(LinesNamingTheFile(), 1);
+    EXPECT_TRUE(log.ContainsSubstring(c.says)) << log.Lines()[0];
+    EXPECT_EQ(ScriptLines(), std::vector<std::string>{kFailedLines});
+    rt.DestroyImmediate(o);
+  }
+  ::close(writer);
 }
 
 TEST_F(RemoteConfigTest, AStalledFetchLogsAndWritesNothingUntilReleased) {

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/core/hash_mix.h"
-
 namespace ink {
 
 namespace {
@@ -20,9 +18,9 @@ bool Near(float a, float b) {
 
 size_t PrescaledCopies::KeyHash::operator()(const Key& k) const {
   uint64_t h =
-      HashMix(kHashSeed, (uint64_t(uint32_t(k.texture.index)) << 32) | k.texture.generation);
-  h = HashMix(h, (uint64_t(uint32_t(k.width)) << 32) | uint32_t(k.height));
-  for (float f : {k.u0, k.v0, k.u1, k.v1}) h = HashMix(h, f);
+      HashBits(kHashSeed, (uint64_t(uint32_t(k.texture.index)) << 32) | k.texture.generation);
+  h = HashBits(h, (uint64_t(uint32_t(k.width)) << 32) | uint32_t(k.height));
+  for (float f : {k.u0, k.v0, k.u1, k.v1}) h = HashFloat(h, f);
   return size_t(h);
 }
 
