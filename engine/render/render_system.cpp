@@ -67,7 +67,12 @@ void RenderSystem::Render() {
   // A scene without a camera (a menu of UI only) still draws, as seen from the origin.
   Camera* cam = Camera::main();
   if (!cam) cam = FallbackCamera();
-  for (auto& [id, collect] : collectors_) collect(*this);
+  // A collector may sign up another (the sprite library does on its first use), which can move
+  // the list: go by index, and call a copy, so the one running is never the one moved.
+  for (size_t i = 0; i < collectors_.size(); ++i) {
+    const std::function<void(RenderSystem&)> collect = collectors_[i].second;
+    collect(*this);
+  }
   std::stable_sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.sortingLayer != b.sortingLayer) return a.sortingLayer < b.sortingLayer;
     if (a.order != b.order) return a.order < b.order;

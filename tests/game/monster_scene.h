@@ -97,7 +97,7 @@ class MonsterSceneTest : public ::testing::Test {
     }
     RunOptions o;
     o.headless = true;
-    o.scene = kScene;
+    o.scene = scene;
     o.dataDir = INKFALL_TEST_DATA_DIR;
     o.userDir = dir.string();
     o.width = width;
