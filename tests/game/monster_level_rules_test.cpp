@@ -9,6 +9,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
+#include "engine/tween/tween_animation_component.h"
 #include "game/monster/level_script.h"
 #include "game/monster/second_enemy_destroy.h"
 
@@ -98,6 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"ABeamEnemyThatCannotBeKnockedOut",
                                [](Tree& t) { t.Child(*t.root, "Blob").SetTag("EnemyDestroy"); },
                                "has no SecondEnemyDestroy"},
+                      RuleCase{"AMovingHurdleWithoutAKinematicBody",
+                               [](Tree& t) {
+                                 Object& saw = t.Child(*t.root, "Saw");
+                                 saw.SetTag("Hurdle");
+                                 saw.AddComponent<TweenAnimation>();
+                               },
+                               "needs a kinematic Rigidbody2D"},
                       RuleCase{"ABeamEnemyWithoutLooks",
                                [](Tree& t) {
                                  Object& blob = t.Child(*t.root, "Blob");

@@ -2,8 +2,12 @@
 
 #include <functional>
 
+#include "engine/anim/animation_player.h"
+#include "engine/anim/animator.h"
 #include "engine/core/format.h"
 #include "engine/core/object.h"
+#include "engine/physics/rigidbody_2d.h"
+#include "engine/tween/tween_animation_component.h"
 #include "game/monster/level_script.h"
 #include "game/monster/second_enemy_destroy.h"
 
@@ -60,6 +64,15 @@ std::vector<LevelProblem> CheckMonsterLevelTree(const Object& root, const std::s
                 "out");
       else if (!InTree(root, enemy->firstChild1.get()) || !InTree(root, enemy->firstChild2.get()))
         problem(o, "SecondEnemyDestroy needs firstChild1 and firstChild2 (its looks) in the level");
+    }
+    if (o.CompareTag("Hurdle") &&
+        (o.GetComponent<TweenAnimation>() || o.GetComponent<AnimationPlayer>() ||
+         o.GetComponent<Animator>())) {
+      const Rigidbody2D* body = o.GetComponent<Rigidbody2D>();
+      if (!body || body->bodyType != RigidbodyType2D::Kinematic)
+        problem(o,
+                "a hurdle that moves needs a kinematic Rigidbody2D: without one a trail that "
+                "has come to rest never feels it");
     }
     portal |= o.CompareTag("Portal");
     portalExit |= o.name() == kPortalExit;
