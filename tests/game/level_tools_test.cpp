@@ -250,6 +250,11 @@ TEST_F(LevelToolsTest, EachMalformedLevelGivesOneLineWithFileAndPath) {
        "on layer \"Characters\", but the line drawer only draws over \"DrawArea\""},
       {"draw area without a box", [](json& l) { l["children"][0]["components"] = json::array(); },
        "level_01.json", "Level/DrawArea", "no BoxCollider2D"},
+      {"draw area far below the world",
+       [](json& l) {
+         l["children"][0]["position"] = {0, -1e91};
+       },
+       "level_01.json", "/children/0/position/1", "-1e+91 is out of range"},
       {"enemy short of broken models",
        [&](json& l) {
          l["children"][3]["components"] = {
