@@ -26,6 +26,7 @@
 
 #include "engine/core/component.h"
 #include "engine/platform/timed_worker.h"
+#include "engine/ui/ui_builder.h"
 
 namespace ink {
 
@@ -232,7 +233,7 @@ class RewardedVideoOverlay : public Component {
   bool closed_ = false;
   Ref<Text> countdown_;
   Ref<Image> closeIcon_;
-  Ref<RectTransform> progress_;
+  ui::ProgressBar progress_;
   std::vector<Ref<RectTransform>> shapes_;
 };
 
