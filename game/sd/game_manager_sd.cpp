@@ -166,6 +166,8 @@ bool GameManagerSD::PlaceLevel() {
     LevelHandlerSD* handler = LevelHandlerSD::instance.get();
     if (handler && handler->object().transform().IsChildOf(placed.transform())) {
       lineLength = handler->levelLineLength;
+      // A level may ask for a longer (or shorter) countdown than the scene's.
+      if (handler->countdownTime > 0) totalTime = timer = handler->countdownTime;
       return true;
     }
     error = Format("level {0} (template \"{1}\") has no LevelHandlerSD", currentLevelNumber,

@@ -26,6 +26,7 @@ void LevelHandlerSD::Reflect(FieldVisitor& v) {
   v("playerScripts", playerScripts);
   v("hint", hint);
   v("numberOfVibrations", numberOfVibrations);
+  v("countdownTime", countdownTime);
 }
 
 void LevelHandlerSD::Awake() {

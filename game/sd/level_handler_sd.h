@@ -23,6 +23,7 @@ class LevelHandlerSD : public Component {
   std::vector<Ref<PlayerScriptSD>> playerScripts;  // every active character, found at start
   ObjectRef hint;                                  // the hint drawing, hidden at first
   int numberOfVibrations = 10;                     // allowance; 9 vibrations at most
+  int countdownTime = 0;  // seconds this level's countdown runs; 0 keeps the scene's length
 
   void Reflect(FieldVisitor& v) override;
   void Awake() override;
