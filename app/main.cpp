@@ -22,5 +22,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "inkfall: %s\n", err.c_str());
     return 1;
   }
-  return runner.Run();
+  const int status = runner.Run();
+  if (!runner.error().empty()) std::fprintf(stderr, "inkfall: %s\n", runner.error().c_str());
+  return status;
 }

@@ -4,10 +4,10 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
-#include <cassert>
 #include <cmath>
 
 #include "engine/audio/audio_state.h"
+#include "engine/core/check.h"
 #include "engine/core/log.h"
 
 namespace ink {
@@ -220,8 +220,8 @@ bool AudioDevice::ListenerPaused() const {
 std::shared_ptr<ClipData> AudioDevice::NewClip(const std::string& path,
                                                std::span<const int16_t> samples, int channels,
                                                int sampleRate) {
-  assert(channels == 1 || channels == 2);
-  assert(samples.size() % size_t(channels) == 0);
+  INK_CHECK(channels == 1 || channels == 2);
+  INK_CHECK(samples.size() % size_t(channels) == 0);
   // A clip dropped while its device is open gives its buffer back at once.
   std::weak_ptr<DeviceState> weak = state_;
   std::shared_ptr<ClipData> clip(new ClipData, [weak](ClipData* c) {

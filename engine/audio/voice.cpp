@@ -1,9 +1,9 @@
 #include "engine/audio/voice.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "engine/audio/audio_state.h"
+#include "engine/core/check.h"
 
 namespace ink {
 
@@ -71,7 +71,7 @@ void Voice::SetClip(const AudioClip& clip) {
   auto l = Lock(device_, index_, generation_);
   if (!l) return;
   // A clip holds a buffer of the device that loaded it; mixing devices is our own bug.
-  assert(!clip.data_ || !clip.data_->buffer || clip.data_->owner == l.device.get());
+  INK_CHECK(!clip.data_ || !clip.data_->buffer || clip.data_->owner == l.device.get());
   VoiceSlot& s = *l.slot;
   if (s.source) {
     alSourceStop(s.source);

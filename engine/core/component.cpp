@@ -1,14 +1,13 @@
 #include "engine/core/component.h"
 
-#include <cassert>
-
+#include "engine/core/check.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 
 namespace ink {
 
 Object& Component::object() const {
-  assert(owner_ && "component is not on an object");
+  INK_CHECK(owner_, "component is not on an object");
   return *owner_;
 }
 
@@ -52,7 +51,7 @@ TimerId Component::Invoke(std::function<void()> fn, double delaySeconds, Clock c
 }
 TimerId Component::InvokeRepeating(std::function<void()> fn, double firstSeconds,
                                    double periodSeconds, Clock clock) {
-  assert(periodSeconds > 0);
+  INK_CHECK(periodSeconds > 0);
   return Runtime::Get().AddTimer(id_, clock, firstSeconds, periodSeconds, std::move(fn));
 }
 void Component::CancelInvoke(TimerId id) {

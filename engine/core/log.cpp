@@ -61,6 +61,18 @@ void LogError(std::string_view text) {
   Write(LogLevel::Error, text);
 }
 
+void LogFatal(std::string_view text) {
+  Sinks& s = GetSinks();
+  std::fprintf(stderr, "[fatal] %.*s\n", int(text.size()), text.data());
+  std::fflush(stderr);
+  // The failing code may be holding the lock itself: then the file goes without the line.
+  std::unique_lock lock(s.mutex, std::try_to_lock);
+  if (lock.owns_lock() && s.file) {
+    std::fprintf(s.file, "[fatal] %.*s\n", int(text.size()), text.data());
+    std::fflush(s.file);
+  }
+}
+
 int AddLogListener(LogListener listener) {
   Sinks& s = GetSinks();
   std::lock_guard lock(s.mutex);

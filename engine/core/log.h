@@ -23,6 +23,9 @@ using LogListener = std::function<void(const LogEntry&)>;
 void Log(std::string_view text);         // a plain debug line
 void LogWarning(std::string_view text);  // written as "[warning] text"
 void LogError(std::string_view text);    // written as "[error] text"
+// A failed check, just before the process aborts: "[fatal] text" to stderr whether or not the
+// log writes there, and to the log file; listeners are not called.
+void LogFatal(std::string_view text);
 
 // Listeners and sinks are process-wide and thread-safe: SDK stand-ins log from their threads.
 int AddLogListener(LogListener listener);  // returns an id for RemoveLogListener

@@ -1,8 +1,8 @@
 #include "engine/core/object.h"
 
-#include <cassert>
 #include <cmath>
 
+#include "engine/core/check.h"
 #include "engine/core/runtime.h"
 
 namespace ink {
@@ -93,7 +93,7 @@ Transform* Transform::parent() const {
 }
 
 Transform& Transform::GetChild(int i) const {
-  assert(i >= 0 && i < childCount());
+  INK_CHECK(i >= 0 && i < childCount());
   return children_[size_t(i)]->transform();
 }
 
@@ -143,7 +143,7 @@ Transform* Transform::Find(std::string_view path) const {
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   Transform* old = parent();
   if (old == newParent) return;
-  assert(!(newParent && newParent->IsChildOf(*this)) && "an object cannot be its own ancestor");
+  INK_CHECK(!(newParent && newParent->IsChildOf(*this)), "an object cannot be its own ancestor");
   Runtime& rt = Runtime::Get();
   bool wasActive = owner_->activeInHierarchy();
   Vec3 wp = position();
@@ -178,7 +178,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 Object::~Object() = default;
 
 void Object::SetLayer(int layer) {
-  assert(layer >= 0 && layer < 32);
+  INK_CHECK(layer >= 0 && layer < 32);
   layer_ = layer;
 }
 
@@ -204,7 +204,7 @@ std::string Object::Path() const {
 }
 
 Component* Object::AddComponent(std::unique_ptr<Component> c) {
-  assert(c && c->type_ && "components are created through AddComponent<T> or the registry");
+  INK_CHECK(c && c->type_, "components are created through AddComponent<T> or the registry");
   Component* raw = c.get();
   components_.push_back(std::move(c));
   Runtime::Get().RegisterComponent(*this, *raw);

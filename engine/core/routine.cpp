@@ -1,7 +1,6 @@
 #include "engine/core/routine.h"
 
-#include <cassert>
-
+#include "engine/core/check.h"
 #include "engine/core/runtime.h"
 
 namespace ink {
@@ -30,7 +29,7 @@ void Routine::await_resume() {
 namespace detail {
 void Suspend(Routine::Handle h, WaitKind kind, double seconds, std::function<bool()> cond) {
   RoutineState* st = h.promise().state;
-  assert(st && "a wait was awaited outside a started routine");
+  INK_CHECK(st, "a wait was awaited outside a started routine");
   TimeState& t = Runtime::Get().time();
   st->current = h;
   st->wait = kind;

@@ -1,10 +1,10 @@
 #include "engine/core/runtime.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <unordered_set>
 
+#include "engine/core/check.h"
 #include "engine/core/log.h"
 
 namespace ink {
@@ -17,7 +17,7 @@ constexpr double kTimeEpsilon = 1e-6;  // absorbs the rounding of summed 1/60 s 
 
 Runtime::Runtime(const RuntimeDef& def)
     : random_(def.seed), screenW_(def.screenWidth), screenH_(def.screenHeight) {
-  assert(!current_ && "only one runtime at a time");
+  INK_CHECK(!current_, "only one runtime at a time");
   current_ = this;
   time_.fixedDeltaTime = def.fixedDeltaTime;
   time_.maxFixedStepsPerFrame = def.maxFixedStepsPerFrame;
@@ -46,7 +46,7 @@ Runtime::~Runtime() {
 }
 
 Runtime& Runtime::Get() {
-  assert(current_ && "no runtime");
+  INK_CHECK(current_, "no runtime");
   return *current_;
 }
 
@@ -192,7 +192,7 @@ const std::string& Runtime::LayerName(int layer) const {
 }
 
 void Runtime::SetLayerName(int layer, std::string name) {
-  assert(layer >= 0 && layer < 32);
+  INK_CHECK(layer >= 0 && layer < 32);
   layers_.names[layer] = std::move(name);
 }
 
@@ -206,7 +206,7 @@ uint32_t Runtime::LayerMask(std::initializer_list<std::string_view> names) const
 }
 
 void Runtime::SetLayersCollide(int a, int b, bool collide) {
-  assert(a >= 0 && a < 32 && b >= 0 && b < 32);
+  INK_CHECK(a >= 0 && a < 32 && b >= 0 && b < 32);
   if (collide) {
     collisionMask_[a] |= 1u << b;
     collisionMask_[b] |= 1u << a;
@@ -339,7 +339,7 @@ void Runtime::BeginConstruction() {
 }
 
 void Runtime::EndConstruction() {
-  assert(constructionDepth_ > 0);
+  INK_CHECK(constructionDepth_ > 0);
   if (--constructionDepth_ > 0) return;
   std::vector<Id> batch;
   batch.swap(constructed_);
@@ -682,6 +682,12 @@ std::string Runtime::LoadSceneNow(std::string_view name) {
   return DoSceneLoad(name);
 }
 
+std::optional<SceneLoadFailure> Runtime::TakeSceneLoadFailure() {
+  std::optional<SceneLoadFailure> failure = std::move(failedLoad_);
+  failedLoad_.reset();
+  return failure;
+}
+
 std::string Runtime::DoSceneLoad(std::string_view name) {
   if (!sceneLoader_) {
     std::string err = Format("cannot load scene \"{0}\": no scene loader", name);
@@ -701,6 +707,7 @@ std::string Runtime::DoSceneLoad(std::string_view name) {
     --constructionDepth_;
     scenes_[index].generation = NextGeneration();
     LogError(Format("scene \"{0}\" not loaded: {1}", name, err));
+    failedLoad_ = SceneLoadFailure{std::string(name), err, ++failedLoads_};
     return err;
   }
 

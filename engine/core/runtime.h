@@ -75,6 +75,13 @@ struct LayerNames {
 // Builds a scene's objects into the given (not yet woken) scene; returns "" or an error line.
 using SceneLoader = std::function<std::string(std::string_view name, Id scene)>;
 
+// A scene load that did not happen: which scene, and the loader's error line.
+struct SceneLoadFailure {
+  std::string scene;
+  std::string error;
+  uint64_t serial = 0;  // 1, 2, 3... one a failure since the runtime started
+};
+
 class Runtime {
  public:
   explicit Runtime(const RuntimeDef& def = {});
@@ -169,6 +176,11 @@ class Runtime {
   void LoadScene(std::string name);
   // Loads at once (start-up and tests); returns "" or the error.
   std::string LoadSceneNow(std::string_view name);
+  // The last load that failed (the current scene then plays on), until taken: the runner
+  // answers it with the way out, and the scene it lands in may take it to tell the player.
+  const std::optional<SceneLoadFailure>& lastSceneLoadFailure() const { return failedLoad_; }
+  std::optional<SceneLoadFailure> TakeSceneLoadFailure();
+  uint64_t sceneLoadFailures() const { return failedLoads_; }
   Id activeScene() const { return activeScene_; }
   Id persistentScene() const { return persistentScene_; }
   Id prototypeScene() const { return prototypeScene_; }
@@ -267,6 +279,8 @@ class Runtime {
   Id activeScene_, persistentScene_, prototypeScene_;
   SceneLoader sceneLoader_;
   std::optional<std::string> pendingScene_;
+  std::optional<SceneLoadFailure> failedLoad_;
+  uint64_t failedLoads_ = 0;
 
   int constructionDepth_ = 0;
   std::vector<Id> constructed_;

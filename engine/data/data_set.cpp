@@ -584,6 +584,10 @@ std::string DataSet::LoadProject(Runtime& rt, ProjectSettings* out) {
     if (k == "firstScene") {
       if (!v.is_string()) return fail("/firstScene", "expected text");
       settings.firstScene = v.get<std::string>();
+    } else if (k == "fallbackScene") {
+      if (!v.is_string() || !SafeName(v.get<std::string>()))
+        return fail("/fallbackScene", "expected a scene name");
+      settings.fallbackScene = v.get<std::string>();
     } else if (k == "fixedDeltaTime") {
       if (!v.is_number() || v.get<float>() <= 0)
         return fail("/fixedDeltaTime", "expected seconds > 0");

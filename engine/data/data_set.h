@@ -24,6 +24,8 @@ namespace ink {
 
 struct ProjectSettings {
   std::string firstScene = "Splash";
+  // Where a scene change that fails lands instead (the menu); empty: the first scene.
+  std::string fallbackScene;
   float fixedDeltaTime = 1.0f / 60.0f;  // seconds, usually 1/60
   std::vector<std::string> tags;
 };

@@ -114,6 +114,8 @@ class LineParser {
       error = ParseName(ScriptCommandKind::KeyDown, verb, "a key name");
     } else if (verb == "keyup") {
       error = ParseName(ScriptCommandKind::KeyUp, verb, "a key name");
+    } else if (verb == "axis") {
+      error = ParseAxis();
     } else {
       return "unknown command '" + std::string(verb) + "'";
     }
@@ -178,6 +180,27 @@ class LineParser {
     command_.seconds = d.seconds;
     if (Left() % 2 != 0) return "'drag' points come in X Y pairs";
     return TakePoints(Left() / 2);
+  }
+
+  std::string ParseAxis() {
+    command_.kind = ScriptCommandKind::Axis;
+    if (Left() != 2) return "'axis' needs an axis name and a value, e.g. 'axis leftx 0.5'";
+    std::string_view name = words_[pos_], word = words_[pos_ + 1];
+    GamepadAxis axis = GamepadAxisByName(name);
+    if (axis == GamepadAxis::Count) {
+      std::string known;
+      for (const char* n : kGamepadAxisNames) known += known.empty() ? n : std::string(", ") + n;
+      return "unknown gamepad axis '" + std::string(name) + "' (one of " + known + ")";
+    }
+    double value = 0;
+    if (!ParseNumber(word, value)) return "bad number '" + std::string(word) + "'";
+    bool trigger = IsTrigger(axis);
+    if (value < (trigger ? 0 : -1) || value > 1)
+      return "axis value '" + std::string(word) + "' is out of range (" +
+             (trigger ? "0..1" : "-1..1") + ")";
+    command_.name = kGamepadAxisNames[size_t(axis)];
+    command_.value = float(value);
+    return "";
   }
 
   // Names may hold spaces ("left shift", "Canvas/Win Panel/Next"), so they run to the line end.
@@ -380,6 +403,10 @@ void InputScriptPlayer::Step(InputState& state) {
       return;
     case ScriptCommandKind::KeyUp:
       state.Push(InputEvent::KeyUp(c.name));
+      Finish();
+      return;
+    case ScriptCommandKind::Axis:
+      state.Push(InputEvent::GamepadAxis(c.name, c.value));
       Finish();
       return;
     case ScriptCommandKind::Quit:

@@ -1,5 +1,6 @@
 #pragma once
-// Scripted input: a line-based timeline of pointer presses, drags, UI clicks, keys and waits,
+// Scripted input: a line-based timeline of pointer presses, drags, UI clicks, keys, gamepad
+// sticks and waits,
 // played into an InputState frame by frame. Tests, bots and stored level solutions use it.
 // The format and the exact frame each event lands on are in docs/input-scripts.md.
 #include <functional>
@@ -24,6 +25,7 @@ enum class ScriptCommandKind {
   Key,      // name: press, then release on the next frame
   KeyDown,  // name
   KeyUp,    // name
+  Axis,     // name = gamepad axis, value: set and left so
   Quit,
 };
 
@@ -34,7 +36,8 @@ struct ScriptCommand {
   std::vector<Vec2> points;  // Down, Move, Tap: one; Drag: two or more
   int frames = 0;            // Wait and Drag when counted in frames
   double seconds = -1;       // Wait and Drag when timed; negative when counted in frames
-  std::string name;          // Click path or key name
+  std::string name;          // Click path, key name or gamepad axis name
+  float value = 0;           // Axis: -1..1 (triggers 0..1)
 };
 
 struct InputScript {

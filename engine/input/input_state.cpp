@@ -1,7 +1,9 @@
 #include "engine/input/input_state.h"
 
 #include <algorithm>
-#include <cassert>
+#include <cmath>
+
+#include "engine/core/check.h"
 
 namespace ink {
 
@@ -11,6 +13,13 @@ std::string LowercaseName(std::string_view name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
+}
+
+GamepadAxis GamepadAxisByName(std::string_view name) {
+  std::string lower = LowercaseName(name);
+  for (size_t i = 0; i < size_t(GamepadAxis::Count); ++i)
+    if (lower == kGamepadAxisNames[i]) return GamepadAxis(i);
+  return GamepadAxis::Count;
 }
 
 namespace {
@@ -74,6 +83,11 @@ InputEvent InputEvent::GamepadDown(std::string_view name) {
 }
 InputEvent InputEvent::GamepadUp(std::string_view name) {
   return WithName(InputEventType::GamepadUp, LowercaseName(name));
+}
+InputEvent InputEvent::GamepadAxis(std::string_view name, float value) {
+  InputEvent e = WithName(InputEventType::GamepadAxis, LowercaseName(name));
+  e.value = value;
+  return e;
 }
 InputEvent InputEvent::Click(std::string_view objectPath) {
   return WithName(InputEventType::Click, objectPath);
@@ -145,6 +159,7 @@ void InputState::PressPointer(Owner owner, int64_t finger, Vec2 position) {
   pointerFinger_ = finger;
   pointerDown_ = true;
   pointerPosition_ = position;
+  pointerId_ = owner == Owner::Mouse ? kMousePointerId : finger;
 }
 
 void InputState::ReleasePointer(Vec2 position) {
@@ -231,6 +246,12 @@ void InputState::Apply(const InputEvent& e) {
     case InputEventType::GamepadUp:
       gamepad_.Release(LowercaseName(e.name));
       break;
+    case InputEventType::GamepadAxis: {
+      GamepadAxis axis = GamepadAxisByName(e.name);
+      if (axis == GamepadAxis::Count || !std::isfinite(e.value)) break;
+      axes_[size_t(axis)] = std::clamp(e.value, IsTrigger(axis) ? 0.0f : -1.0f, 1.0f);
+      break;
+    }
     case InputEventType::Click:
       clicks_.push_back(e.name);
       break;
@@ -245,6 +266,7 @@ void InputState::Apply(const InputEvent& e) {
       if (pointerOwner_ != Owner::None) ReleasePointer(pointerPosition_);
       keys_.ReleaseAll();
       gamepad_.ReleaseAll();
+      axes_.fill(0);
       break;
   }
 }
@@ -260,7 +282,7 @@ bool InputState::MouseButtonHeld(int button) const {
 }
 
 const TouchPoint& InputState::Touch(int index) const {
-  assert(index >= 0 && index < TouchCount());
+  INK_CHECK(index >= 0 && index < TouchCount());
   return touches_[index];
 }
 
@@ -281,6 +303,12 @@ bool InputState::GamepadButtonHeld(std::string_view name) const {
 }
 bool InputState::GamepadButtonUp(std::string_view name) const {
   return gamepad_.up.count(LowercaseName(name)) > 0;
+}
+float InputState::GamepadAxisValue(GamepadAxis axis) const {
+  return axis < GamepadAxis::Count ? axes_[size_t(axis)] : 0.0f;
+}
+Vec2 InputState::LeftStick() const {
+  return {GamepadAxisValue(GamepadAxis::LeftX), GamepadAxisValue(GamepadAxis::LeftY)};
 }
 
 }  // namespace ink

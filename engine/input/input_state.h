@@ -1,6 +1,6 @@
 #pragma once
 // What the player did this frame: the primary pointer, mouse buttons, touches, keys, gamepad
-// buttons and UI clicks asked for by object path.
+// buttons and axes, and UI clicks asked for by object path.
 //
 // Sources (the SDL layer, an input script, a test) Push raw events at any time; BeginFrame()
 // applies everything pushed since the previous BeginFrame, in order, and the queries then
@@ -29,6 +29,7 @@ enum class InputEventType {
   KeyUp,        // name
   GamepadDown,  // name
   GamepadUp,    // name
+  GamepadAxis,  // name, value
   Click,        // name = object path of a UI button
   ReleaseAll,   // everything held is let go (the window lost focus)
 };
@@ -38,7 +39,8 @@ struct InputEvent {
   Vec2 position;       // pixels, bottom-left origin, y up
   int button = 0;      // mouse: 0 left, 1 right, 2 middle, 3 and 4 the side buttons
   int64_t finger = 0;  // touch: stable while the finger is down
-  std::string name;    // key or gamepad button name (lowercase), or a click's object path
+  std::string name;    // key, gamepad button or axis name (lowercase), or a click's object path
+  float value = 0;     // gamepad axis: -1..1 (triggers 0..1), clamped when applied
 
   static InputEvent MouseDown(Vec2 position, int button = 0);
   static InputEvent MouseUp(Vec2 position, int button = 0);
@@ -50,11 +52,27 @@ struct InputEvent {
   static InputEvent KeyUp(std::string_view name);
   static InputEvent GamepadDown(std::string_view name);
   static InputEvent GamepadUp(std::string_view name);
+  static InputEvent GamepadAxis(std::string_view name, float value);
   static InputEvent Click(std::string_view objectPath);
   static InputEvent ReleaseAll();
 };
 
 enum class TouchPhase { Began, Moved, Stationary, Ended };
+
+// The pointer id of the mouse; a finger's id is its own (SDL's, folded with its device).
+inline constexpr int64_t kMousePointerId = -1;
+
+// A game controller's analogue axes, by SDL's names. Stick values run -1..1 with right and
+// UP positive (SDL reports y down; the SDL layer flips it to match our y-up screen); triggers
+// run 0..1.
+enum class GamepadAxis { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };
+inline constexpr const char* kGamepadAxisNames[] = {"leftx",  "lefty",       "rightx",
+                                                    "righty", "lefttrigger", "righttrigger"};
+// The axis of a name ("leftx", any case); Count when there is none.
+GamepadAxis GamepadAxisByName(std::string_view name);
+constexpr bool IsTrigger(GamepadAxis a) {
+  return a == GamepadAxis::LeftTrigger || a == GamepadAxis::RightTrigger;
+}
 
 struct TouchPoint {
   int64_t fingerId = 0;
@@ -78,6 +96,8 @@ class InputState {
   bool PointerUp() const { return pointerUp_; }      // released this frame
   bool PointerHeld() const { return pointerOwner_ != Owner::None; }
   Vec2 PointerPosition() const { return pointerPosition_; }  // last known, also while hovering
+  // Who holds (or last held) the pointer: kMousePointerId or the finger's id.
+  int64_t PointerId() const { return pointerId_; }
 
   bool MouseButtonDown(int button) const;
   bool MouseButtonUp(int button) const;
@@ -99,6 +119,9 @@ class InputState {
   bool GamepadButtonDown(std::string_view name) const;
   bool GamepadButtonHeld(std::string_view name) const;
   bool GamepadButtonUp(std::string_view name) const;
+  // The latest value of an axis from any controller; 0 until one moves it.
+  float GamepadAxisValue(GamepadAxis axis) const;
+  Vec2 LeftStick() const;  // (leftx, lefty), up positive
 
   // Object paths of the UI clicks queued for this frame, in order; the UI layer acts on them.
   const std::vector<std::string>& ClickRequests() const { return clicks_; }
@@ -129,6 +152,7 @@ class InputState {
 
   Owner pointerOwner_ = Owner::None;
   int64_t pointerFinger_ = 0;  // when a touch owns the pointer
+  int64_t pointerId_ = kMousePointerId;
   bool pointerDown_ = false;
   bool pointerUp_ = false;
   Vec2 pointerPosition_;
@@ -141,6 +165,7 @@ class InputState {
 
   ButtonSet keys_;
   ButtonSet gamepad_;
+  std::array<float, size_t(GamepadAxis::Count)> axes_{};
   std::vector<std::string> clicks_;
 };
 

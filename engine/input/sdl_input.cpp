@@ -1,9 +1,15 @@
 #include "engine/input/sdl_input.h"
 
+#include <SDL2/SDL.h>
 #include <SDL2/SDL_gamecontroller.h>
 #include <SDL2/SDL_keyboard.h>
 #include <SDL2/SDL_touch.h>
 #include <SDL2/SDL_video.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/log.h"
 
 namespace ink {
 
@@ -44,7 +50,22 @@ int64_t FingerId(const SDL_TouchFingerEvent& f) {
                               (static_cast<uint64_t>(f.touchId) << 32));
 }
 
+// SDL's stick range is -32768..32767, y down; ours is -1..1, y up like the screen.
+float AxisValue(SDL_GameControllerAxis axis, Sint16 raw) {
+  float v = std::clamp(float(raw) / 32767.0f, -1.0f, 1.0f);
+  return axis == SDL_CONTROLLER_AXIS_LEFTY || axis == SDL_CONTROLLER_AXIS_RIGHTY ? -v : v;
+}
+
 }  // namespace
+
+bool StartGamepads() {
+  if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return true;
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    LogWarning(std::string("Input: no game controller support: ") + SDL_GetError());
+    return false;
+  }
+  return true;
+}
 
 bool TranslateSdlEvent(const SDL_Event& event, const SdlViewport& view, InputState& state) {
   switch (event.type) {
@@ -94,6 +115,24 @@ bool TranslateSdlEvent(const SDL_Event& event, const SdlViewport& view, InputSta
                                                         : InputEvent::GamepadUp(name));
       return true;
     }
+    case SDL_CONTROLLERAXISMOTION: {
+      auto axis = static_cast<SDL_GameControllerAxis>(event.caxis.axis);
+      const char* name = SDL_GameControllerGetStringForAxis(axis);
+      if (!name) return false;
+      state.Push(InputEvent::GamepadAxis(name, AxisValue(axis, event.caxis.value)));
+      return true;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+      // Opened so its events flow; SDL closes it with the subsystem.
+      if (!SDL_GameControllerFromInstanceID(SDL_JoystickGetDeviceInstanceID(event.cdevice.which)))
+        SDL_GameControllerOpen(event.cdevice.which);
+      return false;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (SDL_GameController* gc = SDL_GameControllerFromInstanceID(event.cdevice.which))
+        SDL_GameControllerClose(gc);
+      // A stick that was held when the cable came out must not stay held.
+      for (const char* name : kGamepadAxisNames) state.Push(InputEvent::GamepadAxis(name, 0));
+      return true;
     case SDL_WINDOWEVENT:
       // Releases happen while another window has focus never reach us; let go of all now so
       // nothing stays stuck down.

@@ -1,6 +1,7 @@
 #pragma once
-// Turns SDL's events into InputState events: mouse, fingers, keys, game controller buttons,
-// and a focus loss (which lets go of everything held).
+// Turns SDL's events into InputState events: mouse, fingers, keys, game controller buttons
+// and axes, and a focus loss (which lets go of everything held). Controllers are opened as SDL
+// reports them plugged in, once StartGamepads() has run. Main thread only.
 //
 // SDL gives window coordinates with y down from the top-left corner; InputState wants drawable
 // pixels with y up from the bottom-left corner. On a high-density screen the drawable has more
@@ -25,5 +26,10 @@ bool TranslateSdlEvent(const SDL_Event& event, const SdlViewport& viewport, Inpu
 // For a window whose drawable matches its size. Finger positions need the width as well, which
 // is read from the finger's window; a finger event with no window to measure is dropped.
 bool TranslateSdlEvent(const SDL_Event& event, int windowHeightPixels, InputState& state);
+
+// Starts SDL's game controller support, so plugged-in controllers (those present now, and any
+// plugged in later) are opened and their buttons and sticks reach the game. Returns false, with
+// a warning in the log, when the system has none; the game then plays without a gamepad.
+bool StartGamepads();
 
 }  // namespace ink

@@ -1,11 +1,11 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <functional>
 #include <utility>
 
+#include "engine/core/check.h"
 #include "engine/physics/shape_geometry.h"
 
 namespace ink::phys {
@@ -142,7 +142,7 @@ std::vector<ContactBegin> PhysicsWorld::Step(float dt) {
 }
 
 void PhysicsWorld::SetLayersCollide(int a, int b, bool collide) {
-  assert(ValidLayer(a) && ValidLayer(b));
+  INK_CHECK(ValidLayer(a) && ValidLayer(b));
   if (!ValidLayer(a) || !ValidLayer(b)) return;
   if (LayersCollide(a, b) == collide) return;
   if (collide) {
@@ -159,7 +159,7 @@ void PhysicsWorld::SetLayersCollide(int a, int b, bool collide) {
 }
 
 bool PhysicsWorld::LayersCollide(int a, int b) const {
-  assert(ValidLayer(a) && ValidLayer(b));
+  INK_CHECK(ValidLayer(a) && ValidLayer(b));
   if (!ValidLayer(a) || !ValidLayer(b)) return false;
   return (layerMatrix_[a] & LayerBit(b)) != 0;
 }
@@ -188,7 +188,7 @@ const PhysicsWorld::ShapeRecord* PhysicsWorld::Find(ShapeId id) const {
 
 b2Body* PhysicsWorld::BodyOf(BodyId id) const {
   const BodyRecord* r = Find(id);
-  assert(r && "body id is not valid");
+  INK_CHECK(r, "body id is not valid");
   return r ? r->body : nullptr;
 }
 
@@ -238,7 +238,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
 
 void PhysicsWorld::DestroyBody(BodyId id) {
   BodyRecord* r = Find(id);
-  assert(r && "body id is not valid");
+  INK_CHECK(r, "body id is not valid");
   if (!r) return;
   // Box2D ends the body's contacts here, which still needs the shape records.
   world_->DestroyBody(r->body);
@@ -255,13 +255,13 @@ void PhysicsWorld::DestroyBody(BodyId id) {
 
 uint64_t PhysicsWorld::BodyUserData(BodyId body) const {
   const BodyRecord* r = Find(body);
-  assert(r);
+  INK_CHECK(r);
   return r ? r->userData : 0;
 }
 
 void PhysicsWorld::SetBodyType(BodyId id, BodyType type) {
   BodyRecord* r = Find(id);
-  assert(r);
+  INK_CHECK(r);
   if (!r || r->body->GetType() == ToB2(type)) return;
   r->body->SetType(ToB2(type));  // Box2D resets the mass here
   UpdateMass(*r);
@@ -339,7 +339,7 @@ void PhysicsWorld::SetDamping(BodyId id, float linear, float angular) {
 
 void PhysicsWorld::SetFixedRotation(BodyId id, bool fixed) {
   BodyRecord* r = Find(id);
-  assert(r);
+  INK_CHECK(r);
   if (!r || r->body->IsFixedRotation() == fixed) return;
   r->body->SetFixedRotation(fixed);  // Box2D resets the mass here
   UpdateMass(*r);
@@ -371,7 +371,7 @@ void PhysicsWorld::ApplyTorque(BodyId id, float torque) {
 
 void PhysicsWorld::SetMass(BodyId id, float mass) {
   BodyRecord* r = Find(id);
-  assert(r);
+  INK_CHECK(r);
   if (!r) return;
   r->explicitMass = std::max(mass, 0.0f);
   UpdateMass(*r);
@@ -459,10 +459,10 @@ void PhysicsWorld::UpdateMass(BodyRecord& r) {
 
 ShapeId PhysicsWorld::AddShape(BodyId bodyId, const ShapeDef& def) {
   if (!Find(bodyId)) {
-    assert(false && "body id is not valid");
+    INK_CHECK(false, "body id is not valid");
     return {};
   }
-  assert(ValidLayer(def.layer));
+  INK_CHECK(ValidLayer(def.layer));
   int32_t slot;
   if (!freeShapes_.empty()) {
     slot = freeShapes_.back();
@@ -525,7 +525,7 @@ void PhysicsWorld::FreeShapeSlot(int32_t index) {
 
 void PhysicsWorld::RemoveShape(ShapeId id) {
   ShapeRecord* s = Find(id);
-  assert(s && "shape id is not valid");
+  INK_CHECK(s, "shape id is not valid");
   if (!s) return;
   DestroyFixtures(*s, 0);
   BodyRecord& b = bodies_[s->body];
@@ -536,33 +536,33 @@ void PhysicsWorld::RemoveShape(ShapeId id) {
 
 BodyId PhysicsWorld::ShapeBody(ShapeId id) const {
   const ShapeRecord* s = Find(id);
-  assert(s);
+  INK_CHECK(s);
   if (!s) return {};
   return {s->body, bodies_[s->body].generation};
 }
 
 uint64_t PhysicsWorld::ShapeUserData(ShapeId id) const {
   const ShapeRecord* s = Find(id);
-  assert(s);
+  INK_CHECK(s);
   return s ? s->def.userData : 0;
 }
 
 const ShapeDef& PhysicsWorld::GetShapeDef(ShapeId id) const {
   static const ShapeDef kNone;
   const ShapeRecord* s = Find(id);
-  assert(s);
+  INK_CHECK(s);
   return s ? s->def : kNone;
 }
 
 int PhysicsWorld::ShapeCount(BodyId id) const {
   const BodyRecord* r = Find(id);
-  assert(r);
+  INK_CHECK(r);
   return r ? int(r->shapes.size()) : 0;
 }
 
 void PhysicsWorld::SetEdgePoints(ShapeId id, std::span<const Vec2> points) {
   ShapeRecord* s = Find(id);
-  assert(s && s->def.type == ShapeType::Edge);
+  INK_CHECK(s && s->def.type == ShapeType::Edge);
   if (!s || s->def.type != ShapeType::Edge) return;
   const std::vector<Vec2>& old = s->def.points;
   size_t same = 0;
@@ -581,7 +581,7 @@ void PhysicsWorld::SetEdgePoints(ShapeId id, std::span<const Vec2> points) {
 
 void PhysicsWorld::SetShapeLayer(ShapeId id, int layer) {
   ShapeRecord* s = Find(id);
-  assert(s && ValidLayer(layer));
+  INK_CHECK(s && ValidLayer(layer));
   if (!s || !ValidLayer(layer) || s->def.layer == layer) return;
   s->def.layer = layer;
   for (b2Fixture* f : s->fixtures) f->Refilter();
@@ -589,13 +589,13 @@ void PhysicsWorld::SetShapeLayer(ShapeId id, int layer) {
 
 int PhysicsWorld::GetShapeLayer(ShapeId id) const {
   const ShapeRecord* s = Find(id);
-  assert(s);
+  INK_CHECK(s);
   return s ? s->def.layer : 0;
 }
 
 void PhysicsWorld::SetShapeSensor(ShapeId id, bool isSensor) {
   ShapeRecord* s = Find(id);
-  assert(s);
+  INK_CHECK(s);
   if (!s || s->def.isSensor == isSensor) return;
   s->def.isSensor = isSensor;
   for (b2Fixture* f : s->fixtures) f->SetSensor(isSensor);
@@ -605,7 +605,7 @@ void PhysicsWorld::SetShapeSensor(ShapeId id, bool isSensor) {
 
 void PhysicsWorld::SetShapeEnabled(ShapeId id, bool enabled) {
   ShapeRecord* s = Find(id);
-  assert(s);
+  INK_CHECK(s);
   if (!s || s->enabled == enabled) return;
   s->enabled = enabled;
   if (enabled) {
@@ -618,7 +618,7 @@ void PhysicsWorld::SetShapeEnabled(ShapeId id, bool enabled) {
 
 bool PhysicsWorld::IsShapeEnabled(ShapeId id) const {
   const ShapeRecord* s = Find(id);
-  assert(s);
+  INK_CHECK(s);
   return s && s->enabled;
 }
 

@@ -1,9 +1,9 @@
 #include "engine/physics/query_world.h"
 
 #include <algorithm>
-#include <cassert>
 #include <utility>
 
+#include "engine/core/check.h"
 #include "engine/physics/shape_geometry.h"
 
 namespace ink::phys {
@@ -62,7 +62,7 @@ void QueryWorld::Unplace(Record& r) {
 }
 
 ShapeId QueryWorld::AddShape(const ShapeDef& def, Vec2 position, float angleRadians) {
-  assert(def.layer >= 0 && def.layer < kLayerCount);
+  INK_CHECK(def.layer >= 0 && def.layer < kLayerCount);
   int32_t slot;
   if (!free_.empty()) {
     slot = free_.back();
@@ -84,7 +84,7 @@ ShapeId QueryWorld::AddShape(const ShapeDef& def, Vec2 position, float angleRadi
 
 void QueryWorld::RemoveShape(ShapeId id) {
   Record* r = Find(id);
-  assert(r && "shape id is not valid");
+  INK_CHECK(r, "shape id is not valid");
   if (!r) return;
   Unplace(*r);
   *r = Record{};
@@ -94,7 +94,7 @@ void QueryWorld::RemoveShape(ShapeId id) {
 
 void QueryWorld::MoveShape(ShapeId id, Vec2 position, float angleRadians) {
   Record* r = Find(id);
-  assert(r && "shape id is not valid");
+  INK_CHECK(r, "shape id is not valid");
   if (!r) return;
   Unplace(*r);
   r->xf.Set(ToB2(position), angleRadians);
@@ -103,7 +103,7 @@ void QueryWorld::MoveShape(ShapeId id, Vec2 position, float angleRadians) {
 
 void QueryWorld::SetShapeLayer(ShapeId id, int layer) {
   Record* r = Find(id);
-  assert(r && layer >= 0 && layer < kLayerCount);
+  INK_CHECK(r && layer >= 0 && layer < kLayerCount);
   if (r && layer >= 0 && layer < kLayerCount) r->def.layer = layer;
 }
 

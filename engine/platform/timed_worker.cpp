@@ -1,8 +1,8 @@
 #include "engine/platform/timed_worker.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "engine/core/check.h"
 #include "engine/core/main_thread_queue.h"
 #include "engine/core/runtime.h"
 
@@ -71,7 +71,7 @@ std::thread TimedWorker::Stop(Tasks& dropped) {
 }
 
 void TimedWorker::Shutdown() {
-  assert(!OnWorkerThread() && "Shutdown from a task");
+  INK_CHECK(!OnWorkerThread(), "Shutdown from a task");
   Tasks dropped;
   std::thread thread = Stop(dropped);
   if (thread.joinable()) thread.join();

@@ -1,8 +1,8 @@
 #include "engine/render/line_renderer.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "engine/core/check.h"
 #include "engine/core/object.h"
 #include "engine/render/world_view.h"
 
@@ -28,12 +28,12 @@ void LineRenderer::SetPositionCount(int count) {
 }
 
 void LineRenderer::SetPosition(int index, Vec3 position) {
-  assert(index >= 0 && index < positionCount() && "line position out of range");
+  INK_CHECK(index >= 0 && index < positionCount(), "line position out of range");
   positions[size_t(index)] = position;
 }
 
 Vec3 LineRenderer::GetPosition(int index) const {
-  assert(index >= 0 && index < positionCount() && "line position out of range");
+  INK_CHECK(index >= 0 && index < positionCount(), "line position out of range");
   return positions[size_t(index)];
 }
 

@@ -1,13 +1,13 @@
 #include "engine/render/particle_system.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <unordered_map>
 
+#include "engine/core/check.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
-#include "engine/platform/device_info.h"
+#include "engine/render/quality.h"
 #include "engine/render/sprite_library.h"
 #include "engine/render/world_view.h"
 
@@ -38,7 +38,7 @@ void ParticleSystem::LiveShare::Set(int count) {
   if (count == count_) return;
   if (!total_) total_ = &LiveCounter(Runtime::Current());
   *total_ += count - count_;
-  assert(*total_ >= 0);
+  INK_CHECK(*total_ >= 0);
   count_ = count;
 }
 

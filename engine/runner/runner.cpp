@@ -13,12 +13,13 @@
 #include "engine/platform/ads_sdk.h"
 #include "engine/platform/analytics_sink.h"
 #include "engine/platform/consent_sdk.h"
-#include "engine/platform/device_info.h"
 #include "engine/platform/event_sdk.h"
 #include "engine/platform/remote_config.h"
 #include "engine/platform/review_api.h"
 #include "engine/platform/url_opener.h"
+#include "engine/render/backend/sdl_window_backend.h"
 #include "engine/render/camera.h"
+#include "engine/render/quality.h"
 #include "engine/render/render_system.h"
 #include "engine/store/prefs.h"
 #include "engine/store/store.h"
@@ -59,6 +60,8 @@ Runner::~Runner() {
 std::string Runner::Init() {
   // Headless runs never read SDL's event queue, so Ctrl-C must keep its ordinary meaning.
   if (options_.headless) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A window nobody can see would run on unwatched; say so before anything else is said.
+  if (!options_.headless && !HasVisibleDisplay()) return kNoDisplay;
   if (!options_.logFile.empty() && !SetLogFile(options_.logFile))
     return "cannot write the log file " + options_.logFile;
 
@@ -122,6 +125,7 @@ std::string Runner::Init() {
     if (!backend_) return "cannot open a window (is there a display?); try --headless";
     PixelSize size = backend_->Size();
     runtime_->SetScreenSize(size.width, size.height);
+    StartGamepads();
   } else if (!options_.screenshotFile.empty()) {
     BackendDef bd;
     bd.width = options_.width;
@@ -150,8 +154,10 @@ std::string Runner::Init() {
     });
   }
 
+  fallbackScene_ = project.fallbackScene.empty() ? project.firstScene : project.fallbackScene;
   std::string scene = options_.scene.empty() ? project.firstScene : options_.scene;
   if (std::string err = runtime_->LoadSceneNow(scene); !err.empty()) return err;
+  failuresAnswered_ = runtime_->sceneLoadFailures();
   lastCounter_ = SDL_GetPerformanceCounter();
   return {};
 }
@@ -204,6 +210,7 @@ bool Runner::Step() {
       runtime_->mainThread().WaitSettled(std::chrono::milliseconds(2000));
   }
   runtime_->Frame(dt);
+  if (runtime_->sceneLoadFailures() != failuresAnswered_) AnswerFailedLoad();
   ++frame_;
   TakeScreenshotIfDue();
   if (backend_) backend_->EndFrame();
@@ -212,11 +219,30 @@ bool Runner::Step() {
   return !stop_;
 }
 
+void Runner::AnswerFailedLoad() {
+  failuresAnswered_ = runtime_->sceneLoadFailures();
+  const std::optional<SceneLoadFailure>& failed = runtime_->lastSceneLoadFailure();
+  if (failed && failed->scene != fallbackScene_) {
+    // No dead end: the player lands where every scene can be reached from, and that scene may
+    // take the failure to say what happened.
+    Log(Format("Back to \"{0}\", as \"{1}\" did not load", fallbackScene_, failed->scene));
+    const bool landed = runtime_->LoadSceneNow(fallbackScene_).empty();
+    failuresAnswered_ = runtime_->sceneLoadFailures();
+    if (landed) return;
+  }
+  // The way out is itself broken: stop with the line that says why.
+  const std::optional<SceneLoadFailure>& last = runtime_->lastSceneLoadFailure();
+  error_ = last ? Format("scene \"{0}\" not loaded: {1}", last->scene, last->error)
+                : std::string("a scene did not load");
+  exitStatus_ = 1;
+  stop_ = true;
+}
+
 int Runner::Run() {
   while (Step()) {
   }
   Quit();
-  return 0;
+  return exitStatus_;
 }
 
 void Runner::Quit() {

@@ -29,6 +29,10 @@ class Runner {
   bool Step();
   // Steps until stopped, then quits normally. Returns the process exit status.
   int Run();
+  // 0, or 1 once the game had to stop on an error (error() says which).
+  int exitStatus() const { return exitStatus_; }
+  // "" or the one line that stopped the game: a scene change with no way out.
+  const std::string& error() const { return error_; }
   // Runs the quit callbacks (once) — also done by Run() and the destructor.
   void Quit();
 
@@ -48,12 +52,17 @@ class Runner {
   long frame() const { return frame_; }
   RenderBackend* backend() { return backend_.get(); }
   const std::string& userDir() const { return userDir_; }
+  // Init's answer to a windowed run without a display.
+  static constexpr const char* kNoDisplay =
+      "no display: run with --headless, or under a desktop session";
   // Frame length of the virtual clock, seconds.
   static constexpr double kHeadlessFrame = 1.0 / 60.0;
 
  private:
   void PumpEvents();
   void TakeScreenshotIfDue();
+  // A scene change failed: the fallback scene instead, or a stop when that is the broken one.
+  void AnswerFailedLoad();
 
   RunOptions options_;
   std::string userDir_;
@@ -67,6 +76,10 @@ class Runner {
   bool quitDone_ = false;
   uint64_t lastCounter_ = 0;
   bool screenshotTaken_ = false;
+  std::string fallbackScene_;
+  uint64_t failuresAnswered_ = 0;
+  int exitStatus_ = 0;
+  std::string error_;
 };
 
 }  // namespace ink

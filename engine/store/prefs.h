@@ -22,6 +22,19 @@ class Prefs {
   static void SetInt(std::string_view key, int32_t value) { Current().SetInt(key, value); }
   static bool HasKey(std::string_view key) { return Current().HasKey(key); }
   static void Flush() { Current().Flush(); }
+
+  // Writes that belong together, for one scope: Prefs::Batch batch; SetInt(...); SetInt(...);
+  // they are stored together when the batch ends (see Store::BeginBatch).
+  class Batch {
+   public:
+    Batch() : store_(Current()) { store_.BeginBatch(); }
+    ~Batch() { store_.EndBatch(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Store& store_;
+  };
 };
 
 }  // namespace ink

@@ -334,14 +334,25 @@ bool Store::Lookup(std::string_view key, CachedRead* read) const {
   int rc = sqlite3_step(select_);
   if (rc == SQLITE_ROW) {
     read->exists = true;
-    // Only our writer is 32-bit; a wider integer from another tool is clamped to the 32-bit
-    // range, so a huge count stays huge instead of wrapping negative. NULL, text, real and
-    // blob values are not integers and read as the caller's default.
-    if (sqlite3_column_type(select_, 0) == SQLITE_INTEGER) {
-      int64_t wide = sqlite3_column_int64(select_, 0);
-      constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
-      constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-      read->value = static_cast<int32_t>(wide < kMin ? kMin : wide > kMax ? kMax : wide);
+    // Our writer stores 32-bit integers only. Anything else came from another tool or a newer
+    // build: it reads as the caller's default, and the row stays as it is until the game writes
+    // this key for a reason of its own. (Numeric text already became an integer on insert.)
+    const int type = sqlite3_column_type(select_, 0);
+    const int64_t wide = type == SQLITE_INTEGER ? sqlite3_column_int64(select_, 0) : 0;
+    constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+    if (type == SQLITE_INTEGER && wide >= kMin && wide <= kMax) {
+      read->value = static_cast<int32_t>(wide);
+    } else {
+      const char* what = type == SQLITE_INTEGER ? "an integer beyond 32 bits"
+                         : type == SQLITE_TEXT  ? "text"
+                         : type == SQLITE_FLOAT ? "a fraction"
+                         : type == SQLITE_BLOB  ? "raw bytes"
+                                                : "no value";
+      LogWarning(
+          Format("Saved progress {0}: {1} holds {2}, not a 32-bit whole number; the game reads "
+                 "its default and leaves it as it is until it saves {1} again",
+                 path_, key, what));
     }
   } else if (rc != SQLITE_DONE) {
     LogError(
@@ -375,6 +386,11 @@ void Store::SetInt(std::string_view key, int32_t value) {
     cache_[std::string(key)] = CachedRead{true, value};  // no database at all: memory only
     return;
   }
+  if (batchDepth_ > 0 && batchFailed_) {
+    // The batch is lost already; its later writes must not land on their own.
+    batchKeys_.emplace_back(key);
+    return;
+  }
   sqlite3_reset(upsert_);
   BindKey(upsert_, key);
   sqlite3_bind_int(upsert_, 2, value);
@@ -383,13 +399,63 @@ void Store::SetInt(std::string_view key, int32_t value) {
   sqlite3_clear_bindings(upsert_);
   if (rc == SQLITE_DONE) {
     cache_[std::string(key)] = CachedRead{true, value};
+    if (batchDepth_ > 0) batchKeys_.emplace_back(key);
     return;
   }
   LogError(Format("Could not save {0} = {1} to saved progress {2}: {3}", key, value, path_,
                   sqlite3_errstr(rc)));
+  if (batchDepth_ > 0) {
+    // Rolled back with the rest of the batch at its end.
+    batchFailed_ = true;
+    batchKeys_.emplace_back(key);
+    return;
+  }
   // A failed statement rolls itself back; make sure no half transaction stays open.
-  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
   cache_.erase(std::string(key));  // the next read asks the file what it really holds
+}
+
+int Store::Exec(const char* sql) {
+  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+}
+
+void Store::ForgetBatchKeys() {
+  for (const std::string& key : batchKeys_) cache_.erase(key);
+}
+
+void Store::BeginBatch() {
+  if (batchDepth_++ > 0 || !upsert_) return;
+  batchFailed_ = false;
+  batchKeys_.clear();
+  // IMMEDIATE takes the write lock now, so the commit cannot find the file taken.
+  if (int rc = Exec("BEGIN IMMEDIATE"); rc != SQLITE_OK) {
+    LogError(
+        Format("Could not start saving to saved progress {0}: {1}", path_, sqlite3_errstr(rc)));
+    batchFailed_ = true;
+  }
+}
+
+bool Store::EndBatch() {
+  if (batchDepth_ == 0 || --batchDepth_ > 0 || !upsert_) return true;
+  bool stored = !batchFailed_;
+  if (stored) {
+    if (int rc = Exec("COMMIT"); rc != SQLITE_OK) {
+      LogError(Format("Could not save to saved progress {0}: {1}", path_, sqlite3_errstr(rc)));
+      stored = false;
+    }
+  }
+  if (!stored) {
+    if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+    std::string keys;
+    for (const std::string& key : batchKeys_) keys += (keys.empty() ? "" : ", ") + key;
+    if (!keys.empty())
+      LogError(Format("Saved progress {0}: none of {1} was saved; they keep their old values",
+                      path_, keys));
+    ForgetBatchKeys();  // the next reads ask the file what it really holds
+  }
+  batchFailed_ = false;
+  batchKeys_.clear();
+  return stored;
 }
 
 void Store::Flush() {

@@ -2,8 +2,11 @@
 // The saved progress: text keys with 32-bit signed values in one SQLite file.
 //
 // Every write is its own committed transaction, so a killed game keeps everything written
-// before the kill. Bad files and failing disks never stop play: they become log lines that
-// name the file, and the store carries on with what is really on disk.
+// before the kill; writes that belong together (a level won and its coins) go in one batch,
+// all or none. Bad files and failing disks never stop play: they become log lines that name
+// the file, and the store carries on with what is really on disk. A stored value that is no
+// 32-bit integer reads as the caller's default (one log line per key) and stays on disk
+// until the game writes that key.
 //
 // Game thread only; the store assumes it is the only writer of its file while open.
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,11 +35,18 @@ class Store {
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  // The stored value, or defaultValue when the key is missing or holds no integer.
+  // The stored value, or defaultValue when the key is missing or holds no 32-bit integer.
   int32_t GetInt(std::string_view key, int32_t defaultValue = 0) const;
-  // One committed transaction. On failure the old value stays, and a log line names the
-  // file and the key.
+  // One committed transaction, or a part of the open batch. On failure the old value stays,
+  // and a log line names the file and the key.
   void SetInt(std::string_view key, int32_t value);
+
+  // Every SetInt from BeginBatch to its EndBatch is one transaction: a kill, a quit or a
+  // failing disk keeps all of them or none. Reads in between see the new values. Batches nest;
+  // the outermost EndBatch commits. EndBatch is true when the writes are stored (or there were
+  // none); on failure every key of the batch reads what the file holds, with one log line.
+  void BeginBatch();
+  bool EndBatch();
   // True when the key has a row, even one holding no integer (GetInt then gives the default).
   bool HasKey(std::string_view key) const;
   // Writes are already safe from a crash of the game; this also moves them out of the
@@ -62,6 +73,10 @@ class Store {
   // The cache first, then the file; null when the file could not be read.
   const CachedRead* Read(std::string_view key) const;
 
+  // Runs one statement of our own (BEGIN, COMMIT, ROLLBACK); the SQLite result code.
+  int Exec(const char* sql);
+  void ForgetBatchKeys();
+
   std::string path_;
   sqlite3* db_ = nullptr;
   bool onDisk_ = false;
@@ -71,6 +86,10 @@ class Store {
   // Reads and successful writes land here, missing keys too, so a key costs one query a run.
   // The key register is a few dozen names, so this stays small.
   mutable std::unordered_map<std::string, CachedRead, KeyHash, std::equal_to<>> cache_;
+  // The open batch: how deep, whether a write in it failed, and the keys it wrote.
+  int batchDepth_ = 0;
+  bool batchFailed_ = false;
+  std::vector<std::string> batchKeys_;
 };
 
 }  // namespace ink

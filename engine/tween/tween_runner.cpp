@@ -1,6 +1,5 @@
 #include "engine/tween/tween_runner.h"
 
-#include <cassert>
 #include <memory>
 
 #include "engine/core/object.h"

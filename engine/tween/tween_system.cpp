@@ -1,10 +1,10 @@
 #include "engine/tween/tween_system.h"
 
 #include <algorithm>
-#include <cassert>
 #include <exception>
 #include <string>
 
+#include "engine/core/check.h"
 #include "engine/core/log.h"
 
 namespace ink {
@@ -426,7 +426,7 @@ TweenHandle TweenSystem::Add(std::unique_ptr<Tween> tween, const TweenDef& def) 
 // ---- the frame ----
 
 void TweenSystem::Update(double scaledDelta, double unscaledDelta) {
-  assert(updatePass_ == 0 && "Update called from inside a tween callback");
+  INK_CHECK(updatePass_ == 0, "Update called from inside a tween callback");
   ++busy_;
   updatePass_ = ++pass_;
   // slots_ may grow while we walk it; tweens born in this pass are skipped.

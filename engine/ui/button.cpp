@@ -23,7 +23,7 @@ void Button::OnDisable() {
 }
 
 void Button::Reflect(FieldVisitor& v) {
-  v("interactable", interactable);
+  PointerTarget::Reflect(v);
   v("targetGraphic", targetGraphic);
   v("normalColor", normalColor);
   v("highlightedColor", highlightedColor);
@@ -33,8 +33,8 @@ void Button::Reflect(FieldVisitor& v) {
   v("onClick", onClick);
 }
 
-bool Button::IsPressable() const {
-  return interactable && isActiveAndEnabled();
+void Button::OnPointerUp(const PointerEvent&, bool over) {
+  if (over) Click();
 }
 
 void Button::Click() {

@@ -1,8 +1,8 @@
 #pragma once
 // A tappable control. A press starts when the pointer goes down on it (it, or a graphic inside
 // it, is the topmost thing hit) and becomes a click when the pointer is released over it
-// again; a scripted click by object path clicks it the same way. A click calls the bound
-// methods of onClick in order, then any listeners added from code. The pointer state is left
+// again; a scripted click by object path, or Press(), clicks it the same way. A click calls the
+// bound methods of onClick in order, then any listeners added from code. The pointer state is left
 // as it was, so game code reading the touch still sees it: game code asks UI::IsPointerOverUi()
 // when a tap on a button must not also draw.
 #include <functional>
@@ -12,6 +12,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/transient.h"
+#include "engine/ui/pointer_target.h"
 
 namespace ink {
 
@@ -19,9 +20,8 @@ class Graphic;
 
 enum class ButtonLook { Normal, Highlighted, Pressed, Disabled };
 
-class Button : public Component {
+class Button : public PointerTarget {
  public:
-  bool interactable = true;
   ObjectRef targetGraphic;  // the graphic the looks tint; none: the button's own object
   Color normalColor = Color::White();
   Color highlightedColor{0.95f, 0.95f, 0.95f, 1};
@@ -34,14 +34,14 @@ class Button : public Component {
   void OnDisable() override;
   void Reflect(FieldVisitor& v) override;
 
-  // Interactable, enabled and on an active object.
-  bool IsPressable() const;
+  // A release over the button clicks it.
+  void OnPointerUp(const PointerEvent& e, bool over) override;
+  void Press() override { Click(); }
   // What a completed tap does. Subclasses (a toggle) add their own step first.
   virtual void Click();
   // Called after the bound methods, in the order added; not copied with the button.
   void AddListener(std::function<void()> listener);
   void RemoveAllListeners();
-  void SetInteractable(bool on) { interactable = on; }
 
   // Set by the UI system each frame before drawing.
   void ApplyLook(ButtonLook look);

@@ -13,6 +13,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/pointer_target.h"
 
 namespace ink {
 
@@ -104,8 +105,8 @@ bool CatchesPointer(const Object& o) {
   for (const auto& c : o.components()) {
     if (!c->enabled()) continue;
     if (auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->raycastTarget) return true;
-    // A button catches taps on its own rect even with nothing drawn there.
-    if (dynamic_cast<const Button*>(c.get())) return true;
+    // A control catches taps on its own rect even with nothing drawn there.
+    if (dynamic_cast<const PointerTarget*>(c.get())) return true;
   }
   return false;
 }
@@ -127,17 +128,41 @@ Object* UiSystem::Raycast(Vec2 screenPoint) const {
   return nullptr;
 }
 
-Button* UiSystem::ButtonAt(Vec2 screenPoint) const {
+PointerTarget* UiSystem::TargetAt(Vec2 screenPoint) const {
   Object* hit = Raycast(screenPoint);
-  return hit ? hit->GetComponentInParent<Button>() : nullptr;
+  return hit ? hit->GetComponentInParent<PointerTarget>() : nullptr;
+}
+
+Button* UiSystem::ButtonAt(Vec2 screenPoint) const {
+  return dynamic_cast<Button*>(TargetAt(screenPoint));
 }
 
 bool UiSystem::IsPointerOverUi() const {
   return Raycast(InputSystem::Get()->state().PointerPosition()) != nullptr;
 }
 
-Button* UiSystem::pressedButton() const {
-  return pressed_.get();
+PointerTarget* UiSystem::capturedTarget() const {
+  return captured_.get();
+}
+
+std::vector<UiSystem::TargetOnScreen> UiSystem::Targets() const {
+  std::vector<TargetOnScreen> out;
+  std::vector<Node> nodes;
+  for (Canvas* canvas : RootCanvases()) {
+    float scale = canvas->ScaleFor(rt_.screenWidth(), rt_.screenHeight());
+    nodes.clear();
+    Nodes(*canvas, nodes);
+    for (const Node& n : nodes)
+      for (PointerTarget* t : n.object->GetComponents<PointerTarget>())
+        if (t->IsInteractable()) out.push_back({t, ToPixels(n.rect, scale)});
+  }
+  return out;
+}
+
+bool UiSystem::Press(PointerTarget& target) {
+  if (!target.IsInteractable()) return false;
+  target.Press();
+  return true;
 }
 
 std::optional<PixelRect> UiSystem::ScreenRect(const Object& object) const {
@@ -175,18 +200,26 @@ float UiSystem::PixelsPerUnit(const Object& object) const {
 void UiSystem::BeginFrame() {
   EnsureCollector();
   InputState& in = InputSystem::Get()->state();
-  Vec2 p = in.PointerPosition();
+  PointerEvent e{in.PointerId(), in.PointerPosition()};
   pressStartedOnUi_ = false;
+  // A press cut short (the control was hidden or switched off while held) ends unclicked.
+  if (PointerTarget* held = captured_.get(); held && !held->IsInteractable()) {
+    captured_.Reset();
+    held->OnPointerUp(e, false);
+  }
   if (in.PointerDown()) {
-    Object* hit = Raycast(p);
+    Object* hit = Raycast(e.position);
     pressStartedOnUi_ = hit != nullptr;
-    Button* b = hit ? hit->GetComponentInParent<Button>() : nullptr;
-    pressed_ = b && b->IsPressable() ? b : nullptr;
+    PointerTarget* t = hit ? hit->GetComponentInParent<PointerTarget>() : nullptr;
+    captured_ = t && t->IsInteractable() ? t : nullptr;
+    if (t && t->IsInteractable()) t->OnPointerDown(e);
+  } else if (in.PointerHeld()) {
+    if (PointerTarget* t = captured_.get()) t->OnPointerDrag(e);
   }
   if (in.PointerUp()) {
-    Button* b = pressed_.get();
-    pressed_.Reset();
-    if (b && b->IsPressable() && ButtonAt(p) == b) b->Click();
+    PointerTarget* t = captured_.get();
+    captured_.Reset();
+    if (t && t->IsInteractable()) t->OnPointerUp(e, TargetAt(e.position) == t);
   }
   // Copied: a click may load a scene or push more input.
   std::vector<std::string> clicks = in.ClickRequests();
@@ -205,15 +238,17 @@ void UiSystem::ClickByPath(const std::string& path) {
     LogWarning(Format("ui: click on '{0}': it is not a button", path));
     return;
   }
-  if (!b->IsPressable()) {
+  if (!Press(*b))
     LogWarning(Format("ui: click on '{0}': the button is hidden or not interactable", path));
-    return;
-  }
-  b->Click();
 }
 
 void UiSystem::OnSceneUnloading(Id) {
-  pressed_.Reset();
+  PointerTarget* held = captured_.get();
+  captured_.Reset();
+  if (held) {
+    InputState& in = InputSystem::Get()->state();
+    held->OnPointerUp({in.PointerId(), in.PointerPosition()}, false);
+  }
 }
 
 void UiSystem::EnsureCollector() {
@@ -225,7 +260,8 @@ void UiSystem::EnsureCollector() {
 
 void UiSystem::UpdateLooks() {
   InputState& in = InputSystem::Get()->state();
-  Button* held = in.PointerHeld() ? pressed_.get() : nullptr;
+  PointerTarget* holder = in.PointerHeld() ? captured_.get() : nullptr;
+  Button* held = dynamic_cast<Button*>(holder);
   Button* underPointer = held ? ButtonAt(in.PointerPosition()) : nullptr;
   Button* underMouse = ButtonAt(in.MousePosition());
   for (Button* b : rt_.FindObjectsOfType<Button>()) {
@@ -235,7 +271,7 @@ void UiSystem::UpdateLooks() {
       look = ButtonLook::Disabled;
     else if (b == held && b == underPointer)
       look = ButtonLook::Pressed;
-    else if (!held && b == underMouse)
+    else if (!holder && b == underMouse)
       look = ButtonLook::Highlighted;
     b->ApplyLook(look);
   }

@@ -1,8 +1,10 @@
 #pragma once
-// Runs the screen-space UI: after input is sampled it hit-tests the pointer against every
-// canvas (topmost first), starts and completes button presses, and clicks the buttons an input
-// script names by path; at render time it draws each canvas above the world. The pointer state
-// is never changed here: a tap on a button is still a tap for game code that reads the touch.
+// Runs the screen-space UI: after input is sampled it hit-tests the primary pointer against
+// every canvas (topmost first) and hands its press, drags and release to the pointer target
+// under it (a button, a toggle, a joystick), which keeps the pointer until it is let go; it
+// clicks the buttons an input script names by path; at render time it draws each canvas above
+// the world. The pointer state is never changed here: a tap on a button is still a tap for game
+// code that reads the touch. Main thread only.
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@ class Runtime;
 class Object;
 class Canvas;
 class Button;
+class PointerTarget;
 class RenderSystem;
 class TextRenderer;
 
@@ -38,12 +41,26 @@ class UiSystem final : public System {
   void OnSceneUnloading(Id scene) override;
 
   // Hit testing at a screen point in the input's pixels (bottom-left origin, y up).
-  Object* Raycast(Vec2 screenPoint) const;   // the topmost raycast target, or null
-  Button* ButtonAt(Vec2 screenPoint) const;  // the button that target belongs to, or null
+  Object* Raycast(Vec2 screenPoint) const;  // the topmost raycast target, or null
+  // The pointer target that topmost hit belongs to (itself or a parent), or null.
+  PointerTarget* TargetAt(Vec2 screenPoint) const;
+  Button* ButtonAt(Vec2 screenPoint) const;  // that target when it is a button
   bool IsPointerOverUi() const;
   // This frame's pointer press went down on the UI.
   bool pressStartedOnUi() const { return pressStartedOnUi_; }
-  Button* pressedButton() const;  // the button being held, if any
+  PointerTarget* capturedTarget() const;  // the target holding the pointer, if any
+
+  // What keyboard or gamepad focus can reach: every interactable target on an active canvas,
+  // bottom canvas first and in drawing order within one, with where it is drawn (pixels,
+  // top-left origin). A target covered by another canvas is still listed.
+  struct TargetOnScreen {
+    PointerTarget* target;
+    PixelRect rect;
+  };
+  std::vector<TargetOnScreen> Targets() const;
+  // Presses a target without a pointer, as Enter on a focused control would. False (and
+  // nothing done) when it is not interactable.
+  bool Press(PointerTarget& target);
 
   // Where a UI object is drawn: screen pixels, top-left origin. Empty when the object is not
   // under an active canvas.
@@ -87,7 +104,7 @@ class UiSystem final : public System {
 
   Runtime& rt_;
   RenderSystem* collectorOwner_ = nullptr;
-  Ref<Button> pressed_;
+  Ref<PointerTarget> captured_;
   bool pressStartedOnUi_ = false;
   RenderBackend* resourcesFor_ = nullptr;
   std::unique_ptr<TextRenderer> text_;

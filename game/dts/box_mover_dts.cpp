@@ -7,6 +7,7 @@
 #include "engine/tween/tween_runner.h"
 #include "game/dts/game_manager_dts.h"
 #include "game/dts/line_new_dts.h"
+#include "game/shell/show_hide.h"
 
 namespace ink {
 
@@ -88,7 +89,7 @@ void BoxMoverDTS::Update() {
       line->transform().SetLocalPosition(localPos);
       line->transform().SetLocalRotation(localRot);
     }
-  if (Object* hand = handIcon.get()) hand->SetActive(gm->hasDrawn && !hasMoved);
+  SetShown(handIcon, gm->hasDrawn && !hasMoved);
 }
 
 }  // namespace ink

@@ -20,7 +20,9 @@
 #include "game/dts/sound_manager_dts.h"
 #include "game/dts/wheel_script_dts.h"
 #include "game/services/mediation_manager.h"
+#include "game/shell/play_sound.h"
 #include "game/shell/progress_keys.h"
+#include "game/shell/show_hide.h"
 
 namespace ink {
 
@@ -50,16 +52,6 @@ bool Resting(const Ref<Rigidbody2D>& rb) {
 bool LineResting() {
   LineNewDTS* line = LineNewDTS::instance.get();
   return line && Resting(line->rb);
-}
-
-void PlaySound(Ref<AudioSource> SoundManagerDTS::*sound) {
-  SoundManagerDTS* sounds = SoundManagerDTS::instance.get();
-  if (!sounds) return;
-  if (AudioSource* source = (sounds->*sound).get()) source->Play();
-}
-
-void SetShown(const ObjectRef& o, bool shown) {
-  if (Object* object = o.get()) object->SetActive(shown);
 }
 
 // The neck nearest to the character in the object tree: its own, then its template's, then

@@ -19,7 +19,11 @@
 #include "game/services/app_rating.h"
 #include "game/services/mediation_manager.h"
 #include "game/services/reward_receivers.h"
+#include "game/shell/loading_screen.h"
+#include "game/shell/play_sound.h"
 #include "game/shell/progress_keys.h"
+#include "game/shell/purse.h"
+#include "game/shell/show_hide.h"
 
 namespace ink {
 
@@ -65,12 +69,6 @@ constexpr int kCoinsForWinWithVideo = 150;
 constexpr int kCoinsForVideo = 200;
 constexpr int kRatingEvery = 7;  // levels
 
-// Scene data is trusted but not dereferenced blindly: a missing panel leaves the screen as it
-// is instead of stopping the sequence halfway.
-void SetShown(const ObjectRef& o, bool shown) {
-  if (Object* object = o.get()) object->SetActive(shown);
-}
-
 void ShowOneAtRandom(const GameManagerDTS& manager, const std::vector<ObjectRef>& choices,
                      const char* field) {
   if (choices.empty()) {
@@ -95,12 +93,6 @@ void SetFirstChildFill(const ObjectRef& o, float amount) {
 
 void SetLabel(const Ref<Text>& label, const std::string& text) {
   if (Text* t = label.get()) t->SetText(text);
-}
-
-void PlaySound(Ref<AudioSource> SoundManagerDTS::*sound) {
-  SoundManagerDTS* sounds = SoundManagerDTS::instance.get();
-  if (!sounds) return;
-  if (AudioSource* source = (sounds->*sound).get()) source->Play();
 }
 
 bool SkinOwned(int s) {
@@ -352,21 +344,17 @@ Routine GameManagerDTS::NextLevelStep() {
   ++currentLevelNumber;
   keys::Write(keys::kCurrentLevelNumberDTS, currentLevelNumber);
   PlayClickSound();
-  SetShown(loadingScreen, true);
-  co_await WaitForSecondsRealtime{loadingTime};
-  Runtime::Get().LoadScene(kThisScene);
+  co_await LoadAfterLoadingScreen(loadingScreen, loadingTime, WaitClock::Real, kThisScene);
 }
 
 Routine GameManagerDTS::SceneChange(std::string scene, bool skip) {
-  SetShown(loadingScreen, true);
   PlayClickSound();
   if (skip) {
     // The pool position stays: a skipped pool level is placed again.
     ++currentLevelNumber;
     keys::Write(keys::kCurrentLevelNumberDTS, currentLevelNumber);
   }
-  co_await WaitForSecondsRealtime{loadingTime};
-  Runtime::Get().LoadScene(std::move(scene));
+  co_await LoadAfterLoadingScreen(loadingScreen, loadingTime, WaitClock::Real, scene);
 }
 
 void GameManagerDTS::SkipLevel() {
@@ -388,8 +376,7 @@ void GameManagerDTS::ChangeGame() {
 // ---------------------------------------------------------------- coins and skins
 
 void GameManagerDTS::UpdateCoins(int c) {
-  totalCoins = keys::Read(keys::kTotalCoinsDTS) + c;
-  keys::Write(keys::kTotalCoinsDTS, totalCoins);
+  totalCoins = AddCoins(c);
   for (const Ref<Text>& label : coinsText) SetLabel(label, std::to_string(totalCoins));
 }
 

@@ -10,6 +10,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "game/dts/game_manager_dts.h"
+#include "game/shell/show_hide.h"
 
 namespace ink {
 
@@ -45,7 +46,7 @@ void HintScriptDTS::ResetValues() {
   if (TweenRunner* runner = TweenRunner::Find())
     for (TweenHandle h : fills_) runner->tweens().Kill(h);
   fills_.clear();
-  if (Object* hand = handIcon.get()) hand->SetActive(false);
+  SetShown(handIcon, false);
   if (RectTransform* rect = imageRectTransform.get()) rect->anchoredPosition = initialPosition.xy();
   for (const Ref<Image>& piece : lines)
     if (Image* image = piece.get()) image->SetFillAmount(0);
@@ -65,7 +66,7 @@ void HintScriptDTS::ShowHint() {
   }
   if (!isAnimating) ResetValues();
   isAnimating = true;
-  if (Object* hand = handIcon.get()) hand->SetActive(true);
+  SetShown(handIcon, true);
 }
 
 void HintScriptDTS::Update() {
@@ -100,7 +101,7 @@ void HintScriptDTS::Update() {
   hasFilled = false;
   if (counter == count - 1) {
     ResetValues();
-    if (Object* hand = handIcon.get()) hand->SetActive(true);
+    SetShown(handIcon, true);
   }
   counter = (counter + 1) % count;
 }

@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/tween/tween_runner.h"
+#include "game/shell/show_hide.h"
 
 namespace ink {
 
@@ -22,7 +23,7 @@ void LeftRightMovementDTS::Start() {
 }
 
 void LeftRightMovementDTS::MoveLeft() {
-  if (Object* hand = handIcon.get()) hand->SetActive(false);
+  SetShown(handIcon, false);
   Tweens::Move(transform(), leftTarget, moveDuration).SetEase(easeType).OnComplete([this] {
     MoveRight();
   });
@@ -30,7 +31,7 @@ void LeftRightMovementDTS::MoveLeft() {
 }
 
 void LeftRightMovementDTS::MoveRight() {
-  if (Object* hand = handIcon.get()) hand->SetActive(false);
+  SetShown(handIcon, false);
   Tweens::Move(transform(), rightTarget, moveDuration).SetEase(easeType).OnComplete([this] {
     MoveLeft();
   });

@@ -11,7 +11,9 @@
 #include "engine/core/type_registry.h"
 #include "game/dts/game_manager_dts.h"
 #include "game/dts/sound_manager_dts.h"
+#include "game/shell/play_sound.h"
 #include "game/shell/progress_keys.h"
+#include "game/shell/show_hide.h"
 
 namespace ink {
 
@@ -30,12 +32,6 @@ namespace {
 // name, its bound operations and its reflected fields. The level never depends on how the
 // character is built, only on what it offers.
 constexpr const char* kCharacterType = "EnemyScriptDTS";
-
-void PlaySound(Ref<AudioSource> SoundManagerDTS::*sound) {
-  SoundManagerDTS* sounds = SoundManagerDTS::instance.get();
-  if (!sounds) return;
-  if (AudioSource* source = (sounds->*sound).get()) source->Play();
-}
 
 Component* CharacterOf(const ObjectRef& o) {
   Object* object = o.get();
@@ -123,7 +119,7 @@ void LevelHandlerDTS::Start() {
                     object().Path()));
   currentLevelNumber = keys::Read(keys::kCurrentLevelNumberDTS);
   if (showTutorial) {
-    if (Object* h = hint.get()) h->SetActive(true);
+    SetShown(hint, true);
   }
 }
 

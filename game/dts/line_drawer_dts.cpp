@@ -14,6 +14,7 @@
 #include "game/dts/line_new_dts.h"
 #include "game/dts/simple_wheel_script_dts.h"
 #include "game/dts/wheel_script_dts.h"
+#include "game/shell/show_hide.h"
 #include "game/shell/stroke.h"
 
 namespace ink {
@@ -119,8 +120,7 @@ Routine LineDrawerDTS::CompleteHasDrawn() {
     else
       LogError("LineDrawerDTS: a Wheel level without a wheel hand icon");
   }
-  if (handler)
-    if (Object* hint = handler->hint.get()) hint->SetActive(false);
+  if (handler) SetShown(handler->hint, false);
 
   stroke::Finish(line->Parts(), cantDrawOverLayerIndex);
 

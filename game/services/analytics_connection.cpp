@@ -1,7 +1,6 @@
 #include "game/services/analytics_connection.h"
 
-#include <cassert>
-
+#include "engine/core/check.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
@@ -51,7 +50,7 @@ std::string AnalyticsConnection::LookPrefix(bool changeQuorlin) {
 }
 
 const char* AnalyticsConnection::SkinName(int s) {
-  assert(s >= 0 && s < int(std::size(kSkinNames)) && "skin numbers run from 0 to 3");
+  INK_CHECK(s >= 0 && s < int(std::size(kSkinNames)), "skin numbers run from 0 to 3");
   if (s < 0 || s >= int(std::size(kSkinNames))) return nullptr;
   return kSkinNames[s];
 }

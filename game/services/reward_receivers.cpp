@@ -1,7 +1,8 @@
 #include "game/services/reward_receivers.h"
 
 #include <array>
-#include <cassert>
+
+#include "engine/core/check.h"
 
 namespace ink {
 
@@ -20,7 +21,7 @@ std::array<Slot, kRewardReceiverCount>& Slots() {
 
 Slot& At(RewardReceiver slot) {
   int i = static_cast<int>(slot);
-  assert(i >= 0 && i < kRewardReceiverCount);
+  INK_CHECK(i >= 0 && i < kRewardReceiverCount);
   return Slots()[size_t(i)];
 }
 

@@ -12,7 +12,11 @@
 #include "game/dts/sound_manager_dts.h"
 #include "game/services/mediation_manager.h"
 #include "game/services/reward_receivers.h"
+#include "game/shell/loading_screen.h"
+#include "game/shell/play_sound.h"
 #include "game/shell/progress_keys.h"
+#include "game/shell/purse.h"
+#include "game/shell/show_hide.h"
 
 namespace ink {
 
@@ -34,18 +38,9 @@ INK_COMPONENT(MainMenuScript) {
 
 namespace {
 
-void SetShown(const ObjectRef& o, bool shown) {
-  if (Object* obj = o.get()) obj->SetActive(shown);
-}
-
 void SetPressable(const ObjectRef& o) {
   if (Object* obj = o.get())
     if (Button* b = obj->GetComponent<Button>()) b->SetInteractable(true);
-}
-
-AudioSource* Sound(Ref<AudioSource> SoundManagerDTS::*which) {
-  SoundManagerDTS* sounds = SoundManagerDTS::instance.get();
-  return sounds ? (sounds->*which).get() : nullptr;
 }
 
 }  // namespace
@@ -80,7 +75,11 @@ void MainMenuScript::Reflect(FieldVisitor& v) {
   v("remainingVideosForSDText", remainingVideosForSDText);
   v("remainingVideosForMonsterText", remainingVideosForMonsterText);
   v("settingsPanel", settingsPanel);
+  v("sdComingSoon", sdComingSoon);
+  v("monsterComingSoon", monsterComingSoon);
   v("escapeClosable", escapeClosable);
+  v("notice", notice);
+  v("noticeText", noticeText);
 }
 
 const char* MainMenuScript::SceneForMode(int mode) {
@@ -96,6 +95,20 @@ const char* MainMenuScript::SceneForMode(int mode) {
   }
 }
 
+std::string MainMenuScript::NoticeForFailedScene(const std::string& scene) {
+  for (int mode = 1; mode <= 3; ++mode)
+    if (scene == SceneForMode(mode))
+      return Format(
+          "Mode {0} could not be opened, so here is the menu again. Your progress is safe.", mode);
+  return "That screen could not be opened, so here is the menu again. Your progress is safe.";
+}
+
+bool MainMenuScript::ModeBuilt(int mode) {
+  std::string scene = SceneForMode(mode);
+  DataSet* data = CurrentDataSet();
+  return !scene.empty() && (!data || data->SceneExists(scene));
+}
+
 // ---------------------------------------------------------------- start
 
 void MainMenuScript::Awake() {
@@ -108,7 +121,7 @@ void MainMenuScript::Start() {
   instance = this;
   // A mode may have left the game frozen behind a panel.
   Time::SetTimeScale(1);
-  if (AudioSource* music = Sound(&SoundManagerDTS::mainMenuSound)) music->Play();
+  PlaySound(&SoundManagerDTS::mainMenuSound);
 
   unlockedLevelsDTS = keys::Read(keys::kCurrentLevelNumberDTS);
   unlockLevelsMonster = keys::Read(keys::kLvlNo);
@@ -118,28 +131,46 @@ void MainMenuScript::Start() {
   UpdateCoins(0);
 
   // The stored numbers are the next levels to play, so "greater than L" means L are done.
+  // A mode that is not built yet keeps its announcement for the build that has it.
   if (unlockedLevelsDTS > limitForModeUnlockMonster) {
     keys::Write(keys::kMonsterUnlocked, 1);
-    if (keys::Read(keys::kHasShownUnlockPopupMonster) == 0) {
+    if (keys::Read(keys::kHasShownUnlockPopupMonster) == 0 && ModeBuilt(3)) {
       SetShown(unlockPopupMonster, true);
       keys::Write(keys::kHasShownUnlockPopupMonster, 1);
     }
   }
   if (unlockLevelsMonster > limitForModeUnlockSd) {
     keys::Write(keys::kSdUnlocked, 1);
-    if (keys::Read(keys::kHasShownUnlockPopup) == 0) {
+    if (keys::Read(keys::kHasShownUnlockPopup) == 0 && ModeBuilt(2)) {
       SetShown(unlockPopupSD, true);
       keys::Write(keys::kHasShownUnlockPopup, 1);
     }
   }
-  if (keys::Read(keys::kSdUnlocked) == 1) {
-    SetPressable(sdBtn);
-    SetShown(sdLock, false);
-  }
-  if (keys::Read(keys::kMonsterUnlocked) == 1) {
-    SetPressable(monsterBtn);
-    SetShown(monsterLock, false);
-  }
+  ShowModeCard(2);
+  ShowModeCard(3);
+  // Here because a scene change failed: say so, on top of everything else.
+  if (std::optional<SceneLoadFailure> failed = Runtime::Get().TakeSceneLoadFailure())
+    ShowNotice(NoticeForFailedScene(failed->scene));
+}
+
+void MainMenuScript::ShowNotice(const std::string& text) {
+  if (Text* t = noticeText.get()) t->SetText(text);
+  SetShown(notice, true);
+}
+
+void MainMenuScript::ShowModeCard(int mode) {
+  const bool sd = mode == 2;
+  const bool built = ModeBuilt(mode);
+  const bool unlocked = keys::Read(sd ? keys::kSdUnlocked : keys::kMonsterUnlocked) == 1;
+  SetShown(sd ? sdComingSoon : monsterComingSoon, !built);
+  SetShown(sd ? sdLock : monsterLock, built && !unlocked);
+  if (built && unlocked) SetPressable(sd ? sdBtn : monsterBtn);
+}
+
+bool MainMenuScript::Sellable(int mode, const char* what) {
+  if (ModeBuilt(mode)) return true;
+  Log(Format("MainMenuScript: mode {0} is not in this build yet; no {1} taken for it", mode, what));
+  return false;
 }
 
 void MainMenuScript::Update() {
@@ -149,8 +180,7 @@ void MainMenuScript::Update() {
 // ---------------------------------------------------------------- coins and locks
 
 void MainMenuScript::UpdateCoins(int c) {
-  totalCoins = keys::Read(keys::kTotalCoinsDTS) + c;
-  keys::Write(keys::kTotalCoinsDTS, totalCoins);
+  totalCoins = AddCoins(c);
   for (const Ref<Text>& label : coinsText)
     if (Text* t = label.get()) t->SetNumber(totalCoins);
 }
@@ -161,6 +191,8 @@ void MainMenuScript::ShowBuyPopup(int p) {
     LogError(Format("MainMenuScript: no buy popup {0} ({1} in the scene)", p, buyPopups.size()));
     return;
   }
+  // Offer 0 sells mode 2, offer 1 mode 3.
+  if (!Sellable(p + 2, "coins")) return;
   SetShown(buyPopups[size_t(p)], true);
 }
 
@@ -173,6 +205,8 @@ void MainMenuScript::BuyMode(int n) {
     LogError(Format("MainMenuScript: no price for buy number {0}", n));
     return;
   }
+  // Buy number 1 is mode 2, 2 is mode 3.
+  if (n >= 1 && !Sellable(n + 1, "coins")) return;
   int price = modePrices[size_t(n)];
   if (totalCoins < price) {
     SetShown(notEnoughCoins, true);
@@ -186,18 +220,16 @@ void MainMenuScript::BuyMode(int n) {
 }
 
 void MainMenuScript::UnlockSd() {
-  SetPressable(sdBtn);
-  SetShown(sdLock, false);
   keys::Write(keys::kSdUnlocked, 1);
   keys::Write(keys::kHasShownUnlockPopup, 1);
+  ShowModeCard(2);
   SetShown(unlockPopupSD, true);
 }
 
 void MainMenuScript::UnlockMonster() {
-  SetPressable(monsterBtn);
-  SetShown(monsterLock, false);
   keys::Write(keys::kMonsterUnlocked, 1);
   keys::Write(keys::kHasShownUnlockPopupMonster, 1);
+  ShowModeCard(3);
   SetShown(unlockPopupMonster, true);
 }
 
@@ -209,6 +241,8 @@ void MainMenuScript::ShowRemaining() {
 // ---------------------------------------------------------------- rewarded videos
 
 void MainMenuScript::ShowRewardedVideoToUnlockMode(int mode) {
+  // Rewards 1 and 2 go towards modes 2 and 3; a mode not built asks for no video.
+  if ((mode == 1 || mode == 2) && !Sellable(mode + 1, "video")) return;
   rewardNum = mode;
   if (MediationManager* broker = MediationManager::instance.get()) {
     broker->ShowRewardedAd();
@@ -222,7 +256,7 @@ void MainMenuScript::RewardedVideoComplete() {
     case 3:
       UpdateCoins(kFreeCoinsReward);
       SetShown(animatedCoins, true);
-      if (AudioSource* coin = Sound(&SoundManagerDTS::coinSound)) coin->Play();
+      PlaySound(&SoundManagerDTS::coinSound);
       StartCoroutine(HideCoinAnimation());
       break;
     case 2:
@@ -268,16 +302,17 @@ void MainMenuScript::GoToGP(int mode) {
 
 Routine MainMenuScript::EnterMode(int mode) {
   PlayClick();
-  AudioSource* music = Sound(&SoundManagerDTS::mainMenuSound);
-  if (music) music->Stop();
+  if (AudioSource* music = SoundOf(&SoundManagerDTS::mainMenuSound)) music->Stop();
   const ObjectRef* screens[] = {&loadingScreen1, &loadingScreen2, &loadingScreen3};
   const ObjectRef* screen = mode >= 1 && mode <= 3 ? screens[mode - 1] : nullptr;
-  if (screen) SetShown(*screen, true);
-  co_await WaitForSecondsRealtime{loadingTime};
+  // The announcement has done its work once its Play is pressed: it must not greet the
+  // player again should the mode send them back here.
+  SetShown(unlockPopupSD, false);
+  SetShown(unlockPopupMonster, false);
+  co_await ShowLoadingScreen(screen ? *screen : ObjectRef{}, loadingTime, WaitClock::Real);
 
   std::string scene = SceneForMode(mode);
-  DataSet* data = CurrentDataSet();
-  if (!scene.empty() && (!data || data->SceneExists(scene))) {
+  if (ModeBuilt(mode)) {
     LoadScene(scene);
     // A load that works ends this routine with the menu; one that fails leaves us here.
     co_await NextFrame{};
@@ -295,7 +330,9 @@ Routine MainMenuScript::EnterMode(int mode) {
   }
   // Back to the menu as it was: nothing was spent or written on the way in.
   if (screen) SetShown(*screen, false);
-  if ((music = Sound(&SoundManagerDTS::mainMenuSound))) music->Play();
+  PlaySound(&SoundManagerDTS::mainMenuSound);
+  Runtime::Get().TakeSceneLoadFailure();  // answered here
+  if (!scene.empty()) ShowNotice(NoticeForFailedScene(scene));
 }
 
 void MainMenuScript::Privacy() {
@@ -319,8 +356,7 @@ void MainMenuScript::BuySkin(int n) {
     return;
   }
   // The coin labels keep the old figure until the next refresh.
-  totalCoins -= kSkinPrice;
-  keys::Write(keys::kTotalCoinsDTS, totalCoins);
+  totalCoins = AddCoins(-kSkinPrice);
   std::string key = keys::FamilyKey(keys::KeyFamily::Skin, n);
   Prefs::SetInt(key, 1);
   Log(key + " = unlock");
@@ -343,7 +379,7 @@ bool MainMenuScript::CloseTopPopup() {
 }
 
 void MainMenuScript::PlayClick() {
-  if (AudioSource* click = Sound(&SoundManagerDTS::lineDrawSound)) click->Play();
+  PlaySound(&SoundManagerDTS::lineDrawSound);
 }
 
 }  // namespace ink

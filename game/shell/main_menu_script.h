@@ -53,8 +53,14 @@ class MainMenuScript : public Component {
   int remainingVideosForMonster = 0;
   Ref<Text> remainingVideosForSDText, remainingVideosForMonsterText;
   ObjectRef settingsPanel;
+  // Shown on a mode's card, over its lock, while the build has no scene for that mode: it is
+  // neither sold nor entered until it is there.
+  ObjectRef sdComingSoon, monsterComingSoon;
   // Popups Esc closes, bottom first: the top-most shown one goes.
   std::vector<ObjectRef> escapeClosable;
+  // A word for the player when a scene change failed and the game came back to the menu.
+  ObjectRef notice;
+  Ref<Text> noticeText;
 
   void Awake() override;
   void Start() override;
@@ -80,12 +86,21 @@ class MainMenuScript : public Component {
 
   // The scene a mode number enters, "" for an unknown number.
   static const char* SceneForMode(int mode);
+  // Whether the data holds the scene of mode `mode` (1 to 3).
+  static bool ModeBuilt(int mode);
+  // What the notice says after the scene named could not be loaded.
+  static std::string NoticeForFailedScene(const std::string& scene);
 
  private:
   void UnlockSd();
   void UnlockMonster();
+  // Lock, coming-soon cover and button of mode 2 or 3 from the stored unlock and the data.
+  void ShowModeCard(int mode);
+  // False, with a line, for a mode that is not built: nothing is taken for it.
+  bool Sellable(int mode, const char* what);
   void RewardVideoTowards(int& remaining, const Ref<Text>& label, const keys::Key& key, bool sd);
   void ShowRemaining();
+  void ShowNotice(const std::string& text);
   void PlayClick();
   Routine HideCoinAnimation();
   Routine EnterMode(int mode);

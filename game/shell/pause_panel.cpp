@@ -2,11 +2,13 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
+#include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
+#include "engine/core/runtime.h"
 #include "engine/input/input_system.h"
-#include "game/dts/game_manager_dts.h"
 #include "game/dts/sound_manager_dts.h"
+#include "game/shell/show_hide.h"
 
 namespace ink {
 
@@ -18,25 +20,6 @@ INK_COMPONENT(PausePanel) {
       .Method("Menu", &PausePanel::Menu)
       .Method("Settings", &PausePanel::Settings);
 }
-
-namespace {
-
-bool Shown(const ObjectRef& o) {
-  Object* obj = o.get();
-  return obj && obj->activeInHierarchy();
-}
-
-void SetShown(const ObjectRef& o, bool shown) {
-  if (Object* obj = o.get()) obj->SetActive(shown);
-}
-
-GameManagerDTS* Game() {
-  GameManagerDTS* game = GameManagerDTS::instance.get();
-  if (!game) LogError("PausePanel: no mode-1 game manager in this scene");
-  return game;
-}
-
-}  // namespace
 
 void PausePanel::Update() {
   if (Input::GetKeyDown("escape")) Escape();
@@ -69,11 +52,11 @@ void PausePanel::HoldSounds(bool on) {
 }
 
 bool PausePanel::paused() const {
-  return Shown(panel);
+  return IsShown(panel);
 }
 
 void PausePanel::Escape() {
-  if (Shown(settingsPanel)) {
+  if (IsShown(settingsPanel)) {
     SetShown(settingsPanel, false);
     return;
   }
@@ -86,7 +69,7 @@ void PausePanel::Escape() {
 
 void PausePanel::Pause() {
   for (const ObjectRef& b : blockers)
-    if (Shown(b)) return;
+    if (IsShown(b)) return;
   SetShown(panel, true);
   if (isActiveAndEnabled()) HoldSounds(paused());
 }
@@ -100,12 +83,23 @@ void PausePanel::Resume() {
 // The panel goes first, so the game runs again under the loading screen.
 void PausePanel::Restart() {
   Resume();
-  if (GameManagerDTS* game = Game()) game->RestartGame();
+  Call(onRestart, "onRestart");
 }
 
 void PausePanel::Menu() {
   Resume();
-  if (GameManagerDTS* game = Game()) game->MainMenu();
+  Call(onMenu, "onMenu");
+}
+
+void PausePanel::Call(const MethodBinding& binding, const char* field) {
+  if (!binding.IsSet()) {
+    LogError(Format("PausePanel on {0}: {1} is not set in the scene", object().Path(), field));
+    return;
+  }
+  std::string error;
+  Runtime::Get().SafeCall(field, this, [&] { error = binding.Invoke(); });
+  if (!error.empty())
+    LogError(Format("PausePanel on {0}: {1}: {2}", object().Path(), field, error));
 }
 
 void PausePanel::Settings() {

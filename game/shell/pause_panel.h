@@ -1,13 +1,15 @@
 #pragma once
-// Esc in mode 1: opens the pause panel (resume, restart, menu, settings), and closes what is
-// on top when pressed again. The panel carries OnOffScreenScript, so while it is shown the
-// game is frozen and no stroke can start.
+// Esc in a mode's scene: opens the pause panel (resume, restart, menu, settings), and closes
+// what is on top when pressed again. The panel carries OnOffScreenScript, so while it is shown
+// the game is frozen and no stroke can start. Restart and menu call the mode's own operations,
+// bound in scene data (onRestart, onMenu), so one panel serves every mode.
 //
 // The enabled one (it listens for Esc) also holds the game's sounds while its panel is shown,
 // all but the buttons' click. A disabled one is only a show and hide switch for buttons and
 // leaves the sounds alone: the other panels (store, unlocks) play sounds of their own.
 #include <vector>
 
+#include "engine/core/binding.h"
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/transient.h"
@@ -22,6 +24,9 @@ class PausePanel : public Component {
   ObjectRef settingsPanel;  // opened from the pause panel; Esc closes it first
   // While any of these is shown (the win and lose panels, a loading screen) Esc opens nothing.
   std::vector<ObjectRef> blockers;
+  // The mode's restart and back-to-menu operations, e.g. GameManagerDTS.RestartGame.
+  MethodBinding onRestart;
+  MethodBinding onMenu;
 
   void Update() override;
   void OnDisable() override;
@@ -29,6 +34,8 @@ class PausePanel : public Component {
     v("panel", panel);
     v("settingsPanel", settingsPanel);
     v("blockers", blockers);
+    v("onRestart", onRestart);
+    v("onMenu", onMenu);
   }
 
   // What Esc does.
@@ -49,6 +56,7 @@ class PausePanel : public Component {
     bool clickIgnored = false;
   };
   void HoldSounds(bool on);
+  void Call(const MethodBinding& binding, const char* field);
 
   Transient<SoundHold> sounds_;
 };

@@ -3,6 +3,7 @@
 #include "engine/core/object.h"
 #include "engine/platform/url_opener.h"
 #include "game/shell/progress_keys.h"
+#include "game/shell/show_hide.h"
 
 namespace ink {
 
@@ -41,7 +42,7 @@ void PrivacyPolicy::SetPolicyValue(int value) {
 
 void PrivacyPolicy::ShowPanel(bool show) {
   // Scene data is trusted, but a notice without its panel still records the answer.
-  if (Object* panel = policyPanel.get()) panel->SetActive(show);
+  SetShown(policyPanel, show);
 }
 
 }  // namespace ink

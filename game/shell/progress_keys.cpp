@@ -1,6 +1,6 @@
 #include "game/shell/progress_keys.h"
 
-#include <cassert>
+#include "engine/core/check.h"
 
 namespace ink::keys {
 
@@ -13,12 +13,12 @@ std::string_view FamilyPrefix(KeyFamily family) {
     case KeyFamily::Skin:
       return "skin";
   }
-  assert(false && "unknown key family");
+  INK_CHECK(false, "unknown key family");
   return "";
 }
 
 std::string FamilyKey(KeyFamily family, int n) {
-  assert(n >= 0 && "a skin number is never negative");
+  INK_CHECK(n >= 0, "a skin number is never negative");
   std::string key(FamilyPrefix(family));
   key += std::to_string(n);
   return key;

@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/data/data_set.h"
 #include "engine/platform/device_info.h"
+#include "engine/render/quality.h"
 #include "game/services/analytics_connection.h"
 
 namespace ink {

@@ -1,6 +1,7 @@
 #include "game/shell/splash_script.h"
 
 #include "engine/core/runtime.h"
+#include "game/shell/loading_screen.h"
 
 namespace ink {
 
@@ -12,8 +13,7 @@ void SplashScript::Start() {
 
 // Game time: anything that pauses the game at launch holds the title back with it.
 Routine SplashScript::LoadMenu() {
-  co_await WaitForSeconds{loadingTime};
-  LoadScene(kMenuScene);
+  co_await LoadAfterLoadingScreen({}, loadingTime, WaitClock::Game, kMenuScene);
 }
 
 }  // namespace ink

@@ -15,8 +15,9 @@ struct Result {
   std::string output;
 };
 
-Result RunGame(const std::string& args) {
-  std::string cmd = std::string(INKFALL_BINARY_DIR) + "/inkfall " + args + " 2>&1";
+// `env` is an env(1) prefix for the game's environment, e.g. "env -u DISPLAY".
+Result RunGame(const std::string& args, const std::string& env = "") {
+  std::string cmd = env + " " + std::string(INKFALL_BINARY_DIR) + "/inkfall " + args + " 2>&1";
   Result r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -63,6 +64,21 @@ TEST_F(CliTest, ErrorsExitNonZeroWithOneClearLine) {
   Result usage = RunGame("--frames many");
   EXPECT_EQ(usage.status, 2);
   EXPECT_NE(usage.output.find("--frames needs a count of frames"), std::string::npos);
+}
+
+// A windowed run with no display to show it must not run on unseen: one line, status 1.
+TEST_F(CliTest, AWindowWithoutADisplayIsOneClearErrorLine) {
+  const char* environments[] = {
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",  // no desktop session
+      "env SDL_VIDEODRIVER=offscreen",                         // SDL's invisible fallbacks
+      "env SDL_VIDEODRIVER=dummy",
+  };
+  for (const char* env : environments) {
+    Result r = RunGame("--frames 5 --user-dir " + (dir / "u").string(), env);
+    EXPECT_EQ(r.status, 1) << env;
+    EXPECT_EQ(r.output, "inkfall: no display: run with --headless, or under a desktop session\n")
+        << env;
+  }
 }
 
 }  // namespace

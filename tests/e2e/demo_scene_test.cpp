@@ -10,6 +10,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/runner/runner.h"
 #include "engine/ui/image.h"
+#include "engine/ui/joystick.h"
 #include "engine/ui/text.h"
 
 namespace ink {
@@ -43,10 +44,12 @@ TEST_F(DemoSceneTest, DrawsWorldAndInterfaceWhereTheSceneSaysSo) {
   options.screenshotFile = (dir / "demo.png").string();
   options.screenshotFrame = 30;
   options.frames = 30;
-  Runner runner(options);
-  ASSERT_EQ(runner.Init(), "");
-  ASSERT_EQ(runner.Run(), 0);
-  ASSERT_TRUE(fs::exists(dir / "demo.png"));
+  {  // one runtime at a time: this run ends before the second one starts
+    Runner runner(options);
+    ASSERT_EQ(runner.Init(), "");
+    ASSERT_EQ(runner.Run(), 0);
+    ASSERT_TRUE(fs::exists(dir / "demo.png"));
+  }
 
   // Re-render one more frame and read it back (the screenshot's own pixels).
   RgbaImage img;
@@ -94,6 +97,21 @@ TEST_F(DemoSceneTest, ClickingTheButtonByPathRunsEveryBoundCall) {
   EXPECT_EQ(status->text, "Hooray!");
   EXPECT_FLOAT_EQ(progress->fillAmount(), 1.0f);
   EXPECT_TRUE(chime->isPlaying());
+}
+
+TEST_F(DemoSceneTest, TheJoystickPlacedByTheSceneFollowsAScriptedDrag) {
+  // The stick's centre is at (1133, 147) px on the 1280 x 720 screen, its radius 107 px.
+  std::ofstream(dir / "stick.txt") << "wait 2\ndown screen 1133 147\nwait 1\n"
+                                      "move screen 1133 500\nwait 1\nkeydown left\n";
+  options.inputScript = (dir / "stick.txt").string();
+  options.frames = 4;
+  Runner runner(options);
+  ASSERT_EQ(runner.Init(), "");
+  auto* stick = runner.runtime().Find("Canvas/Joystick")->GetComponent<Joystick>();
+  ASSERT_NE(stick, nullptr);
+  runner.Run();
+  EXPECT_NEAR(stick->Vertical(), 1, 1e-3f) << "pulled straight up, past the rim";
+  EXPECT_NEAR(stick->Horizontal(), 0, 1e-3f) << "the pointer wins over the key while it holds";
 }
 
 }  // namespace

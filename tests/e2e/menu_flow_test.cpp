@@ -50,16 +50,18 @@ class MenuFlowTest : public ::testing::Test {
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir / "user");
-    // The game's data without mode 2's scene, whoever is building it: entering mode 2 must
-    // then come back to the menu.
+    // The game's data whoever is building modes 2 and 3: mode 2 not built, mode 3 built with a
+    // scene that fails to load.
     fs::copy(INKFALL_TEST_DATA_DIR, dir / "data", fs::copy_options::recursive);
     fs::remove(dir / "data" / "scenes" / "GameplaySD.json");
+    std::ofstream(dir / "data" / "scenes" / "GamePlay_TM.json")
+        << R"({"objects": [{"name": "ModeRoot", "components": [{"type": "NoSuchThing"}]}]})";
   }
   void TearDown() override { fs::remove_all(dir); }
   fs::path dir;
 };
 
-TEST_F(MenuFlowTest, BuyingAModeRefusingAnotherAndTryingAMissingOneThroughTheButtons) {
+TEST_F(MenuFlowTest, BuyingAModeAndEnteringOneThatFailsToLoadThroughTheButtons) {
   {
     auto store = Store::Open((dir / "user" / "progress.db").string());
     store->SetInt("totalCoinsDTS", 1000);
@@ -67,20 +69,14 @@ TEST_F(MenuFlowTest, BuyingAModeRefusingAnotherAndTryingAMissingOneThroughTheBut
   std::ofstream(dir / "menu.input") << R"(# the splash takes 2.5 s
 wait 170
 click Canvas/PrivacyNotice/Card/Accept
-click Canvas/Modes/ModeSD/Lock/Buy
-wait 1
-click Canvas/BuyPopupSD/Card/Buy
-wait 5
-click Canvas/UnlockPopupSD/Card/Close
 click Canvas/Modes/ModeTM/Lock/Buy
 wait 1
-# nothing left to pay with
 click Canvas/BuyPopupMonster/Card/Buy
-wait 1
+wait 5
 key escape
 key escape
 click Canvas/RateUs
-click Canvas/Modes/ModeSD
+click Canvas/Modes/ModeTM
 wait 2.2s
 quit
 )";
@@ -93,17 +89,16 @@ quit
   auto store = Store::Open((dir / "user" / "progress.db").string());
   EXPECT_EQ(store->GetInt("POLICY", 0), 1);
   EXPECT_EQ(store->GetInt("totalCoinsDTS", -1), 0);
-  EXPECT_EQ(store->GetInt("sdUnlocked", 0), 1);
-  EXPECT_EQ(store->GetInt("hasShownUnlockPopup", 0), 1);
-  EXPECT_EQ(store->GetInt("monsterUnlocked", 0), 0) << "refused at 0 coins";
-  EXPECT_FALSE(store->HasKey("hasShownUnlockPopupMonster"));
+  EXPECT_EQ(store->GetInt("monsterUnlocked", 0), 1);
+  EXPECT_EQ(store->GetInt("hasShownUnlockPopupMonster", 0), 1);
+  EXPECT_EQ(store->GetInt("sdUnlocked", 0), 0);
 
   std::string text = ReadFile(log);
   EXPECT_NE(text.find("Loaded scene \"Splash\""), std::string::npos);
   EXPECT_NE(text.find("Loaded scene \"MainMenu\""), std::string::npos);
-  EXPECT_NE(text.find("MainMenuScript: the scene \"GameplaySD\" of mode 2 is not in this build "
-                      "yet; back to the menu"),
-            std::string::npos)
+  // The mode that fails to load brings the menu back, with its notice.
+  EXPECT_NE(text.find("scene \"GamePlay_TM\" not loaded: "), std::string::npos) << text;
+  EXPECT_NE(text.find("Back to \"MainMenu\", as \"GamePlay_TM\" did not load"), std::string::npos)
       << text;
   // Every click found its button, pressable.
   EXPECT_EQ(text.find("ui: click"), std::string::npos) << text;
@@ -122,6 +117,7 @@ quit
 // Mode 1's first level won for real, with its stored solution, then back to the menu: mode 3
 // opens by that progress and announces it once.
 TEST_F(MenuFlowTest, WinningModeOneLevelOneOpensModeThreeBackInTheMenu) {
+  std::ofstream(dir / "data" / "scenes" / "GamePlay_TM.json") << R"({"objects": []})";
   std::string solution =
       ReadFile(fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts" / "level_01.solution.txt");
   ASSERT_FALSE(solution.empty());
@@ -136,8 +132,9 @@ TEST_F(MenuFlowTest, WinningModeOneLevelOneOpensModeThreeBackInTheMenu) {
                                       "wait 4s\n"
                                       "quit\n";
   fs::path log = dir / "log.txt";
-  int status = RunGame({"--headless", "--user-dir", (dir / "user").string(), "--input",
-                        (dir / "win.input").string(), "--log", log.string(), "--frames", "3000"});
+  int status = RunGame({"--headless", "--data", (dir / "data").string(), "--user-dir",
+                        (dir / "user").string(), "--input", (dir / "win.input").string(), "--log",
+                        log.string(), "--frames", "3000"});
   EXPECT_EQ(status, 0);
   std::string text = ReadFile(log);
   EXPECT_EQ(text.find("ui: click"), std::string::npos) << text;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,23 @@ TEST(InputState, GamepadButtonsAndReleaseAll) {
   EXPECT_TRUE(state.PointerUp());
 }
 
+TEST(InputState, GamepadAxesAreKeptClampedAndCentredOnReleaseAll) {
+  InputState state;
+  state.Push(InputEvent::GamepadAxis("LeftX", 0.25f));
+  state.Push(InputEvent::GamepadAxis("lefty", -3));
+  state.Push(InputEvent::GamepadAxis("lefttrigger", -1));
+  state.Push(InputEvent::GamepadAxis("righty", std::numeric_limits<float>::quiet_NaN()));
+  state.Push(InputEvent::GamepadAxis("wheel", 1));
+  state.BeginFrame();
+  state.BeginFrame();
+  EXPECT_EQ(state.LeftStick(), (Vec2{0.25f, -1})) << "a stick stays where it was put";
+  EXPECT_EQ(state.GamepadAxisValue(GamepadAxis::LeftTrigger), 0) << "triggers run 0..1";
+  EXPECT_EQ(state.GamepadAxisValue(GamepadAxis::RightY), 0) << "NaN is ignored";
+  state.Push(InputEvent::ReleaseAll());
+  state.BeginFrame();
+  EXPECT_EQ(state.LeftStick(), Vec2{});
+}
+
 TEST(InputState, ClickRequestsLastOneFrame) {
   InputState state;
   state.Push(InputEvent::Click("Canvas/WinPanel/NextButton"));
@@ -400,6 +418,28 @@ TEST(SdlInput, ControllerButtonsAndFocusLoss) {
   EXPECT_FALSE(TranslateSdlEvent(quit, 720, state));
 }
 
+TEST(SdlInput, SticksAreScaledWithYUpAndCentreWhenTheControllerGoes) {
+  InputState state;
+  SDL_Event axis{};
+  axis.type = SDL_CONTROLLERAXISMOTION;
+  for (auto [which, raw] : {std::pair{SDL_CONTROLLER_AXIS_LEFTX, 16384},
+                            std::pair{SDL_CONTROLLER_AXIS_LEFTY, -32768}}) {
+    axis.caxis.axis = which;
+    axis.caxis.value = Sint16(raw);
+    EXPECT_TRUE(TranslateSdlEvent(axis, 720, state));
+  }
+  state.BeginFrame();
+  EXPECT_NEAR(state.LeftStick().x, 0.5f, 1e-3f);
+  EXPECT_FLOAT_EQ(state.LeftStick().y, 1) << "SDL's up is negative; ours is positive";
+
+  SDL_Event removed{};
+  removed.type = SDL_CONTROLLERDEVICEREMOVED;
+  removed.cdevice.which = 12345;  // no such controller: nothing to close
+  EXPECT_TRUE(TranslateSdlEvent(removed, 720, state));
+  state.BeginFrame();
+  EXPECT_EQ(state.LeftStick(), Vec2{});
+}
+
 // --- script format ---
 
 struct ParseErrorCase {
@@ -447,7 +487,17 @@ INSTANTIATE_TEST_SUITE_P(
         ParseErrorCase{"drag screen 1x 1 2 3 4", "level.input:1: bad duration '1x'"},
         ParseErrorCase{"click", "level.input:1: 'click' needs an object path"},
         ParseErrorCase{"key   # only a comment", "level.input:1: 'key' needs a key name"},
-        ParseErrorCase{"keydown", "level.input:1: 'keydown' needs a key name"}));
+        ParseErrorCase{"keydown", "level.input:1: 'keydown' needs a key name"},
+        ParseErrorCase{
+            "axis leftx",
+            "level.input:1: 'axis' needs an axis name and a value, e.g. 'axis leftx 0.5'"},
+        ParseErrorCase{"axis leftz 1",
+                       "level.input:1: unknown gamepad axis 'leftz' (one of leftx, lefty, rightx, "
+                       "righty, lefttrigger, righttrigger)"},
+        ParseErrorCase{"axis lefty 1.5", "level.input:1: axis value '1.5' is out of range (-1..1)"},
+        ParseErrorCase{"axis lefttrigger -0.5",
+                       "level.input:1: axis value '-0.5' is out of range (0..1)"},
+        ParseErrorCase{"axis leftx left", "level.input:1: bad number 'left'"}));
 
 TEST(InputScript, ParsesEveryCommand) {
   const char* text =
@@ -464,16 +514,18 @@ TEST(InputScript, ParsesEveryCommand) {
       "key Escape\n"
       "keydown left shift\n"
       "keyup left shift\n"
+      "axis LeftY -0.25\n"
       "quit\n";
   InputScriptResult result = ParseInputScript(text, "all.input");
   ASSERT_TRUE(result.ok()) << result.error;
   const std::vector<ScriptCommand>& c = result.script->commands;
-  ASSERT_EQ(c.size(), 13u);
+  ASSERT_EQ(c.size(), 14u);
   using K = ScriptCommandKind;
   std::vector<K> kinds;
   for (const ScriptCommand& command : c) kinds.push_back(command.kind);
-  EXPECT_EQ(kinds, (std::vector<K>{K::Wait, K::Wait, K::Down, K::Move, K::Up, K::Tap, K::Drag,
-                                   K::Drag, K::Click, K::Key, K::KeyDown, K::KeyUp, K::Quit}));
+  EXPECT_EQ(kinds,
+            (std::vector<K>{K::Wait, K::Wait, K::Down, K::Move, K::Up, K::Tap, K::Drag, K::Drag,
+                            K::Click, K::Key, K::KeyDown, K::KeyUp, K::Axis, K::Quit}));
   EXPECT_EQ(c[0].frames, 30);
   EXPECT_LT(c[0].seconds, 0);
   EXPECT_DOUBLE_EQ(c[1].seconds, 0.5);
@@ -488,6 +540,8 @@ TEST(InputScript, ParsesEveryCommand) {
   EXPECT_EQ(c[8].name, "Canvas/Win Panel/Next#2");  // spaces and an inner '#' belong to the path
   EXPECT_EQ(c[9].name, "escape");
   EXPECT_EQ(c[10].name, "left shift");
+  EXPECT_EQ(c[12].name, "lefty");
+  EXPECT_FLOAT_EQ(c[12].value, -0.25f);
 }
 
 TEST(InputScript, LoadReportsAMissingFile) {

@@ -9,8 +9,8 @@
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 #include "engine/data/data_set.h"
-#include "engine/platform/device_info.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/quality.h"
 
 namespace ink {
 namespace {

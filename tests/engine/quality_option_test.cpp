@@ -10,8 +10,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
-#include "engine/platform/device_info.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/quality.h"
 #include "engine/runner/runner.h"
 
 namespace ink {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/check.h"
 #include "engine/core/log.h"
 
 namespace ink {
@@ -451,6 +452,21 @@ TEST(FormatTest, IndexedAndSequentialArguments) {
             "FetchComplete was unsuccessful\nLastFetchStatus: 2");
   EXPECT_EQ(Format("{} and {}", 1, true), "1 and True");
   EXPECT_EQ(Format("{name} {5}", 1), "{name} ");
+}
+
+// Checks stay on in the test build: a second runtime is our own bug, and says where it was made.
+TEST(RuntimeDeathTest, ASecondRuntimeAtOnceIsOurBug) {
+#if !INKFALL_CHECKS
+  GTEST_SKIP() << "checks are compiled out in this build (-DINKFALL_CHECKS=OFF)";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        Runtime first;
+        Runtime second;
+      },
+      "Check failed: !current_: only one runtime at a time \\(.*runtime\\.cpp:[0-9]+\\)");
+#endif
 }
 
 }  // namespace

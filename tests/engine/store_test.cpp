@@ -18,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -187,39 +188,66 @@ TEST_F(StoreTest, FlushMovesWritesIntoTheMainFile) {
   EXPECT_EQ(Store::Open(dir_ + "/copy.db")->GetInt("lvlNo"), 4);
 }
 
-// Values another tool put into the table.
-TEST_F(StoreTest, ForeignValuesReadDeterministically) {
+// Values another tool (or a newer build) put into the table: anything but a 32-bit integer
+// reads as the default, says so once, and stays on disk until the game writes that key.
+TEST_F(StoreTest, ForeignValuesReadAsTheDefaultAndAreNeverRewrittenByReading) {
   struct Case {
     std::string sqlValue;
     int32_t expected;  // read with default -7
+    const char* said;  // what the log line calls it, or null for a value read as it is
   };
   const std::vector<Case> cases = {
-      {"1099511627776", kMax},   // 2^40: clamped, not wrapped
-      {"-1099511627776", kMin},  // -2^40
-      {"2147483648", kMax},      // one past the top
-      {"-2147483649", kMin},
-      {"'12'", 12},  // the column's integer affinity turns numeric text
-                     // into a number
-      {"'lots'", -7},
-      {"1.5", -7},
-      {"x'01020304'", -7},
-      {"NULL", -7},
+      {"1099511627776", -7, "an integer beyond 32 bits"},  // 2^40
+      {"-1099511627776", -7, "an integer beyond 32 bits"},
+      {"2147483648", -7, "an integer beyond 32 bits"},  // one past the top
+      {"-2147483649", -7, "an integer beyond 32 bits"},
+      {"2147483647", kMax, nullptr},
+      {"'12'", 12, nullptr},  // the column's integer affinity turns numeric text into a number
+      {"'lots'", -7, "text"},
+      {"1.5", -7, "a fraction"},
+      {"x'01020304'", -7, "raw bytes"},
+      {"NULL", -7, "no value"},
   };
   // The table as a tool might declare it, without NOT NULL; still the right shape for us.
   RunSql(path_, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER)");
   for (size_t i = 0; i < cases.size(); ++i)
     RunSql(path_,
            "INSERT INTO prefs VALUES('k" + std::to_string(i) + "', " + cases[i].sqlValue + ")");
-  LogCapture log;
-  auto store = Store::Open(path_);
-  EXPECT_TRUE(MovedAside().empty());
-  for (size_t i = 0; i < cases.size(); ++i) {
-    std::string key = "k" + std::to_string(i);
-    EXPECT_EQ(store->GetInt(key, -7), cases[i].expected) << cases[i].sqlValue;
-    EXPECT_TRUE(store->HasKey(key)) << cases[i].sqlValue;
+  {
+    LogCapture log;
+    auto store = Store::Open(path_);
+    EXPECT_TRUE(MovedAside().empty());
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(cases[i].sqlValue);
+      const std::string key = "k" + std::to_string(i);
+      log.Clear();
+      EXPECT_EQ(store->GetInt(key, -7), cases[i].expected);
+      EXPECT_EQ(store->GetInt(key, -7), cases[i].expected);
+      EXPECT_TRUE(store->HasKey(key));
+      if (!cases[i].said) {
+        EXPECT_TRUE(log.Entries().empty()) << log.Lines()[0];
+        continue;
+      }
+      ASSERT_EQ(log.Entries().size(), 1u) << "one line a key, however often it is read";
+      EXPECT_EQ(log.Entries()[0].level, LogLevel::Warning);
+      const std::string line = log.Lines()[0];
+      EXPECT_NE(line.find(" " + key + " holds " + cases[i].said), std::string::npos) << line;
+      EXPECT_NE(line.find(path_), std::string::npos) << line;
+    }
+    store->SetInt("k9", 3);  // a NULL row takes a real value like any other
   }
-  store->SetInt("k8", 3);  // a NULL row takes a real value like any other
-  EXPECT_EQ(Store::Open(path_)->GetInt("k8", -7), 3);
+  EXPECT_EQ(Store::Open(path_)->GetInt("k9", -7), 3);
+  // Reading wrote nothing back: the foreign values are still there for the tool that made them.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT typeof(value) FROM prefs WHERE key = 'k6'", -1, &stmt,
+                               nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "text");
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
 }
 
 TEST_F(StoreTest, ZeroByteFileIsAFreshStore) {
@@ -372,6 +400,76 @@ TEST_F(StoreTest, AFailedWriteKeepsTheStoredValueAndPlayGoesOn) {
   EXPECT_EQ(store->GetInt("totalCoinsDTS"), 1200);
   EXPECT_FALSE(store->HasKey("hasShownUnlockPopup"));
   EXPECT_EQ(store->GetInt("lvlNo"), 8);
+}
+
+// Keys that belong together (a win's coins and level) are stored together or not at all.
+TEST_F(StoreTest, ABatchStoresAllItsKeysOrNone) {
+  auto store = Store::Open(path_);
+  store->SetInt("totalCoinsDTS", 1200);
+  store->SetInt("currentLevelNumberDTS", 7);
+  store->Flush();
+
+  store->BeginBatch();
+  store->SetInt("totalCoinsDTS", 1250);
+  store->BeginBatch();  // a helper that batches inside a batch joins it
+  store->SetInt("currentLevelNumberDTS", 8);
+  EXPECT_TRUE(store->EndBatch());
+  EXPECT_EQ(store->GetInt("currentLevelNumberDTS"), 8) << "reads see the batch before its end";
+  EXPECT_EQ(Store::Open(path_)->GetInt("currentLevelNumberDTS"), 7) << "nothing commits early";
+  EXPECT_TRUE(store->EndBatch());
+  EXPECT_EQ(Store::Open(path_)->GetInt("currentLevelNumberDTS"), 8);
+  EXPECT_EQ(Store::Open(path_)->GetInt("totalCoinsDTS"), 1250);
+
+  // A disk that fills at the commit, and a write that fails inside the batch: either way
+  // neither key changes, in the file or in what the game reads, and one line lists both.
+  struct Case {
+    const char* name;
+    std::function<void()> failing;  // sets up the failure, or null for the full disk
+  };
+  const Case cases[] = {
+      {"the disk is full", nullptr},
+      {"the second write fails",
+       [&] {
+         sqlite3* db = nullptr;
+         ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+         ASSERT_EQ(sqlite3_exec(db,
+                                "CREATE TRIGGER refuse BEFORE UPDATE ON prefs WHEN "
+                                "NEW.key = 'currentLevelNumberDTS' BEGIN "
+                                "SELECT RAISE(ABORT, 'refused'); END",
+                                nullptr, nullptr, nullptr),
+                   SQLITE_OK);
+         sqlite3_close(db);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store.reset();
+    if (c.failing) c.failing();
+    store = Store::Open(path_);
+    store->Flush();  // empties the -wal, so the commit has to grow a file
+    LogCapture log;
+    bool stored = true;
+    {
+      std::optional<FileSizeLimit> full;
+      if (!c.failing) full.emplace();
+      store->BeginBatch();
+      store->SetInt("totalCoinsDTS", 1300);
+      store->SetInt("currentLevelNumberDTS", 9);
+      stored = store->EndBatch();
+    }
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(store->GetInt("totalCoinsDTS"), 1250);
+    EXPECT_EQ(store->GetInt("currentLevelNumberDTS"), 8);
+    ASSERT_FALSE(log.Lines().empty());
+    const std::string last = log.Lines().back();
+    EXPECT_NE(last.find("totalCoinsDTS, currentLevelNumberDTS"), std::string::npos) << last;
+    store->SetInt("lvlNo", 3);  // the store goes on saving afterwards
+    store.reset();
+    store = Store::Open(path_);
+    EXPECT_EQ(store->GetInt("totalCoinsDTS"), 1250);
+    EXPECT_EQ(store->GetInt("currentLevelNumberDTS"), 8);
+    EXPECT_EQ(store->GetInt("lvlNo"), 3);
+  }
 }
 
 constexpr uid_t kNobody = 65534;
@@ -536,6 +634,47 @@ TEST_F(StoreTest, AKillMidWriteLeavesOnlyWrittenValues) {
       EXPECT_LE(stored, newest + 1) << "k" << k;  // at most the one write in flight
     }
     base = newest + 2;
+  }
+}
+
+// A kill at any moment of a batch leaves both of its keys from the same batch.
+TEST_F(StoreTest, AKillMidBatchLeavesBothKeysOrNeither) {
+  int32_t acknowledged = 0;
+  for (int delay : {0, 400, 1500, 4000, 9000}) {
+    SCOPED_TRACE("kill after " + std::to_string(delay) + " us");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      SetLogToStderr(false);
+      auto store = Store::Open(path_);
+      for (int32_t i = acknowledged + 1;; ++i) {
+        store->BeginBatch();
+        store->SetInt("totalCoinsDTS", i * 50);
+        store->SetInt("currentLevelNumberDTS", i);
+        store->EndBatch();
+        if (write(fds[1], &i, sizeof i) != sizeof i) _exit(3);
+      }
+    }
+    close(fds[1]);
+    int32_t value = 0;
+    ASSERT_EQ(read(fds[0], &value, sizeof value), static_cast<ssize_t>(sizeof value));
+    usleep(delay);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    acknowledged = value;
+    while (read(fds[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value))
+      acknowledged = value;
+    close(fds[0]);
+
+    auto store = Store::Open(path_);
+    const int32_t level = store->GetInt("currentLevelNumberDTS", -1);
+    EXPECT_EQ(store->GetInt("totalCoinsDTS", -1), level * 50);
+    EXPECT_GE(level, acknowledged);
+    EXPECT_LE(level, acknowledged + 1);  // at most the one batch in flight
+    acknowledged = level;
   }
 }
 

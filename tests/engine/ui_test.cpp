@@ -23,6 +23,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
+#include "engine/ui/joystick.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
@@ -872,6 +873,64 @@ TEST_F(UiTest, ToggleFlipsShowsItsLookAndCallsTheMatchingList) {
   toggle->SetIsOnWithoutNotify(false);
   EXPECT_TRUE(off.activeSelf());
   EXPECT_EQ(game->calls, (std::vector<int>{0, 1}));
+}
+
+// ---- one pointer-target interface for buttons, toggles and joysticks ----
+
+TEST_F(UiTest, TargetsListsWhatFocusCouldReachWithItsRect) {
+  Button* play = MakeButton("Play", *canvasObject, {40, 40}, 1);
+  Object& sound = Ui("Sound", *canvasObject, {160, 40}, {40, 40});
+  Toggle* toggle = sound.AddComponent<Toggle>();
+  Object& stickObject = Ui("Stick", *canvasObject, {100, 150}, {80, 80});
+  Joystick* stick = stickObject.AddComponent<Joystick>();
+  MakeButton("Locked", *canvasObject, {100, 100}, 2)->interactable = false;
+  Object& hidden = Ui("Hidden", *canvasObject, {100, 100}, {10, 10});
+  MakeButton("Inside", hidden, {5, 5}, 3);
+  hidden.SetActive(false);
+  Frames();
+  auto targets = UiSystem::Get()->Targets();
+  ASSERT_EQ(targets.size(), 3u) << "neither the locked button nor the hidden one";
+  EXPECT_EQ(targets[0].target, play);
+  EXPECT_EQ(targets[1].target, toggle);
+  EXPECT_EQ(targets[2].target, stick);
+  // Pixels, top-left origin: the stick's centre is 150 px up from the bottom of 200.
+  EXPECT_EQ(targets[2].rect, (PixelRect{60, 10, 80, 80}));
+}
+
+TEST_F(UiTest, PressWithoutAPointerClicksAnInteractableButtonOnly) {
+  Button* button = MakeButton("Button", *canvasObject, {100, 100}, 4);
+  Frames();
+  EXPECT_TRUE(UiSystem::Get()->Press(*button));
+  button->interactable = false;
+  EXPECT_FALSE(UiSystem::Get()->Press(*button));
+  EXPECT_EQ(game->calls, (std::vector<int>{4}));
+}
+
+TEST_F(UiTest, TheTargetPressedKeepsThePointerUntilRelease) {
+  // A stick on the left, a button on the right; drags cross from one to the other.
+  Object& stickObject = Ui("Stick", *canvasObject, {50, 100}, {60, 60});
+  auto* stick = stickObject.AddComponent<Joystick>();
+  MakeButton("Button", *canvasObject, {150, 100}, 5);
+  Frames();
+  Input().Push(InputEvent::MouseDown({50, 100}));
+  Frames();
+  EXPECT_EQ(UiSystem::Get()->capturedTarget(), stick);
+  Input().Push(InputEvent::MouseMove({150, 100}));
+  Frames();
+  EXPECT_FLOAT_EQ(stick->Horizontal(), 1) << "the stick follows the pointer over the button";
+  Input().Push(InputEvent::MouseUp({150, 100}));
+  Frames();
+  EXPECT_TRUE(game->calls.empty()) << "a release over the button is not a click on it";
+  EXPECT_EQ(UiSystem::Get()->capturedTarget(), nullptr);
+
+  Input().Push(InputEvent::MouseDown({150, 100}));
+  Frames();
+  Input().Push(InputEvent::MouseMove({50, 100}));
+  Frames();
+  EXPECT_FALSE(stick->IsHeld()) << "the button holds the pointer now";
+  Input().Push(InputEvent::MouseUp({50, 100}));
+  Frames();
+  EXPECT_TRUE(game->calls.empty()) << "released away from the button";
 }
 
 // ---- from scene data ----

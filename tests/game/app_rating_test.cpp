@@ -67,10 +67,10 @@ TEST_F(AppRatingTest, SuccessShowsTheDialogAndOpensNothing) {
 
   // Submit waits for a star.
   ASSERT_NE(dialog->submitButton(), nullptr);
-  EXPECT_FALSE(dialog->submitButton()->IsPressable());
+  EXPECT_FALSE(dialog->submitButton()->IsInteractable());
   dialog->starButton(4)->Click();
   EXPECT_EQ(dialog->stars, 4);
-  EXPECT_TRUE(dialog->submitButton()->IsPressable());
+  EXPECT_TRUE(dialog->submitButton()->IsInteractable());
   LogCapture log;
   dialog->submitButton()->Click();
   Frames(2);

@@ -23,6 +23,7 @@
 #include "engine/platform/review_api.h"
 #include "engine/platform/url_opener.h"
 #include "engine/render/camera.h"
+#include "engine/render/quality.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/store/prefs.h"
 #include "game/dts/game_manager_dts.h"
@@ -540,6 +541,9 @@ class PausePanelTest : public DeviceUtilsTest {
     pause->panel = p.ref();
     pause->settingsPanel = settings->ref();
     pause->blockers = {winPanel->ref()};
+    // As the mode-1 scene binds them; another mode binds its own manager.
+    pause->onRestart = {game->object().ref(), "GameManagerDTS", "RestartGame", {}};
+    pause->onMenu = {game->object().ref(), "GameManagerDTS", "MainMenu", {}};
     panel = &p;
     Frames(1);
   }
@@ -597,6 +601,22 @@ TEST_F(PausePanelTest, RestartAndMenuLeaveThePanelAndChangeSceneAfterTheLoadingS
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0], c.scene);
   }
+}
+
+TEST_F(PausePanelTest, AnUnboundOrBrokenButtonSaysSoAndStaysInTheScene) {
+  pause->onRestart = {};
+  pause->onMenu = {game->object().ref(), "GameManagerDTS", "NoSuchOperation", {}};
+  LogCapture log;
+  pause->Pause();
+  pause->Restart();
+  pause->Pause();
+  pause->Menu();
+  Frames(int(game->loadingTime * 60) + 5);
+  EXPECT_TRUE(loaded.empty());
+  EXPECT_FALSE(panel->activeSelf()) << "the panel still closes";
+  EXPECT_TRUE(log.ContainsSubstring("onRestart is not set"));
+  EXPECT_TRUE(log.ContainsSubstring("onMenu"));
+  EXPECT_TRUE(log.ContainsSubstring("NoSuchOperation"));
 }
 
 }  // namespace

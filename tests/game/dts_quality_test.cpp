@@ -16,7 +16,7 @@
 #include "engine/data/data_set.h"
 #include "engine/physics/collider_2d.h"
 #include "engine/platform/ads_sdk.h"
-#include "engine/platform/device_info.h"
+#include "engine/render/quality.h"
 #include "engine/runner/runner.h"
 #include "engine/store/store.h"
 #include "game/dts/circle_pool_dts.h"

@@ -692,13 +692,16 @@ TEST_F(LevelToolsTest, SolverShareIsTheSameRunAfterRunAndSessionAfterSession) {
   WriteCampaign({EasyLevel()});
   SessionDef sd;
   sd.dataDir = data.string();
-  LevelSession first(sd);
-  ASSERT_EQ(first.Init(), "");
-  SolveReport a = SolveLevel(first, Entry(1), QuickSolver());
-  SolveReport again = SolveLevel(first, Entry(1), QuickSolver());
+  SolveReport a, again, b;
+  {  // one runtime at a time: the first session ends before the second begins
+    LevelSession first(sd);
+    ASSERT_EQ(first.Init(), "");
+    a = SolveLevel(first, Entry(1), QuickSolver());
+    again = SolveLevel(first, Entry(1), QuickSolver());
+  }
   LevelSession second(sd);
   ASSERT_EQ(second.Init(), "");
-  SolveReport b = SolveLevel(second, Entry(1), QuickSolver());
+  b = SolveLevel(second, Entry(1), QuickSolver());
   ASSERT_GT(a.won, 0);
   EXPECT_EQ(again.won, a.won);
   EXPECT_EQ(b.won, a.won);

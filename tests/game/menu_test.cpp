@@ -33,6 +33,9 @@ namespace fs = std::filesystem;
 constexpr const char* kSdLock = "Canvas/Modes/ModeSD/Lock";
 constexpr const char* kTmLock = "Canvas/Modes/ModeTM/Lock";
 
+// What the data holds for a mode's scene.
+enum class SceneFile { Present, Missing, Broken };
+
 class MenuScenario : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,7 +46,13 @@ class MenuScenario : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     options.headless = true;
-    options.dataDir = INKFALL_TEST_DATA_DIR;
+    data = dir / "data";
+    // A copy of the game's data in which every mode is built, whoever is building it; a case
+    // takes a mode out or breaks its scene with WriteModeScene.
+    fs::copy(INKFALL_TEST_DATA_DIR, data, fs::copy_options::recursive);
+    WriteModeScene(2, SceneFile::Present);
+    WriteModeScene(3, SceneFile::Present);
+    options.dataDir = data.string();
     options.userDir = (dir / "user").string();
     // Quick loads, half-second videos that close themselves at the end.
     AdsSdk::Instance().Reset();
@@ -64,6 +73,14 @@ class MenuScenario : public ::testing::Test {
     SetLogToStderr(true);
   }
 
+  void WriteModeScene(int mode, SceneFile what) {
+    fs::path file = data / "scenes" / (std::string(MainMenuScript::SceneForMode(mode)) + ".json");
+    fs::remove(file);
+    if (what == SceneFile::Present) std::ofstream(file) << R"({"objects": [{"name": "ModeRoot"}]})";
+    if (what == SceneFile::Broken)
+      std::ofstream(file)
+          << R"({"objects": [{"name": "ModeRoot", "components": [{"type": "NoSuchThing"}]}]})";
+  }
   // Writes keys as another mode would have, before the game starts.
   void Seed(std::vector<std::pair<std::string, int>> values) {
     std::unique_ptr<Store> store =
@@ -94,7 +111,7 @@ class MenuScenario : public ::testing::Test {
   bool Pressable(const std::string& path) {
     Object* o = Find(path);
     Button* b = o ? o->GetComponent<Button>() : nullptr;
-    return b && b->IsPressable();
+    return b && b->IsInteractable();
   }
   std::string Label(const std::string& path) {
     Object* o = Find(path);
@@ -130,6 +147,7 @@ class MenuScenario : public ::testing::Test {
   }
 
   fs::path dir;
+  fs::path data;
   RunOptions options;
   std::unique_ptr<Runner> runner;
 };
@@ -339,9 +357,6 @@ TEST_F(MenuScenario, PrivacyNoticeReturnsAfterLaterButNotAfterAccept) {
   EXPECT_FALSE(Shown("Canvas/PrivacyNotice"));
 }
 
-// What the data holds for the mode's scene.
-enum class SceneFile { Present, Missing, Broken };
-
 struct EnterCase {
   int mode;
   const char* card;
@@ -350,23 +365,13 @@ struct EnterCase {
 };
 
 TEST_F(MenuScenario, EnteringAModeShowsItsLoadingScreenForTwoRealSecondsThenItsScene) {
-  // A copy of the game's data, so each case decides what the mode's scene file is.
-  fs::path data = dir / "data";
-  fs::copy(INKFALL_TEST_DATA_DIR, data, fs::copy_options::recursive);
-  options.dataDir = data.string();
   for (const EnterCase& c :
        std::vector<EnterCase>{{1, "Canvas/Modes/ModeDTS", "Canvas/LoadingDTS", SceneFile::Present},
-                              {2, "Canvas/Modes/ModeSD", "Canvas/LoadingSD", SceneFile::Missing},
+                              {2, "Canvas/Modes/ModeSD", "Canvas/LoadingSD", SceneFile::Present},
                               {3, "Canvas/Modes/ModeTM", "Canvas/LoadingTM", SceneFile::Broken}}) {
     const std::string scene = MainMenuScript::SceneForMode(c.mode);
     SCOPED_TRACE(scene);
-    fs::path file = data / "scenes" / (scene + ".json");
-    fs::remove(file);
-    if (c.file == SceneFile::Present)
-      std::ofstream(file) << R"({"objects": [{"name": "ModeRoot"}]})";
-    if (c.file == SceneFile::Broken)
-      std::ofstream(file)
-          << R"({"objects": [{"name": "ModeRoot", "components": [{"type": "NoSuchThing"}]}]})";
+    WriteModeScene(c.mode, c.file);
     runner.reset();
     fs::remove_all(options.userDir);
     Seed({{"POLICY", 1},
@@ -393,14 +398,82 @@ TEST_F(MenuScenario, EnteringAModeShowsItsLoadingScreenForTwoRealSecondsThenItsS
       EXPECT_NE(rt().FindByPath("ModeRoot", rt().activeScene()), nullptr);
       continue;
     }
-    // Back on the menu with nothing lost, and one line saying why.
+    // Back on the menu with nothing lost, one line saying why, and a word for the player.
     EXPECT_EQ(Scene(), "MainMenu");
     EXPECT_FALSE(Shown(c.loadingScreen));
-    EXPECT_TRUE(log.ContainsSubstring("MainMenuScript: the scene \"" + scene + "\""));
+    EXPECT_TRUE(log.ContainsSubstring("scene \"" + scene + "\""));
+    EXPECT_TRUE(Shown("Canvas/Notice"));
+    EXPECT_NE(Label("Canvas/Notice/Card/Body").find(Format("Mode {0} could not", c.mode)),
+              std::string::npos);
     EXPECT_TRUE(SoundManagerDTS::instance->mainMenuSound->isPlaying());
     EXPECT_EQ(Prefs::GetInt("totalCoinsDTS"), 700);
     EXPECT_EQ(Label("Canvas/Purse/CoinsText"), "700");
     EXPECT_TRUE(Pressable(c.card)) << "and it can be tried again";
+  }
+}
+
+// A mode the build does not have yet is said to be coming on its card, and nothing is taken
+// for it: no coins, no video. Its progress unlock is kept, and its popup waits for the build
+// that has it.
+TEST_F(MenuScenario, AModeNotBuiltSaysSoAndTakesNeitherCoinsNorVideos) {
+  WriteModeScene(2, SceneFile::Missing);
+  Seed({{"POLICY", 1}, {"totalCoinsDTS", 1000}, {"lvlNo", 2}});
+  Launch();
+  EXPECT_TRUE(Shown("Canvas/Modes/ModeSD/ComingSoon"));
+  EXPECT_FALSE(Shown(kSdLock)) << "no price or video button to press";
+  EXPECT_FALSE(Pressable("Canvas/Modes/ModeSD"));
+  EXPECT_FALSE(Shown("Canvas/UnlockPopupSD"));
+  EXPECT_EQ(Prefs::GetInt("sdUnlocked"), 1);
+  EXPECT_EQ(Prefs::GetInt("hasShownUnlockPopup"), 0);
+  EXPECT_FALSE(Shown("Canvas/Modes/ModeTM/ComingSoon")) << "mode 3 is built";
+
+  // The bound operations refuse as well, whoever calls them.
+  menu().ShowBuyPopup(0);
+  EXPECT_FALSE(Shown("Canvas/BuyPopupSD"));
+  menu().BuyMode(1);
+  EXPECT_EQ(Prefs::GetInt("totalCoinsDTS"), 1000);
+  ASSERT_TRUE(runner->StepUntil(
+      [] { return MediationManager::instance && MediationManager::instance->_rewardedAd; }, 120));
+  menu().ShowRewardedVideoToUnlockMode(1);
+  Frames(2);
+  EXPECT_FALSE(AdsSdk::Instance().IsShowing());
+  EXPECT_EQ(Prefs::GetInt("remainingVideosForSD", 2), 2);
+
+  // The next build has it: the unlock earned meanwhile is announced, once.
+  WriteModeScene(2, SceneFile::Present);
+  Launch();
+  EXPECT_FALSE(Shown("Canvas/Modes/ModeSD/ComingSoon"));
+  EXPECT_TRUE(Pressable("Canvas/Modes/ModeSD"));
+  EXPECT_TRUE(Shown("Canvas/UnlockPopupSD"));
+  Launch();
+  EXPECT_FALSE(Shown("Canvas/UnlockPopupSD"));
+}
+
+// "Play now" on an unlock popup plays the mode; the popup has done its work and does not
+// greet the player again, also when the mode's scene fails and the menu comes back.
+TEST_F(MenuScenario, TheUnlockPopupPlaysTheModeAndDoesNotComeBack) {
+  for (SceneFile file : {SceneFile::Present, SceneFile::Broken}) {
+    SCOPED_TRACE(file == SceneFile::Present ? "a scene that loads" : "a scene that fails");
+    WriteModeScene(3, file);
+    runner.reset();
+    fs::remove_all(options.userDir);
+    Seed({{"POLICY", 1}, {"remainingVideosForMonster", 1}});
+    Launch();
+    WatchVideo([&] { Click(std::string(kTmLock) + "/Video"); });
+    ASSERT_TRUE(Shown("Canvas/UnlockPopupMonster"));
+    Click("Canvas/UnlockPopupMonster/Card/Play");
+    Frames(1);
+    EXPECT_FALSE(Shown("Canvas/UnlockPopupMonster"));
+    EXPECT_TRUE(Shown("Canvas/LoadingTM"));
+    Frames(2 * 60 + 5);
+    if (file == SceneFile::Present) {
+      EXPECT_EQ(Scene(), "GamePlay_TM");
+      continue;
+    }
+    EXPECT_EQ(Scene(), "MainMenu");
+    EXPECT_FALSE(Shown("Canvas/LoadingTM"));
+    EXPECT_FALSE(Shown("Canvas/UnlockPopupMonster"));
+    EXPECT_TRUE(Pressable("Canvas/Modes/ModeTM"));
   }
 }
 

@@ -94,6 +94,8 @@ class PauseAudioTest : public ::testing::Test {
     pause->panel = panel->ref();
     pause->settingsPanel = Panel("SettingsPanel").ref();
     pause->blockers = {store->ref()};
+    pause->onRestart = {game->object().ref(), "GameManagerDTS", "RestartGame", {}};
+    pause->onMenu = {game->object().ref(), "GameManagerDTS", "MainMenu", {}};
     Object& s = rt.CreateObject("StoreSwitch");
     storeSwitch = s.AddComponent<PausePanel>();
     storeSwitch->SetEnabled(false);

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/core/check.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/data/data_set.h"
@@ -76,8 +77,8 @@ TEST(FamilyKey, PrefixAndPlainDecimal) {
 }
 
 TEST(FamilyKeyDeathTest, NegativeNumberIsOurBug) {
-#ifdef NDEBUG
-  GTEST_SKIP() << "assertions are compiled out in this build";
+#if !INKFALL_CHECKS
+  GTEST_SKIP() << "checks are compiled out in this build (-DINKFALL_CHECKS=OFF)";
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(keys::FamilyKey(keys::KeyFamily::UnlockedSkin, -1), "never negative");

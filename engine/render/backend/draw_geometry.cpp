@@ -1,7 +1,8 @@
 #include "engine/render/backend/draw_geometry.h"
 
-#include <cassert>
 #include <cmath>
+
+#include "engine/core/check.h"
 
 namespace ink {
 namespace {
@@ -57,7 +58,7 @@ int ArcSegments(float radius, float sweepRadians) {
 
 void AppendPolyline(Mesh& mesh, std::span<const Vec2> points, std::span<const float> widths,
                     std::span<const Color> colors, bool roundCaps) {
-  assert(widths.size() == points.size() && colors.size() == points.size());
+  INK_CHECK(widths.size() == points.size() && colors.size() == points.size());
   // Points that coincide would give a segment with no direction.
   std::vector<int> kept;
   kept.reserve(points.size());

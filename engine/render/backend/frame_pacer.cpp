@@ -1,12 +1,13 @@
 #include "engine/render/backend/frame_pacer.h"
 
 #include <algorithm>
-#include <cassert>
+
+#include "engine/core/check.h"
 
 namespace ink {
 
 FramePacer::FramePacer(double targetFps) : period_(1.0 / targetFps) {
-  assert(targetFps > 0);
+  INK_CHECK(targetFps > 0);
 }
 
 double FramePacer::WaitBeforePresent(double now) {

@@ -3,8 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
-#include <cassert>
-
+#include "engine/core/check.h"
 #include "engine/core/log.h"
 #include "engine/render/backend/backends.h"
 
@@ -13,7 +12,7 @@ namespace ink {
 RenderBackend::~RenderBackend() = default;
 
 void RenderBackend::BeginFrame(Color clear) {
-  assert(clipStack_.empty() && "PushClip without PopClip in the last frame");
+  INK_CHECK(clipStack_.empty(), "PushClip without PopClip in the last frame");
   clipStack_.clear();
   ApplyClip(nullptr);
   stats_.frameDrawCalls = 0;
@@ -28,8 +27,8 @@ void RenderBackend::EndFrame() {
 
 void RenderBackend::DrawTriangles(const Vertex* vertices, int n, const int* indices, int ni,
                                   TextureId texture) {
-  assert(vertices || n == 0);
-  assert(ni > 0 ? ni % 3 == 0 : n % 3 == 0);
+  INK_CHECK(vertices || n == 0);
+  INK_CHECK(ni > 0 ? ni % 3 == 0 : n % 3 == 0);
   if (n == 0) return;
   int triangles = (ni > 0 ? ni : n) / 3;
   ++stats_.frameDrawCalls, ++stats_.totalDrawCalls;
@@ -44,8 +43,8 @@ void RenderBackend::DrawMesh(const Mesh& mesh, TextureId texture) {
 }
 
 void RenderBackend::DrawPolyline(std::span<const Vec2> points, const PolylineStyle& style) {
-  assert(style.widths.empty() || style.widths.size() == points.size());
-  assert(style.colors.empty() || style.colors.size() == points.size());
+  INK_CHECK(style.widths.empty() || style.widths.size() == points.size());
+  INK_CHECK(style.colors.empty() || style.colors.size() == points.size());
   if (points.empty()) return;
   std::span<const float> widths = style.widths;
   std::span<const Color> colors = style.colors;
@@ -125,7 +124,7 @@ void RenderBackend::PushClip(const PixelRect& rect) {
 }
 
 void RenderBackend::PopClip() {
-  assert(!clipStack_.empty() && "PopClip without PushClip");
+  INK_CHECK(!clipStack_.empty(), "PopClip without PushClip");
   clipStack_.pop_back();
   ApplyClip(clipStack_.empty() ? nullptr : &clipStack_.back());
 }

@@ -3,10 +3,10 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/check.h"
 #include "engine/core/log.h"
 #include "engine/render/backend/backends.h"
 
@@ -36,7 +36,7 @@ SdlRendererBackend::~SdlRendererBackend() {
 }
 
 void SdlRendererBackend::AttachRenderer(SDL_Renderer* renderer) {
-  assert(!renderer_ && renderer);
+  INK_CHECK(!renderer_ && renderer);
   renderer_ = renderer;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
@@ -59,7 +59,7 @@ const SdlRendererBackend::Slot* SdlRendererBackend::Find(TextureId id) const {
 }
 
 TextureId SdlRendererBackend::CreateTexture(int width, int height, const uint8_t* rgba, int pitch) {
-  assert(renderer_);
+  INK_CHECK(renderer_);
   if (width <= 0 || height <= 0) {
     LogError(Format("texture: refused a {}x{} texture", width, height));
     return {};
@@ -151,7 +151,7 @@ void SdlRendererBackend::DoDrawTriangles(const Vertex* vertices, int n, const in
   }
   if (ni > 0) {
     for (int i = 0; i < ni; ++i) {
-      assert(indices[i] >= 0 && indices[i] < n);
+      INK_CHECK(indices[i] >= 0 && indices[i] < n);
       batchIndices_.push_back(base + indices[i]);
     }
   } else {

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/core/log.h"
 #include "engine/render/backend/backends.h"
@@ -27,7 +28,26 @@ void WaitSeconds(double seconds) {
   while (NowSeconds() < end) SDL_Delay(0);
 }
 
+bool EnvSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
 }  // namespace
+
+bool IsDisplaylessVideoDriver(std::string_view driver) {
+  return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+bool HasVisibleDisplay() {
+  // Without a session SDL would try Wayland (which complains on stderr) before falling back.
+  if (!EnvSet("SDL_VIDEODRIVER") && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  bool visible = driver && !IsDisplaylessVideoDriver(driver);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return visible;
+}
 
 SdlWindowBackend::~SdlWindowBackend() {
   DetachRenderer();
@@ -62,8 +82,11 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Open(const BackendDef& def) 
   const Uint32 vsyncFlag = wantVsync ? Uint32{SDL_RENDERER_PRESENTVSYNC} : 0u;
   const Uint32 attempts[] = {SDL_RENDERER_ACCELERATED | vsyncFlag, vsyncFlag,
                              SDL_RENDERER_SOFTWARE};
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool displayless = driver && IsDisplaylessVideoDriver(driver);
   SDL_Renderer* renderer = nullptr;
   for (Uint32 rendererFlags : attempts) {
+    if (displayless && rendererFlags != SDL_RENDERER_SOFTWARE) continue;
     renderer = SDL_CreateRenderer(backend->window_, -1, rendererFlags);
     if (renderer) break;
   }

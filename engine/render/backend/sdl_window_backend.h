@@ -2,13 +2,27 @@
 // The on-screen backend: an SDL window (resizable, with a minimum size, desktop fullscreen on
 // F11) and the best SDL_Renderer it can get, accelerated with vsync first, anything after.
 // Frames are held to BackendDef::targetFps when vsync doesn't already do it.
+//
+// SDL falls back to its "offscreen" or "dummy" video driver when there is no display: the
+// window opens and nobody sees it. The game treats that as no display (HasVisibleDisplay);
+// a window opened there anyway (tests) draws with SDL's software renderer, because the GL
+// renderer on those drivers never presents and piles up every frame's commands.
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_video.h>
+
+#include <string_view>
 
 #include "engine/render/backend/frame_pacer.h"
 #include "engine/render/backend/sdl_renderer_backend.h"
 
 namespace ink {
+
+// True for the video drivers that open windows nobody can see.
+bool IsDisplaylessVideoDriver(std::string_view driver);
+// Whether a window would be seen: a desktop session (X11 or Wayland, or a driver the player
+// named in SDL_VIDEODRIVER) whose driver is not a displayless one. Main thread; starts and
+// stops SDL's video once.
+bool HasVisibleDisplay();
 
 class SdlWindowBackend final : public SdlRendererBackend {
  public:

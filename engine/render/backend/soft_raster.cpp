@@ -1,12 +1,13 @@
 #include "engine/render/backend/soft_raster.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include "engine/core/check.h"
 #endif
 
 namespace ink {
@@ -336,7 +337,7 @@ bool UprightBilinearSpan(uint8_t* d, int count, const SoftImage& tex, int64_t u,
 void TexturedSpan(uint8_t* d, int count, const SoftImage& tex, int64_t u, int64_t v, int64_t du,
                   int64_t dv, uint32_t tint, bool nearest) {
   if (nearest) {
-    assert(du == 1 << 16 && dv == 0);
+    INK_CHECK(du == 1 << 16 && dv == 0);
     return TexelSpan(d, count, tex, int(u >> 16), int(v >> 16), tint);
   }
   if (dv == 0 && UprightBilinearSpan(d, count, tex, u, v, du, tint)) return;
@@ -500,7 +501,7 @@ class EdgeWalk {
 // pass over each row instead of two). Corners in order round the outline.
 void DrawConvex(SoftImage& target, const ClipBox& clip, const Vertex* const* corners, int count,
                 const SoftImage* texture) {
-  assert(count == 3 || count == 4);
+  INK_CHECK(count == 3 || count == 4);
   const Vertex* v[4] = {corners[0], corners[1], corners[2], count == 4 ? corners[3] : nullptr};
   int64_t X[4], Y[4];
   for (int k = 0; k < count; ++k) {
@@ -676,7 +677,7 @@ bool IsFlatParallelogram(const Vertex* const* c) {
 }  // namespace
 
 void SoftImage::Resize(int w, int h) {
-  assert(w >= 0 && h >= 0);
+  INK_CHECK(w >= 0 && h >= 0);
   width = w, height = h;
   pixels.assign(size_t(w) * h * 4, 0);
 }
@@ -697,18 +698,18 @@ void FillImage(SoftImage& image, Color color) {
 
 void RasterTriangles(SoftImage& target, const ClipBox& clip, const Vertex* vertices, int n,
                      const int* indices, int ni, const SoftImage* texture) {
-  assert(clip.x0 >= 0 && clip.y0 >= 0 && clip.x1 <= target.width && clip.y1 <= target.height);
+  INK_CHECK(clip.x0 >= 0 && clip.y0 >= 0 && clip.x1 <= target.width && clip.y1 <= target.height);
   if (clip.x1 <= clip.x0 || clip.y1 <= clip.y0) return;
   if (texture && (texture->width <= 0 || texture->height <= 0)) texture = nullptr;
   if (ni > 0) {
     for (int k = 0; k + 2 < ni; k += 3) {
-      assert(indices[k] >= 0 && indices[k] < n && indices[k + 1] >= 0 && indices[k + 1] < n &&
-             indices[k + 2] >= 0 && indices[k + 2] < n);
+      INK_CHECK(indices[k] >= 0 && indices[k] < n && indices[k + 1] >= 0 && indices[k + 1] < n &&
+                indices[k + 2] >= 0 && indices[k + 2] < n);
       const Vertex* corners[4] = {&vertices[indices[k]], &vertices[indices[k + 1]],
                                   &vertices[indices[k + 2]], nullptr};
       // A quad as AppendQuad makes it, (a, b, c) then (a, c, d): drawn in one pass.
       if (k + 5 < ni && indices[k + 3] == indices[k] && indices[k + 4] == indices[k + 2]) {
-        assert(indices[k + 5] >= 0 && indices[k + 5] < n);
+        INK_CHECK(indices[k + 5] >= 0 && indices[k + 5] < n);
         corners[3] = &vertices[indices[k + 5]];
         if (IsFlatParallelogram(corners)) {
           DrawConvex(target, clip, corners, 4, texture);

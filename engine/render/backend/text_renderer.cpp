@@ -3,7 +3,6 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
-#include <cassert>
 #include <cmath>
 
 #include "engine/core/log.h"

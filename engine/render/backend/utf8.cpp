@@ -1,11 +1,11 @@
 #include "engine/render/backend/utf8.h"
 
-#include <cassert>
+#include "engine/core/check.h"
 
 namespace ink {
 
 char32_t NextCodepoint(std::string_view text, size_t& at) {
-  assert(at < text.size());
+  INK_CHECK(at < text.size());
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   unsigned char lead = byte(at);
   if (lead < 0x80) {

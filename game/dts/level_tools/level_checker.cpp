@@ -408,6 +408,9 @@ std::string ScriptText(const InputScript& script) {
       case ScriptCommandKind::KeyUp:
         out += "keyup " + c.name;
         break;
+      case ScriptCommandKind::Axis:
+        out += "axis " + c.name + " " + num(c.value);
+        break;
       case ScriptCommandKind::Quit:
         out += "quit";
         break;
