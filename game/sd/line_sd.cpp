@@ -68,7 +68,12 @@ stroke::StrokeParts LineSD::Parts() {
 void LineSD::AddPoint(Vec2 point) {
   if (pointsCount >= 1) {
     if (!stroke::AtLeastApart(GetLastPoint(), point, pointsMinDistance)) return;
-    if (pointsCount >= kProbedFrom && !canAddPoint) return;
+    // Probed for this very point: the per-frame probe ran before the finger moved here, and
+    // a quick swipe would otherwise carry one point through a wall.
+    if (pointsCount >= kProbedFrom) {
+      canAddPoint = SegmentClear(GetLastPoint(), point);
+      if (!canAddPoint) return;
+    }
   }
   pointsCount = stroke::AppendPoint(
       Parts(), points, point,
@@ -108,10 +113,13 @@ void LineSD::Update() {
   LineRenderer* lr = lineRenderer.get();
   Camera* camera = Camera::main();
   if (!lr || lr->positionCount() < kProbedFrom || !camera) return;
-  const Vec2 finger = camera->ScreenToWorldPoint(Input::mousePosition()).xy();
-  const Vec2 last = GetLastPoint();
-  const Vec2 toFinger = finger - last;
-  canAddPoint = !Physics2D::Raycast(last, toFinger, toFinger.Length(), uint32_t(obstacleLayer));
+  canAddPoint =
+      SegmentClear(GetLastPoint(), camera->ScreenToWorldPoint(Input::mousePosition()).xy());
+}
+
+bool LineSD::SegmentClear(Vec2 from, Vec2 to) const {
+  const Vec2 along = to - from;
+  return !Physics2D::Raycast(from, along, along.Length(), uint32_t(obstacleLayer));
 }
 
 ObjectRef LineSD::GetObjectAtPoint() {

@@ -60,6 +60,10 @@ class LineSD : public Component {
   void StopLine();
 
   stroke::StrokeParts Parts();
+
+ private:
+  // Nothing on the obstacle layers lies on the straight segment (a ray from `from`).
+  bool SegmentClear(Vec2 from, Vec2 to) const;
 };
 
 }  // namespace ink

@@ -15,26 +15,12 @@
 #include "engine/runner/runner.h"
 #include "engine/store/store.h"
 #include "game/dts/level_controller_dts.h"
+#include "tests/game/linked_data.h"
 
 namespace ink {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A data folder that is the shipped one but for the files given: every other entry is a link.
-void LinkTreeExcept(const fs::path& from, const fs::path& to, const fs::path& keepOut) {
-  fs::create_directories(to);
-  for (const fs::directory_entry& e : fs::directory_iterator(from)) {
-    const fs::path target = to / e.path().filename();
-    const std::string rel = fs::relative(e.path(), INKFALL_TEST_DATA_DIR).string();
-    const std::string out = keepOut.string();
-    if (rel == out) continue;
-    if (out.rfind(rel + "/", 0) == 0)
-      LinkTreeExcept(e.path(), target, keepOut);
-    else
-      fs::create_symlink(e.path(), target);
-  }
-}
 
 class DtsBrokenLevelTest : public ::testing::Test {
  protected:
@@ -44,14 +30,12 @@ class DtsBrokenLevelTest : public ::testing::Test {
           ("inkfall-broken-level-" + std::to_string(::getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
-    LinkTreeExcept(INKFALL_TEST_DATA_DIR, dir / "data", kBroken);
     // The second level with a misspelt component.
-    std::ifstream in(fs::path(INKFALL_TEST_DATA_DIR) / kBroken);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text = ShippedDataText(kBroken);
     const size_t at = text.find("\"BoxCollider2D\"");
     ASSERT_NE(at, std::string::npos);
     text.replace(at, 15, "\"BoxColider2D\"");
-    std::ofstream(dir / "data" / kBroken) << text;
+    LinkDataWith(dir / "data", kBroken, text);
 
     AdsSdk::Instance().Configure(AdsSdkDef::Quick());
   }

@@ -1,0 +1,38 @@
+#include "tests/game/linked_data.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace ink {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void LinkTreeExcept(const fs::path& from, const fs::path& to, const fs::path& keepOut) {
+  fs::create_directories(to);
+  for (const fs::directory_entry& e : fs::directory_iterator(from)) {
+    const fs::path target = to / e.path().filename();
+    const std::string rel = fs::relative(e.path(), INKFALL_TEST_DATA_DIR).string();
+    const std::string out = keepOut.string();
+    if (rel == out) continue;
+    if (out.rfind(rel + "/", 0) == 0)
+      LinkTreeExcept(e.path(), target, keepOut);
+    else
+      fs::create_symlink(e.path(), target);
+  }
+}
+
+}  // namespace
+
+std::string ShippedDataText(const std::string& file) {
+  std::ifstream in(fs::path(INKFALL_TEST_DATA_DIR) / file);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void LinkDataWith(const fs::path& to, const std::string& file, const std::string& text) {
+  LinkTreeExcept(INKFALL_TEST_DATA_DIR, to, file);
+  std::ofstream(to / file) << text;
+}
+
+}  // namespace ink
