@@ -52,12 +52,22 @@ void AudioSystem::SetInBackground(bool on) {
   if (background_ == on) return;
   background_ = on;
   if (on) {
-    heldForBackground_ = !device_.ListenerPaused();
+    // Held by counted holders is ours to manage too: their last release lifts it.
+    heldForBackground_ = !device_.ListenerPaused() || pauseHolds_ > 0;
     device_.SetListenerPause(true);
     return;
   }
-  if (heldForBackground_) device_.SetListenerPause(false);
+  if (heldForBackground_ && pauseHolds_ == 0) device_.SetListenerPause(false);
   heldForBackground_ = false;
+}
+
+void AudioSystem::HoldListenerPause() {
+  if (pauseHolds_++ == 0) device_.SetListenerPause(true);
+}
+
+void AudioSystem::ReleaseListenerPause() {
+  if (pauseHolds_ == 0) return;
+  if (--pauseHolds_ == 0 && !background_) device_.SetListenerPause(false);
 }
 
 AudioSystem& AudioSystem::Get() {
@@ -113,6 +123,14 @@ void AudioListener::SetPause(bool paused) {
     return;
   }
   AudioSystem::Get().device().SetListenerPause(true);
+}
+
+void AudioListener::HoldPause() {
+  AudioSystem::Get().HoldListenerPause();
+}
+
+void AudioListener::ReleasePause() {
+  if (AudioSystem* audio = AudioSystem::Find()) audio->ReleaseListenerPause();
 }
 
 }  // namespace ink

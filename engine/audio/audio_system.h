@@ -44,6 +44,12 @@ class AudioSystem final : public System {
   void SetInBackground(bool on);
   bool inBackground() const { return background_; }
 
+  // Listener pauses counted by their holders (panels over the game): the sounds go on when
+  // the last hold is released, not when the first holder closes.
+  void HoldListenerPause();
+  void ReleaseListenerPause();
+  int listenerPauseHolds() const { return pauseHolds_; }
+
   void BeginFrame() override;
 
  private:
@@ -54,6 +60,7 @@ class AudioSystem final : public System {
   std::atomic<int> reported_{-1};  // -1 nothing new, else 1 sent away, 0 back
   bool background_ = false;
   bool heldForBackground_ = false;  // the listener pause is ours to lift on return
+  int pauseHolds_ = 0;
 };
 
 // The global volume: the listener's gain over every source, 0..1. And the global pause:
@@ -65,6 +72,9 @@ struct AudioListener {
   static void SetVolume(float volume);  // clamped to 0..1
   static bool pause();
   static void SetPause(bool paused);
+  // The counted form, for holders that may overlap: see AudioSystem::HoldListenerPause.
+  static void HoldPause();
+  static void ReleasePause();
 };
 
 }  // namespace ink

@@ -1,6 +1,7 @@
 #include "engine/core/component.h"
 
 #include "engine/core/check.h"
+#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 
@@ -37,28 +38,35 @@ void Component::SetEnabled(bool on) {
 }
 
 RoutineId Component::StartCoroutine(Routine routine) {
-  return Runtime::Get().StartRoutine(*this, std::move(routine));
+  if (!routine.valid()) return {};
+  if (!owner_ || !owner_->activeInHierarchy() || owner_->dormant()) {
+    LogWarning(Format("Routine not started: {0} on {1} is inactive", typeName(),
+                      owner_ ? owner_->Path() : std::string("?")));
+    return {};
+  }
+  return Runtime::Get().scheduler().StartRoutine(id_, std::move(routine));
 }
 void Component::StopCoroutine(RoutineId id) {
-  Runtime::Get().StopRoutine(id);
+  Runtime::Get().scheduler().StopRoutine(id);
 }
 void Component::StopAllCoroutines() {
-  Runtime::Get().StopRoutinesOf(id_);
+  Runtime::Get().scheduler().StopRoutinesOf(id_);
 }
 
 TimerId Component::Invoke(std::function<void()> fn, double delaySeconds, Clock clock) {
-  return Runtime::Get().AddTimer(id_, clock, delaySeconds, 0, std::move(fn));
+  return Runtime::Get().scheduler().AddTimer(id_, clock, delaySeconds, 0, std::move(fn));
 }
 TimerId Component::InvokeRepeating(std::function<void()> fn, double firstSeconds,
                                    double periodSeconds, Clock clock) {
   INK_CHECK(periodSeconds > 0);
-  return Runtime::Get().AddTimer(id_, clock, firstSeconds, periodSeconds, std::move(fn));
+  return Runtime::Get().scheduler().AddTimer(id_, clock, firstSeconds, periodSeconds,
+                                             std::move(fn));
 }
 void Component::CancelInvoke(TimerId id) {
-  Runtime::Get().CancelTimer(id);
+  Runtime::Get().scheduler().CancelTimer(id);
 }
 void Component::CancelAllInvokes() {
-  Runtime::Get().CancelTimersOf(id_);
+  Runtime::Get().scheduler().CancelTimersOf(id_);
 }
 
 }  // namespace ink

@@ -9,6 +9,7 @@
 #include "engine/core/handle.h"
 #include "engine/core/ref.h"
 #include "engine/core/reflect.h"
+#include "engine/core/time.h"
 
 namespace ink {
 
@@ -18,9 +19,7 @@ class Routine;
 struct TypeInfo;
 class Runtime;
 
-enum class Clock { Game, Real };  // game time follows the time scale; real time does not
-
-using RoutineId = Id;
+using RoutineId = Id;  // see scheduler.h
 using TimerId = Id;
 
 class Component {

@@ -17,6 +17,14 @@ struct Id {
 // A fresh, never-used generation number.
 uint32_t NextGeneration();
 
+// A handle as one number, for the user data of physics shapes.
+constexpr uint64_t PackId(Id id) {
+  return (uint64_t(id.index) << 32) | id.generation;
+}
+constexpr Id UnpackId(uint64_t v) {
+  return {uint32_t(v >> 32), uint32_t(v & 0xFFFFFFFFu)};
+}
+
 }  // namespace ink
 
 template <>

@@ -1,5 +1,6 @@
 #include "engine/core/log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -13,6 +14,10 @@ struct Sinks {
   int nextId = 1;
   FILE* file = nullptr;
   bool toStderr = true;
+  LogLevel stderrLevel = LogLevel::Info;
+  // Read by any thread that logs; written by the game thread once a frame.
+  std::atomic<uint64_t> frame{0};
+  std::atomic<double> gameTime{0};
 };
 
 Sinks& GetSinks() {
@@ -38,9 +43,20 @@ void Write(LogLevel level, std::string_view text) {
   std::vector<LogListener> listeners;
   {
     std::lock_guard lock(s.mutex);
-    if (s.toStderr) std::fprintf(stderr, "%s\n", line.c_str());
+    if (s.toStderr && level >= s.stderrLevel) std::fprintf(stderr, "%s\n", line.c_str());
     if (s.file) {
-      std::fprintf(s.file, "%s\n", line.c_str());
+      char stamp[64];
+      std::snprintf(stamp, sizeof stamp, "[frame %llu, %.3f s] ",
+                    static_cast<unsigned long long>(s.frame.load(std::memory_order_relaxed)),
+                    s.gameTime.load(std::memory_order_relaxed));
+      // Every line of a many-line entry is stamped, so the file reads one line at a time.
+      size_t start = 0;
+      do {
+        size_t end = line.find('\n', start);
+        if (end == std::string::npos) end = line.size();
+        std::fprintf(s.file, "%s%.*s\n", stamp, int(end - start), line.c_str() + start);
+        start = end + 1;
+      } while (start <= line.size());
       std::fflush(s.file);
     }
     for (auto& [id, l] : s.listeners) listeners.push_back(l);
@@ -103,6 +119,18 @@ void SetLogToStderr(bool on) {
   Sinks& s = GetSinks();
   std::lock_guard lock(s.mutex);
   s.toStderr = on;
+}
+
+void SetLogStderrLevel(LogLevel least) {
+  Sinks& s = GetSinks();
+  std::lock_guard lock(s.mutex);
+  s.stderrLevel = least;
+}
+
+void SetLogClock(uint64_t frame, double gameTime) {
+  Sinks& s = GetSinks();
+  s.frame.store(frame, std::memory_order_relaxed);
+  s.gameTime.store(gameTime, std::memory_order_relaxed);
 }
 
 struct LogCapture::State {

@@ -1,6 +1,10 @@
 #pragma once
 // Debug log of the game: one line per entry, to stderr, to an optional file and to any
 // number of in-process listeners (tests read the log this way).
+//
+// The terminal shows what a player should see (warnings and errors) unless asked for more;
+// the file keeps every line, each stamped with the frame number and the game time at which
+// it was logged ("[frame 120, 2.000 s] text").
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +36,10 @@ int AddLogListener(LogListener listener);  // returns an id for RemoveLogListene
 void RemoveLogListener(int id);
 bool SetLogFile(const std::string& path);  // empty path closes the file; false when it can't open
 void SetLogToStderr(bool on);              // on by default
+// The least level that reaches stderr: Info (every line, the default) or Warning.
+void SetLogStderrLevel(LogLevel least);
+// The stamp of the file's lines from now on; the runtime sets it as each frame starts.
+void SetLogClock(uint64_t frame, double gameTime);
 
 // Collects every line while alive; the usual way a test checks what the game logged.
 class LogCapture {

@@ -2,7 +2,9 @@
 // Small value types shared by every module: positions in world units, angles in degrees
 // unless a name says radians, colours as 0..1 floats.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace ink {
 
@@ -127,6 +129,13 @@ inline float WrapAngle(float deg) {
 }
 inline float DeltaAngle(float from, float to) {
   return WrapAngle(to - from);
+}
+
+// A fingerprint of float fields (FNV-1a over their bits), to notice edits made straight to
+// them: h = HashFloat(HashFloat(kHashSeed, a), b).
+inline constexpr uint64_t kHashSeed = 14695981039346656037ull;
+constexpr uint64_t HashFloat(uint64_t h, float f) {
+  return (h ^ std::bit_cast<uint32_t>(f)) * 1099511628211ull;
 }
 
 }  // namespace ink

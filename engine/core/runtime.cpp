@@ -11,10 +11,6 @@ namespace ink {
 
 Runtime* Runtime::current_ = nullptr;
 
-namespace {
-constexpr double kTimeEpsilon = 1e-6;  // absorbs the rounding of summed 1/60 s frames
-}
-
 Runtime::Runtime(const RuntimeDef& def)
     : random_(def.seed), screenW_(def.screenWidth), screenH_(def.screenHeight) {
   INK_CHECK(!current_, "only one runtime at a time");
@@ -40,8 +36,6 @@ Runtime::~Runtime() {
     if (o && !o->transform_.parent_.get()) DestroyTree(*o, !o->dormant_);
   }
   systems_.clear();
-  for (auto& st : routines_)
-    if (st->root) st->root.destroy();
   current_ = nullptr;
 }
 
@@ -73,10 +67,22 @@ float Time::fixedDeltaTime() {
   return Runtime::Get().time().fixedDeltaTime;
 }
 float Time::timeScale() {
-  return Runtime::Get().time().timeScale;
+  const TimeState& t = Runtime::Get().time();
+  return t.pauseHolds > 0 ? 0.0f : t.timeScale;
 }
 void Time::SetTimeScale(float scale) {
   Runtime::Get().time().timeScale = std::max(0.0f, scale);
+}
+void Time::HoldPause() {
+  ++Runtime::Get().time().pauseHolds;
+}
+void Time::ReleasePause() {
+  int& holds = Runtime::Get().time().pauseHolds;
+  INK_CHECK(holds > 0, "a pause released that was never held");
+  --holds;
+}
+int Time::pauseHolds() {
+  return Runtime::Get().time().pauseHolds;
 }
 uint64_t Time::frameCount() {
   return Runtime::Get().time().frameCount;
@@ -93,9 +99,14 @@ int Screen::height() {
 void Runtime::Frame(double realDelta) {
   TimeState& t = time_;
   t.frameCount++;
+  // Lines of this frame carry its number and the game time it started at.
+  SetLogClock(t.frameCount, t.time);
   t.unscaledDeltaTime = float(realDelta);
   t.unscaledTime += realDelta;
-  double scaled = std::min(realDelta, double(t.maximumDeltaTime)) * t.timeScale;
+  double scaled = std::min(realDelta, double(t.maximumDeltaTime)) * Time::timeScale();
+  // Game time never runs ahead of the steps a frame may take: after a slow frame the game
+  // slows down, instead of paying for the backlog with more steps and a slower frame still.
+  scaled = std::min(scaled, t.maxFixedStepsPerFrame * double(t.fixedDeltaTime));
   t.deltaTime = float(scaled);
   t.time += scaled;
 
@@ -122,8 +133,8 @@ void Runtime::Frame(double realDelta) {
 
   RunPendingStarts();
   RunPhase(&Component::Update, "Update");
-  ResumeRoutines();
-  RunTimers();
+  scheduler_.ResumeRoutines();
+  scheduler_.RunTimers();
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->AfterRoutines();
   RunPhase(&Component::LateUpdate, "LateUpdate");
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();
@@ -328,7 +339,7 @@ void Runtime::ActivateTree(Object& root, bool becameActive) {
         }
       } else {
         if (c->awoken_ && c->enabled_) DisableComponent(*c);
-        StopRoutinesOf(cid);
+        scheduler_.StopRoutinesOf(cid);
       }
     }
   }
@@ -388,8 +399,8 @@ void Runtime::ProcessDestroys() {
       if (c->awoken_ && c->enabled_ && o.activeInHierarchy())
         SafeCall("OnDisable", c, [c] { c->OnDisable(); });
       if (c->awoken_) SafeCall("OnDestroy", c, [c] { c->OnDestroy(); });
-      StopRoutinesOf(c->id_);
-      CancelTimersOf(c->id_);
+      scheduler_.StopRoutinesOf(c->id_);
+      scheduler_.CancelTimersOf(c->id_);
       components_[c->id_.index] = {nullptr, 0};
       freeComponents_.push_back(c->id_.index);
       auto& list = o.components_;
@@ -441,8 +452,8 @@ void Runtime::DestroyTree(Object& root, bool callbacks) {
   }
   for (Object* o : tree)
     for (auto& c : o->components_) {
-      StopRoutinesOf(c->id_);
-      CancelTimersOf(c->id_);
+      scheduler_.StopRoutinesOf(c->id_);
+      scheduler_.CancelTimersOf(c->id_);
     }
   if (Transform* p = root.transform_.parent()) {
     auto& ch = p->children_;
@@ -724,167 +735,6 @@ std::string Runtime::DoSceneLoad(std::string_view name) {
   Log(Format("Loaded scene \"{0}\"", name));
   EndConstruction();
   return {};
-}
-
-// ---- routines ----
-
-RoutineId Runtime::StartRoutine(Component& owner, Routine routine) {
-  if (!routine.valid()) return {};
-  if (!owner.owner_ || !owner.owner_->activeInHierarchy() || owner.owner_->dormant_) {
-    LogWarning(Format("Routine not started: {0} on {1} is inactive", owner.typeName(),
-                      owner.owner_ ? owner.owner_->Path() : std::string("?")));
-    return {};
-  }
-  auto st = std::make_unique<RoutineState>();
-  st->id = {uint32_t(routines_.size()), NextGeneration()};
-  st->owner = owner.id_;
-  st->root = routine.Release();
-  st->root.promise().state = st.get();
-  st->current = st->root;
-  RoutineState* raw = st.get();
-  routines_.push_back(std::move(st));
-  RoutineId id = raw->id;
-  Resume(*raw);
-  return id;
-}
-
-void Runtime::Resume(RoutineState& st) {
-  st.running = true;
-  st.wait = WaitKind::None;
-  st.current.resume();
-  st.running = false;
-  if (st.root && st.root.done()) {
-    if (auto err = st.root.promise().error) {
-      Component* owner = ResolveComponent(st.owner);
-      try {
-        std::rethrow_exception(err);
-      } catch (const std::exception& e) {
-        LogError(Format("Exception in routine of {0}: {1}",
-                        owner ? owner->typeName() : std::string("?"), e.what()));
-      } catch (...) {
-        LogError("Exception in routine");
-      }
-    }
-    st.finished = true;
-  }
-  if (st.finished && st.root) {
-    st.root.destroy();
-    st.root = {};
-  }
-}
-
-void Runtime::StopRoutine(RoutineId id) {
-  for (auto& st : routines_)
-    if (st->id == id && !st->finished) {
-      st->finished = true;
-      if (!st->running && st->root) {
-        st->root.destroy();
-        st->root = {};
-      }
-    }
-}
-
-void Runtime::StopRoutinesOf(Id component) {
-  for (auto& st : routines_)
-    if (st->owner == component && !st->finished) {
-      st->finished = true;
-      if (!st->running && st->root) {
-        st->root.destroy();
-        st->root = {};
-      }
-    }
-}
-
-size_t Runtime::RoutineCount() const {
-  size_t n = 0;
-  for (auto& st : routines_) n += st->finished ? 0 : 1;
-  return n;
-}
-
-void Runtime::ResumeRoutines() {
-  uint64_t frame = time_.frameCount;
-  for (size_t i = 0; i < routines_.size(); ++i) {
-    RoutineState* st = routines_[i].get();
-    if (st->finished || st->running || st->suspendedFrame >= frame) continue;
-    if (!ResolveComponent(st->owner)) {
-      StopRoutine(st->id);
-      continue;
-    }
-    bool ready = false;
-    switch (st->wait) {
-      case WaitKind::GameSeconds:
-        ready = time_.time + kTimeEpsilon >= st->until;
-        break;
-      case WaitKind::RealSeconds:
-        ready = time_.unscaledTime + kTimeEpsilon >= st->until;
-        break;
-      case WaitKind::NextFrame:
-        ready = true;
-        break;
-      case WaitKind::None:
-        ready = true;
-        break;
-      case WaitKind::Condition: {
-        Component* owner = ResolveComponent(st->owner);
-        SafeCall("routine condition", owner, [&] { ready = st->condition && st->condition(); });
-        break;
-      }
-    }
-    if (ready) Resume(*st);
-  }
-  routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                 [](const std::unique_ptr<RoutineState>& s) {
-                                   return s->finished && !s->running;
-                                 }),
-                  routines_.end());
-}
-
-// ---- delayed calls ----
-
-TimerId Runtime::AddTimer(Id owner, Clock clock, double delay, double period,
-                          std::function<void()> fn) {
-  double now = clock == Clock::Real ? time_.unscaledTime : time_.time;
-  Timer t{{0, NextGeneration()}, owner, clock, now + std::max(0.0, delay), period, std::move(fn)};
-  (inTimers_ ? newTimers_ : timers_).push_back(std::move(t));
-  return t.id;
-}
-
-void Runtime::CancelTimer(TimerId id) {
-  for (auto* list : {&timers_, &newTimers_})
-    for (auto& t : *list)
-      if (t.id == id) t.cancelled = true;
-}
-
-void Runtime::CancelTimersOf(Id component) {
-  if (component.IsNull()) return;
-  for (auto* list : {&timers_, &newTimers_})
-    for (auto& t : *list)
-      if (t.owner == component) t.cancelled = true;
-}
-
-void Runtime::RunTimers() {
-  inTimers_ = true;
-  for (size_t i = 0; i < timers_.size(); ++i) {
-    if (timers_[i].cancelled) continue;
-    if (!timers_[i].owner.IsNull() && !ResolveComponent(timers_[i].owner)) {
-      timers_[i].cancelled = true;
-      continue;
-    }
-    double now = timers_[i].clock == Clock::Real ? time_.unscaledTime : time_.time;
-    if (now + kTimeEpsilon < timers_[i].due) continue;
-    if (timers_[i].period > 0)
-      timers_[i].due += timers_[i].period;
-    else
-      timers_[i].cancelled = true;
-    std::function<void()> fn = timers_[i].fn;  // the list may change under the call
-    SafeCall("delayed call", ResolveComponent(timers_[i].owner), fn);
-  }
-  inTimers_ = false;
-  timers_.erase(
-      std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.cancelled; }),
-      timers_.end());
-  for (auto& t : newTimers_) timers_.push_back(std::move(t));
-  newTimers_.clear();
 }
 
 }  // namespace ink

@@ -3,7 +3,8 @@
 // frame that drives them. One runtime is current at a time; handles resolve against it.
 //
 // Frame order (Frame()):
-//   1. clocks advance; systems' BeginFrame (input); posts from other threads run
+//   1. clocks advance (game time by at most maxFixedStepsPerFrame steps); systems' BeginFrame
+//      (input); posts from other threads run
 //   2. pending Start calls
 //   3. fixed steps as the scaled time allows (FixedUpdate, then systems' FixedStep: physics
 //      and its contact callbacks), at most maxFixedStepsPerFrame
@@ -25,35 +26,12 @@
 #include "engine/core/object.h"
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
+#include "engine/core/safe_call.h"
+#include "engine/core/scheduler.h"
 #include "engine/core/system.h"
+#include "engine/core/time.h"
 
 namespace ink {
-
-struct TimeState {
-  double time = 0;          // scaled seconds since start
-  double unscaledTime = 0;  // real seconds since start
-  double fixedTime = 0;     // scaled seconds of fixed steps run
-  float deltaTime = 0;      // scaled seconds of this frame (fixedDeltaTime inside fixed steps)
-  float unscaledDeltaTime = 0;
-  float fixedDeltaTime = 1.0f / 60.0f;  // usually 1/60
-  float timeScale = 1;
-  float maximumDeltaTime = 1.0f / 3.0f;  // a frame never advances game time more than this
-  int maxFixedStepsPerFrame = 8;
-  uint64_t frameCount = 0;
-  bool inFixedStep = false;
-  double fixedAccumulator = 0;
-};
-
-struct Time {
-  static double time();
-  static double unscaledTime();
-  static float deltaTime();
-  static float unscaledDeltaTime();
-  static float fixedDeltaTime();
-  static float timeScale();
-  static void SetTimeScale(float scale);
-  static uint64_t frameCount();
-};
 
 struct Screen {
   static int width();
@@ -63,8 +41,8 @@ struct Screen {
 struct RuntimeDef {
   uint32_t seed = 1;
   float fixedDeltaTime = 1.0f / 60.0f;
-  int maxFixedStepsPerFrame = 8;
-  int screenWidth = 1280;  // pixels
+  int maxFixedStepsPerFrame = 3;  // more, and one slow frame makes the next slower still
+  int screenWidth = 1280;         // pixels
   int screenHeight = 720;
 };
 
@@ -100,6 +78,9 @@ class Runtime {
   void RequestQuit() { quitRequested_ = true; }
 
   TimeState& time() { return time_; }
+  // Routines and delayed calls (components reach them through StartCoroutine and Invoke).
+  Scheduler& scheduler() { return scheduler_; }
+  const Scheduler& scheduler() const { return scheduler_; }
   RandomSource& random() { return random_; }
   MainThreadQueue& mainThread() { return mainThread_; }
   void SetScreenSize(int w, int h) {
@@ -188,19 +169,6 @@ class Runtime {
   bool SceneLoaded(Id scene) const;
   Id CreateScene(std::string name);  // an empty scene, made active if there is none
 
-  // ---- routines and delayed calls ----
-  RoutineId StartRoutine(Component& owner, Routine routine);
-  void StopRoutine(RoutineId id);
-  void StopRoutinesOf(Id component);
-  size_t RoutineCount() const;
-  TimerId AddTimer(Id owner, Clock clock, double delay, double period, std::function<void()> fn);
-  void CancelTimer(TimerId id);
-  void CancelTimersOf(Id component);
-
-  // Runs a game callback, logging (not propagating) what it throws.
-  template <class F>
-  void SafeCall(const char* what, const Component* c, F&& f);
-
   size_t ObjectCount() const { return liveObjects_; }
 
  private:
@@ -221,15 +189,6 @@ class Runtime {
     uint32_t generation = 0;
     bool loaded = false;
   };
-  struct Timer {
-    Id id;
-    Id owner;
-    Clock clock;
-    double due;
-    double period;
-    std::function<void()> fn;
-    bool cancelled = false;
-  };
   struct PendingDestroy {
     Id object;
     double at;  // game time
@@ -242,9 +201,6 @@ class Runtime {
   void DisableComponent(Component& c);
   void RunPendingStarts();
   void RunPhase(void (Component::*fn)(), const char* name);
-  void ResumeRoutines();
-  void Resume(RoutineState& st);
-  void RunTimers();
   void ProcessDestroys();
   void DestroyTree(Object& root, bool callbacks);
   void FreeObject(Object& o);
@@ -260,6 +216,7 @@ class Runtime {
   static Runtime* current_;
 
   TimeState time_;
+  Scheduler scheduler_{time_};
   RandomSource random_;
   MainThreadQueue mainThread_;
   int screenW_, screenH_;
@@ -288,27 +245,12 @@ class Runtime {
   std::vector<PendingDestroy> pendingDestroys_;
   std::vector<Component*> pendingComponentDestroys_;
 
-  std::vector<std::unique_ptr<RoutineState>> routines_;
-  std::vector<Timer> timers_;
-  std::vector<Timer> newTimers_;
-  bool inTimers_ = false;
-
   std::vector<std::unique_ptr<System>> systems_;
   std::unordered_map<std::type_index, System*> systemsByType_;
   LayerNames layers_;
   uint32_t collisionMask_[32];
   uint64_t collisionMatrixVersion_ = 0;
 };
-
-template <class F>
-void Runtime::SafeCall(const char* what, const Component* c, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    LogError(Format("{0} in {1}.{2}: {3}", "Exception", c ? c->typeName() : std::string("?"), what,
-                    e.what()));
-  }
-}
 
 template <class T>
 T* Runtime::FindObjectOfType(bool includeInactive, Id scene) const {

@@ -7,13 +7,11 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "engine/core/time.h"  // kTimeEpsilon
 
 namespace ink {
 
 namespace {
-
-// Summed frame deltas drift by rounding; a wait or drag this close to its end is at its end.
-constexpr double kTimeEpsilon = 1e-6;  // seconds
 
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';

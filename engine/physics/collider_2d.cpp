@@ -1,7 +1,6 @@
 #include "engine/physics/collider_2d.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
@@ -13,15 +12,6 @@ INK_COMPONENT(BoxCollider2D) {}
 INK_COMPONENT(CircleCollider2D) {}
 INK_COMPONENT(CapsuleCollider2D) {}
 INK_COMPONENT(EdgeCollider2D) {}
-
-namespace {
-uint64_t Mix(uint64_t h, float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, 4);
-  return (h ^ bits) * 1099511628211ull;
-}
-constexpr uint64_t kSeed = 14695981039346656037ull;
-}  // namespace
 
 Collider2D::~Collider2D() {
   if (PhysicsSystem* ps = PhysicsSystem::Get()) ps->Release(*this);
@@ -76,7 +66,7 @@ void BoxCollider2D::Shapes(std::vector<phys::ShapeDef>& out, Vec3 s) const {
                                edgeRadius * std::max(std::fabs(s.x), std::fabs(s.y))));
 }
 uint64_t BoxCollider2D::GeometryHash() const {
-  return Mix(Mix(Mix(kSeed, size.x), size.y), edgeRadius);
+  return HashFloat(HashFloat(HashFloat(kHashSeed, size.x), size.y), edgeRadius);
 }
 
 void CircleCollider2D::Reflect(FieldVisitor& v) {
@@ -88,7 +78,7 @@ void CircleCollider2D::Shapes(std::vector<phys::ShapeDef>& out, Vec3 s) const {
                                   radius * std::max(std::fabs(s.x), std::fabs(s.y))));
 }
 uint64_t CircleCollider2D::GeometryHash() const {
-  return Mix(kSeed, radius);
+  return HashFloat(kHashSeed, radius);
 }
 
 void CapsuleCollider2D::Reflect(FieldVisitor& v) {
@@ -103,7 +93,7 @@ void CapsuleCollider2D::Shapes(std::vector<phys::ShapeDef>& out, Vec3 s) const {
                                                 : phys::CapsuleDirection::Horizontal));
 }
 uint64_t CapsuleCollider2D::GeometryHash() const {
-  return Mix(Mix(Mix(kSeed, size.x), size.y), float(direction));
+  return HashFloat(HashFloat(HashFloat(kHashSeed, size.x), size.y), float(direction));
 }
 
 void EdgeCollider2D::Reflect(FieldVisitor& v) {
@@ -119,8 +109,8 @@ void EdgeCollider2D::Shapes(std::vector<phys::ShapeDef>& out, Vec3 s) const {
       phys::EdgeShape(std::move(pts), edgeRadius * std::max(std::fabs(s.x), std::fabs(s.y))));
 }
 uint64_t EdgeCollider2D::GeometryHash() const {
-  uint64_t h = Mix(Mix(kSeed, edgeRadius), float(points.size()));
-  for (Vec2 p : points) h = Mix(Mix(h, p.x), p.y);
+  uint64_t h = HashFloat(HashFloat(kHashSeed, edgeRadius), float(points.size()));
+  for (Vec2 p : points) h = HashFloat(HashFloat(h, p.x), p.y);
   return h;
 }
 

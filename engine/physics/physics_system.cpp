@@ -10,13 +10,6 @@ namespace ink {
 namespace {
 constexpr float kPoseEpsilon = 1e-5f;
 
-uint64_t Pack(Id id) {
-  return (uint64_t(id.index) << 32) | id.generation;
-}
-Id Unpack(uint64_t v) {
-  return {uint32_t(v >> 32), uint32_t(v & 0xFFFFFFFFu)};
-}
-
 phys::BodyType ToPhys(RigidbodyType2D t) {
   switch (t) {
     case RigidbodyType2D::Dynamic:
@@ -85,7 +78,7 @@ void PhysicsSystem::RemoveShapes(Collider2D& c) {
 
 Collider2D* PhysicsSystem::ColliderOf(phys::ShapeId shape) const {
   if (!world_->IsValid(shape)) return nullptr;
-  return static_cast<Collider2D*>(rt_.ResolveComponent(Unpack(world_->ShapeUserData(shape))));
+  return static_cast<Collider2D*>(rt_.ResolveComponent(UnpackId(world_->ShapeUserData(shape))));
 }
 
 void PhysicsSystem::SyncBody(Rigidbody2D& rb) {
@@ -98,7 +91,7 @@ void PhysicsSystem::SyncBody(Rigidbody2D& rb) {
     def.type = ToPhys(rb.bodyType);
     def.position = pos;
     def.angleRadians = rot * kDeg2Rad;
-    def.userData = Pack(rb.componentId());
+    def.userData = PackId(rb.componentId());
     def.allowSleep = rb.canSleep;
     st.body = world_->CreateBody(def);
     st.lastPosition = pos;
@@ -207,7 +200,7 @@ void PhysicsSystem::SyncCollider(Collider2D& c) {
     d.density = c.density;
     d.friction = c.friction;
     d.restitution = c.bounciness;
-    d.userData = Pack(c.componentId());
+    d.userData = PackId(c.componentId());
   }
   // A growing edge keeps its shape (and its contacts) and only gains segments.
   if (sameBody && defs.size() == 1 && st.shapes.size() == 1 &&
@@ -245,9 +238,20 @@ void PhysicsSystem::Sync() {
     if (auto* c = static_cast<Collider2D*>(rt_.ResolveComponent(colliders_[i]))) SyncCollider(*c);
   for (size_t i = 0; i < bodies_.size(); ++i) {
     auto* rb = static_cast<Rigidbody2D*>(rt_.ResolveComponent(bodies_[i]));
-    if (!rb || !rb->state_->massDirty || !world_->IsValid(rb->state_->body)) continue;
-    world_->SetMass(rb->state_->body, rb->useAutoMass ? 0.0f : rb->mass);
-    rb->state_->massDirty = false;
+    if (!rb || !world_->IsValid(rb->state_->body)) continue;
+    auto& st = *rb->state_;
+    if (st.massDirty) {
+      world_->SetMass(st.body, rb->useAutoMass ? 0.0f : rb->mass);
+      st.massDirty = false;
+    }
+    // After every body exists: the carrier's may be new in this sync.
+    if (st.held || !st.heldOn.IsNull()) {
+      phys::BodyId carrier;
+      if (auto* c = static_cast<Rigidbody2D*>(rt_.ResolveComponent(st.heldOn)))
+        carrier = c->state_->body;
+      if (world_->HeldOn(st.body) != carrier) world_->SetHeldOn(st.body, carrier);
+      st.held = !carrier.IsNull();
+    }
   }
 }
 
@@ -337,8 +341,8 @@ void PhysicsSystem::WriteBack() {
 
 void PhysicsSystem::Dispatch(const std::vector<phys::ContactBegin>& events) {
   for (const auto& e : events) {
-    auto* a = static_cast<Collider2D*>(rt_.ResolveComponent(Unpack(e.userDataA)));
-    auto* b = static_cast<Collider2D*>(rt_.ResolveComponent(Unpack(e.userDataB)));
+    auto* a = static_cast<Collider2D*>(rt_.ResolveComponent(UnpackId(e.userDataA)));
+    auto* b = static_cast<Collider2D*>(rt_.ResolveComponent(UnpackId(e.userDataB)));
     if (!a || !b) continue;  // one side was destroyed by an earlier callback
     ComponentRefBase refA(a->componentId()), refB(b->componentId());
     struct Side {
@@ -362,10 +366,10 @@ void PhysicsSystem::Dispatch(const std::vector<phys::ContactBegin>& events) {
           if (!c || !c->object().activeInHierarchy()) continue;
           if (e.isSensor) {
             Trigger2D t{s.other, s.otherRef, s.selfRef};
-            rt_.SafeCall("OnTriggerEnter2D", c, [&] { c->OnTriggerEnter2D(t); });
+            SafeCall("OnTriggerEnter2D", c, [&] { c->OnTriggerEnter2D(t); });
           } else {
             Collision2D col{s.other, s.otherRef, s.selfRef, e.point, s.normal, s.relVel};
-            rt_.SafeCall("OnCollisionEnter2D", c, [&] { c->OnCollisionEnter2D(col); });
+            SafeCall("OnCollisionEnter2D", c, [&] { c->OnCollisionEnter2D(col); });
           }
         }
       }
@@ -428,22 +432,14 @@ std::vector<RaycastHit2D> Physics2D::RaycastAll(Vec2 origin, Vec2 direction, flo
 RaycastHit2D Physics2D::CircleCast(Vec2 origin, float radius, Vec2 direction, float distance,
                                    uint32_t mask) {
   PhysicsSystem* ps = Ready();
-  Vec2 dir = direction.Normalized();
-  // Swept in steps of half the radius: fine for the short casts the game makes.
-  float stepLength = std::max(radius * 0.5f, 0.01f);
-  int steps = dir.LengthSquared() > 0 ? int(std::ceil(distance / stepLength)) : 0;
-  for (int i = 0; i <= steps; ++i) {
-    float d = std::min(distance, i * stepLength);
-    Vec2 at = origin + dir * d;
-    auto shapes = ps->world().OverlapCircle(at, radius, mask);
-    for (phys::ShapeId s : shapes)
-      if (Collider2D* c = ps->ColliderOf(s)) {
-        float dist = dir.LengthSquared() > 0 ? d : 0;
-        return {c, at, -dir, dist, distance > 0 ? dist / distance : 0};
-      }
-    if (dir.LengthSquared() == 0) break;
+  if (direction.Normalized() == Vec2{} || !(distance > 0)) {
+    // No sweep: whatever the circle overlaps where it stands.
+    for (phys::ShapeId s : ps->world().OverlapCircle(origin, radius, mask))
+      if (Collider2D* c = ps->ColliderOf(s)) return {c, origin, {}, 0, 0};
+    return {};
   }
-  return {};
+  auto hit = ps->world().CircleCast(origin, radius, direction, distance, mask);
+  return hit ? ToHit(*ps, *hit) : RaycastHit2D{};
 }
 
 int Physics2D::AddExplosionForce(Vec2 center, float radius, float strength, bool linear) {

@@ -79,7 +79,10 @@ struct Physics2D {
                               uint32_t mask = kAllLayers);
   static std::vector<RaycastHit2D> RaycastAll(Vec2 origin, Vec2 direction, float distance = 1e6f,
                                               uint32_t mask = kAllLayers);
-  // A circle swept along a direction; with zero distance or direction it is an overlap test.
+  // A circle swept along a direction: the first collider it touches, the contact point on that
+  // collider's outline, its normal there, how far the centre travelled and that distance as a
+  // fraction of `distance`. A collider the circle overlaps at the origin is hit at 0. With a
+  // zero direction or distance it is an overlap test at the origin (point = origin, no normal).
   static RaycastHit2D CircleCast(Vec2 origin, float radius, Vec2 direction, float distance,
                                  uint32_t mask = kAllLayers);
   // An impulse outward from centre on every dynamic body within radius (N*s at the centre).

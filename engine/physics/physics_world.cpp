@@ -75,6 +75,8 @@ struct PhysicsWorld::BodyRecord {
   uint64_t userData = 0;
   float explicitMass = 0;  // kg, 0 when the shapes decide
   std::vector<int32_t> shapes;
+  BodyId heldOn;           // the carrier it is posed on each frame (see SetHeldOn); null when free
+  float gravityScale = 1;  // as set; a held body falls with none
 };
 
 struct PhysicsWorld::ShapeRecord {
@@ -102,6 +104,7 @@ class PhysicsWorld::Filter : public b2ContactFilter {
   explicit Filter(PhysicsWorld& w) : w_(w) {}
   bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
     if (!b2ContactFilter::ShouldCollide(a, b)) return false;  // Box2D's group rules
+    if (w_.HeldApart(a, b) || w_.HeldApart(b, a)) return false;
     return w_.LayersCollide(w_.shapes_[SlotOf(a)].def.layer, w_.shapes_[SlotOf(b)].def.layer);
   }
 
@@ -231,6 +234,8 @@ BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
   r.userData = def.userData;
   r.explicitMass = 0;
   r.shapes.clear();
+  r.heldOn = {};
+  r.gravityScale = def.gravityScale;
   UpdateMass(r);
   ++liveBodies_;
   return {slot, r.generation};
@@ -319,15 +324,16 @@ float PhysicsWorld::GetAngularVelocity(BodyId id) const {
 }
 
 void PhysicsWorld::SetGravityScale(BodyId id, float scale) {
-  if (b2Body* b = BodyOf(id)) {
-    b->SetGravityScale(scale);
-    b->SetAwake(true);
-  }
+  BodyRecord* r = Find(id);
+  if (!r) return;
+  r->gravityScale = scale;
+  r->body->SetGravityScale(r->heldOn.IsNull() ? scale : 0.0f);
+  r->body->SetAwake(true);
 }
 
 float PhysicsWorld::GetGravityScale(BodyId id) const {
-  b2Body* b = BodyOf(id);
-  return b ? b->GetGravityScale() : 0.0f;
+  const BodyRecord* r = Find(id);
+  return r ? r->gravityScale : 0.0f;
 }
 
 void PhysicsWorld::SetDamping(BodyId id, float linear, float angular) {
@@ -347,6 +353,30 @@ void PhysicsWorld::SetFixedRotation(BodyId id, bool fixed) {
 
 void PhysicsWorld::SetBullet(BodyId id, bool bullet) {
   if (b2Body* b = BodyOf(id)) b->SetBullet(bullet);
+}
+
+void PhysicsWorld::SetHeldOn(BodyId id, BodyId carrier) {
+  BodyRecord* r = Find(id);
+  if (!r || r->heldOn == carrier) return;
+  r->heldOn = carrier;
+  // Its carrier holds it up: gravity would only drag it off its pose within each step.
+  r->body->SetGravityScale(carrier.IsNull() ? r->gravityScale : 0.0f);
+  // Contacts already made are filtered again at the next step.
+  for (b2Fixture* f = r->body->GetFixtureList(); f; f = f->GetNext()) f->Refilter();
+}
+
+BodyId PhysicsWorld::HeldOn(BodyId id) const {
+  const BodyRecord* r = Find(id);
+  return r ? r->heldOn : BodyId{};
+}
+
+bool PhysicsWorld::HeldApart(const b2Fixture* held, const b2Fixture* other) const {
+  const BodyRecord& r = bodies_[shapes_[SlotOf(held)].body];
+  if (r.heldOn.IsNull()) return false;
+  const b2Body* o = other->GetBody();
+  if (o->GetType() == b2_staticBody) return true;
+  const BodyRecord* carrier = Find(r.heldOn);
+  return carrier && carrier->body == o;
 }
 
 void PhysicsWorld::ApplyForce(BodyId id, Vec2 force) {
@@ -820,6 +850,69 @@ std::vector<RayHit> PhysicsWorld::RayCastAll(Vec2 origin, Vec2 direction, float 
                          h.fraction});
   }
   return out;
+}
+
+namespace {
+
+struct CircleCastQuery {
+  const b2BroadPhase* broadPhase;
+  std::function<bool(const b2Fixture*)> passes;
+  b2Vec2 origin, direction;
+  float radius, maxDistance;
+  const b2Fixture* fixture = nullptr;
+  CircleCastHit best;
+
+  bool QueryCallback(int32 proxyId) {
+    auto* proxy = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId));
+    const b2Fixture* f = proxy->fixture;
+    if (!passes(f)) return true;
+    CircleCastHit hit;
+    if (!CircleCastShape(*f->GetShape(), proxy->childIndex, f->GetBody()->GetTransform(), origin,
+                         radius, direction, maxDistance, &hit))
+      return true;
+    // Equal distances go to the lower id, so the answer does not hang on tree order.
+    if (!fixture || hit.distance < best.distance ||
+        (hit.distance == best.distance && SlotOf(f) < SlotOf(fixture))) {
+      fixture = f;
+      best = hit;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+std::optional<RayHit> PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction,
+                                               float maxDistance, uint32_t mask,
+                                               bool includeSensors) const {
+  Vec2 dir = direction.Normalized();
+  if (dir == Vec2{} || !(maxDistance > 0) || !std::isfinite(maxDistance)) return std::nullopt;
+  radius = std::max(radius, 0.0f);
+  CircleCastQuery q{&world_->GetContactManager().m_broadPhase,
+                    {},
+                    ToB2(origin),
+                    ToB2(dir),
+                    radius,
+                    maxDistance,
+                    nullptr,
+                    {}};
+  q.passes = [&](const b2Fixture* f) { return Passes(f, mask, includeSensors); };
+  // Every piece the swept circle can reach lies in the box around its start and end.
+  Vec2 end = origin + dir * maxDistance;
+  b2AABB box;
+  box.lowerBound = b2Vec2(std::min(origin.x, end.x) - radius, std::min(origin.y, end.y) - radius);
+  box.upperBound = b2Vec2(std::max(origin.x, end.x) + radius, std::max(origin.y, end.y) + radius);
+  q.broadPhase->Query(&q, box);
+  if (!q.fixture) return std::nullopt;
+  int32_t slot = SlotOf(q.fixture);
+  const ShapeRecord& s = shapes_[slot];
+  return RayHit{{slot, s.generation},
+                {s.body, bodies_[s.body].generation},
+                s.def.userData,
+                ToVec(q.best.point),
+                ToVec(q.best.normal),
+                q.best.distance,
+                q.best.distance / maxDistance};
 }
 
 int PhysicsWorld::ApplyExplosion(Vec2 center, float radius, float strength, Falloff falloff) {

@@ -168,6 +168,13 @@ class PhysicsWorld {
   void SetDamping(BodyId body, float linear, float angular);
   void SetFixedRotation(BodyId body, bool fixed);
   void SetBullet(BodyId body, bool bullet);
+  // A dynamic body that game code poses on a moving carrier body every frame (a line pinned to
+  // a turning plank): it no longer meets static shapes or the carrier's, which could only push
+  // it off the pose it is put back to, and at a high cost to the solver once it is posed deep
+  // inside them, and it falls with no gravity. It still meets every other moving body. A null
+  // carrier lets it go.
+  void SetHeldOn(BodyId body, BodyId carrier);
+  BodyId HeldOn(BodyId body) const;  // null when it is not held
 
   void ApplyForce(BodyId body, Vec2 force);                          // N, at the centre
   void ApplyForceAtPoint(BodyId body, Vec2 force, Vec2 worldPoint);  // N
@@ -220,6 +227,13 @@ class PhysicsWorld {
   // Every shape on the ray, nearest first, each once.
   std::vector<RayHit> RayCastAll(Vec2 origin, Vec2 direction, float maxDistance,
                                  uint32_t mask = kAllLayers, bool includeSensors = true) const;
+  // A circle swept from origin along direction for up to maxDistance: the first shape it
+  // touches, the point where it touches that shape's outline, the outline's normal there
+  // (facing the circle), and how far the centre travelled. A shape the circle already overlaps
+  // at the origin is hit at distance 0. A zero direction or distance hits nothing (that is an
+  // OverlapCircle).
+  std::optional<RayHit> CircleCast(Vec2 origin, float radius, Vec2 direction, float maxDistance,
+                                   uint32_t mask = kAllLayers, bool includeSensors = true) const;
 
   // Pushes every dynamic body (asleep or not) whose centre of mass lies within `radius` of
   // `center` straight away from it, with an impulse of `strength` N*s; Linear fades it to 0
@@ -239,6 +253,8 @@ class PhysicsWorld {
 
   BodyRecord* Find(BodyId id);
   const BodyRecord* Find(BodyId id) const;
+  // The contact filter's rule for a held body (see SetHeldOn).
+  bool HeldApart(const b2Fixture* held, const b2Fixture* other) const;
   ShapeRecord* Find(ShapeId id);
   const ShapeRecord* Find(ShapeId id) const;
   b2Body* BodyOf(BodyId id) const;

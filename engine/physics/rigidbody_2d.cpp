@@ -66,6 +66,10 @@ void Rigidbody2D::SetAngularVelocity(float dps) {
   if (auto* w = World()) w->SetAngularVelocity(state_->body, dps * kDeg2Rad);
 }
 
+void Rigidbody2D::HoldOn(const Rigidbody2D* carrier) {
+  state_->heldOn = carrier ? carrier->componentId() : Id{};
+}
+
 void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) {
   if (PhysicsSystem* ps = PhysicsSystem::Get()) ps->Sync();
   auto* w = World();

@@ -59,6 +59,10 @@ class Rigidbody2D : public Component {
   void SetGravityScale(float s);
   void SetSimulated(bool on);
   void SetMass(float kg);
+  // Held on a moving carrier body that game code poses it on every frame (a line pinned to a
+  // turning plank): it stops meeting static shapes and the carrier's and feels no gravity, and
+  // still meets every other moving body. nullptr lets it go.
+  void HoldOn(const Rigidbody2D* carrier);
 
   phys::BodyId bodyId() const { return state_->body; }
 
@@ -73,6 +77,8 @@ class Rigidbody2D : public Component {
     float rotateTarget = 0;
     bool settingsDirty = true;
     bool massDirty = true;
+    Id heldOn;          // the carrier's component; null when free
+    bool held = false;  // the world has it held (on a carrier that may since have gone)
   };
   phys::PhysicsWorld* World() const;
   Transient<State> state_;

@@ -216,6 +216,57 @@ b2MassData ShapeMass(const ShapeDef& def) {
   return md;
 }
 
+float OutlineRadius(const b2Shape& shape) {
+  switch (shape.GetType()) {
+    case b2Shape::e_circle:
+      return shape.m_radius;
+    case b2Shape::e_polygon:
+      return shape.m_radius > kRoundedRadius ? shape.m_radius : 0.0f;
+    default:
+      return 0.0f;
+  }
+}
+
+bool CircleCastShape(const b2Shape& shape, int32 child, const b2Transform& xf, b2Vec2 origin,
+                     float radius, b2Vec2 direction, float maxDistance, CircleCastHit* hit) {
+  // Conservative advancement on the distance from the moving centre to the shape's core:
+  // that distance is convex along the path, so each Newton step lands at or before the touch
+  // and never tunnels through a thin shape.
+  constexpr float kTolerance = 1e-4f;  // units
+  constexpr int kMaxSteps = 32;        // a head-on touch takes one or two
+  const float touch = OutlineRadius(shape) + std::max(radius, 0.0f);
+  b2CircleShape centre;
+  centre.m_radius = 0;
+  b2DistanceInput input;
+  input.proxyA.Set(&shape, child);
+  input.proxyB.Set(&centre, 0);
+  input.transformA = xf;
+  input.useRadii = false;
+  b2SimplexCache cache;
+  cache.count = 0;
+  float travelled = 0;
+  for (int step = 0; step < kMaxSteps; ++step) {
+    input.transformB.Set(origin + travelled * direction, 0);
+    b2DistanceOutput out;
+    b2Distance(&out, &cache, &input);
+    float gap = out.distance - touch;
+    b2Vec2 toCentre = out.pointB - out.pointA;
+    bool apart = out.distance > b2_epsilon;
+    b2Vec2 normal = apart ? (1.0f / out.distance) * toCentre : -direction;
+    if (gap <= kTolerance) {
+      hit->distance = travelled;
+      hit->normal = normal;
+      hit->point = apart ? out.pointA + OutlineRadius(shape) * normal : out.pointB;
+      return true;
+    }
+    float closing = -b2Dot(direction, normal);
+    if (closing <= 1e-6f) return false;  // moving away or alongside: the nearest is behind
+    travelled += gap / closing;
+    if (travelled > maxDistance) return false;
+  }
+  return false;
+}
+
 bool RayCastShape(const b2Shape& shape, const b2Transform& xf, const b2RayCastInput& input,
                   b2RayCastOutput* output) {
   if (shape.GetType() == b2Shape::e_polygon && shape.m_radius > kRoundedRadius) {

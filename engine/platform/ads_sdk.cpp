@@ -10,6 +10,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_builder.h"
 
 namespace ink {
 
@@ -316,28 +317,8 @@ constexpr Color kAccent{1.0f, 0.78f, 0.25f, 1};
 constexpr Color kShapeColors[] = {
     {0.95f, 0.42f, 0.36f, 1}, {0.35f, 0.78f, 0.62f, 1}, {0.4f, 0.6f, 0.98f, 1}};
 
-Object& UiChild(Object& parent, const char* name, Vec2 anchorMin, Vec2 anchorMax, Vec2 position,
-                Vec2 size) {
-  Runtime& rt = Runtime::Get();
-  Object& o = rt.CreateObject(name, parent.scene());
-  o.transform().SetParent(&parent.transform(), false);
-  auto* r = o.AddComponent<RectTransform>();
-  r->anchorMin = anchorMin;
-  r->anchorMax = anchorMax;
-  r->anchoredPosition = position;
-  r->sizeDelta = size;
-  return o;
-}
-
-Text* Label(Object& o, const std::string& text, float size, Color color) {
-  auto* t = o.AddComponent<Text>();
-  t->text = text;
-  t->fontSize = size;
-  t->bold = true;
-  t->color = color;
-  t->outlineWidth = 3;
-  t->outlineColor = {0, 0, 0, 0.6f};
-  return t;
+ui::TextStyle Headline(float size, Color color) {
+  return {size, color, true, 3, {0, 0, 0, 0.6f}};
 }
 
 }  // namespace
@@ -348,67 +329,41 @@ void RewardedVideoOverlay::Build(double videoSeconds, double autoCloseSeconds, b
   closesEarly_ = closesEarly;
 
   Object& root = object();
-  auto* canvas = root.AddComponent<Canvas>();
-  canvas->sortingOrder = 30000;  // above every screen of the game
-  auto* rootRect = root.AddComponent<RectTransform>();
-  rootRect->anchorMin = {0, 0};
-  rootRect->anchorMax = {1, 1};
-  rootRect->sizeDelta = {0, 0};
+  ui::Overlay(root, 30000);  // above every screen of the game
 
   // The backdrop catches every tap, so nothing behind the video is pressed by accident.
-  Object& backdrop = UiChild(root, "Backdrop", {0, 0}, {1, 1}, {0, 0}, {0, 0});
-  backdrop.AddComponent<Image>()->color = kBackdrop;
+  ui::Box(root, "Backdrop", ui::Fill(), kBackdrop);
 
   // The "video": a stage with a few shapes bouncing to a beat.
-  Object& stage = UiChild(root, "Stage", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 80}, {900, 900});
-  auto* stageImage = stage.AddComponent<Image>();
-  stageImage->color = kPanel;
-  stageImage->cornerRadius = 48;
-  stageImage->raycastTarget = false;
+  Image& stage = ui::Box(root, "Stage", ui::Centered({0, 80}, {900, 900}), kPanel, 48);
+  stage.raycastTarget = false;
   for (int i = 0; i < 3; ++i) {
-    Object& shape = UiChild(stage, "Shape", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {160, 160});
-    auto* image = shape.AddComponent<Image>();
-    image->color = kShapeColors[i];
-    image->cornerRadius = i == 1 ? 80 : 24;
-    image->raycastTarget = false;
-    shapes_.push_back(shape.GetComponent<RectTransform>());
+    Image& shape = ui::Box(stage.object(), "Shape", ui::Centered({0, 0}, {160, 160}),
+                           kShapeColors[i], i == 1 ? 80 : 24);
+    shape.raycastTarget = false;
+    shapes_.push_back(shape.object().GetComponent<RectTransform>());
   }
-  Object& title = UiChild(stage, "Title", {0.5f, 1}, {0.5f, 1}, {0, -110}, {820, 120});
-  Label(title, "Ink up your next line!", 64, kInk);
+  ui::Label(stage.object(), "Title", ui::Anchored({0.5f, 1}, {0, -110}, {820, 120}),
+            "Ink up your next line!", Headline(64, kInk));
 
-  Object& countdown = UiChild(root, "Countdown", {0.5f, 0}, {0.5f, 0}, {0, 300}, {900, 110});
-  countdown_ = Label(countdown, "", 56, kAccent);
-
-  Object& bar = UiChild(root, "ProgressBack", {0.5f, 0}, {0.5f, 0}, {0, 200}, {900, 24});
-  auto* barImage = bar.AddComponent<Image>();
-  barImage->color = {1, 1, 1, 0.15f};
-  barImage->cornerRadius = 12;
-  Object& fill = UiChild(bar, "Progress", {0, 0}, {0, 1}, {0, 0}, {0, 0});
-  fill.GetComponent<RectTransform>()->pivot = {0, 0.5f};
-  auto* fillImage = fill.AddComponent<Image>();
-  fillImage->color = kAccent;
-  fillImage->cornerRadius = 12;
-  fillImage->raycastTarget = false;
-  progress_ = fill.GetComponent<RectTransform>();
+  countdown_ = &ui::Label(root, "Countdown", ui::Anchored({0.5f, 0}, {0, 300}, {900, 110}), "",
+                          Headline(56, kAccent));
+  progress_ = ui::Bar(root, "ProgressBack", ui::Anchored({0.5f, 0}, {0, 200}, {900, 24}),
+                      {1, 1, 1, 0.15f}, kAccent, 12);
 
   Ref<RewardedVideoOverlay> self(this);
-  Object& close = UiChild(root, "CloseButton", {1, 1}, {1, 1}, {-100, -100}, {120, 120});
-  auto* closeImage = close.AddComponent<Image>();
-  closeImage->sprite = "ui/close";
-  closeImage->preserveAspect = true;
-  closeIcon_ = closeImage;
-  auto* closeButton = close.AddComponent<Button>();
-  closeButton->AddListener([self] {
+  Image& close =
+      ui::Picture(root, "CloseButton", ui::Anchored({1, 1}, {-100, -100}, {120, 120}), "ui/close");
+  close.preserveAspect = true;
+  closeIcon_ = &close;
+  close.object().AddComponent<Button>()->AddListener([self] {
     if (self) self->Close();
   });
 
-  Object& more = UiChild(root, "LearnMoreButton", {0.5f, 0}, {0.5f, 0}, {0, 470}, {420, 110});
-  more.AddComponent<Image>()->sprite = "ui/button_orange";
-  more.AddComponent<Button>()->AddListener([self] {
-    if (self) self->Click();
-  });
-  Object& moreText = UiChild(more, "Label", {0, 0}, {1, 1}, {0, 0}, {0, 0});
-  Label(moreText, "Learn more", 48, {0.1f, 0.1f, 0.15f, 1})->outlineWidth = 0;
+  ui::TextButton(root, "LearnMoreButton", ui::Anchored({0.5f, 0}, {0, 470}, {420, 110}),
+                 {"ui/button_orange"}, "Learn more", {48, {0.1f, 0.1f, 0.15f, 1}, true}, [self] {
+                   if (self) self->Click();
+                 });
 
   ShowProgress();
 }
@@ -440,8 +395,7 @@ void RewardedVideoOverlay::ShowProgress() {
   if (Text* t = countdown_.get())
     t->text =
         watched_ ? "Reward earned!" : Format("Reward in {0}", int(std::ceil(secondsLeft() - 1e-9)));
-  if (RectTransform* p = progress_.get())
-    p->sizeDelta = {float(900 * (length_ > 0 ? std::min(1.0, elapsed_ / length_) : 1.0)), 0};
+  progress_.Show(length_ > 0 ? elapsed_ / length_ : 1.0);
   // Closing early is allowed but quieter until the reward is in.
   if (Image* i = closeIcon_.get()) i->color.a = watched_ ? 1.0f : 0.6f;
   for (size_t i = 0; i < shapes_.size(); ++i) {

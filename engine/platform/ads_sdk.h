@@ -26,6 +26,7 @@
 
 #include "engine/core/component.h"
 #include "engine/platform/timed_worker.h"
+#include "engine/ui/ui_builder.h"
 
 namespace ink {
 
@@ -80,15 +81,6 @@ struct AdsSdkDef {
   AdValue paid{15000, "USD"};
   std::vector<std::pair<std::string, AdapterState>> adapters{
       {"InkfallLocalVideo", AdapterState::Ready}};
-
-  // Ready at once and loaded in a moment: for headless runs (tools, tests, benchmarks), whose
-  // frames wait for work in flight, so a real-time load would cost real seconds a level.
-  static AdsSdkDef Quick() {
-    AdsSdkDef d;
-    d.initDelaySeconds = 0;
-    d.loadDelaySeconds = 0.01;
-    return d;
-  }
 };
 
 // Counts of what the network has done since start (or Reset); tests read them.
@@ -241,7 +233,7 @@ class RewardedVideoOverlay : public Component {
   bool closed_ = false;
   Ref<Text> countdown_;
   Ref<Image> closeIcon_;
-  Ref<RectTransform> progress_;
+  ui::ProgressBar progress_;
   std::vector<Ref<RectTransform>> shapes_;
 };
 

@@ -12,11 +12,8 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/store/prefs.h"
-#include "engine/ui/button.h"
-#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
-#include "engine/ui/rect_transform.h"
-#include "engine/ui/text.h"
+#include "engine/ui/ui_builder.h"
 
 namespace ink {
 
@@ -312,71 +309,34 @@ namespace {
 constexpr Color kShade{0.03f, 0.04f, 0.08f, 0.82f};
 constexpr Color kInk{0.12f, 0.13f, 0.2f, 1};
 
-Object& UiChild(Object& parent, const char* name, Vec2 anchorMin, Vec2 anchorMax, Vec2 position,
-                Vec2 size) {
-  Object& o = Runtime::Get().CreateObject(name, parent.scene());
-  o.transform().SetParent(&parent.transform(), false);
-  auto* r = o.AddComponent<RectTransform>();
-  r->anchorMin = anchorMin;
-  r->anchorMax = anchorMax;
-  r->anchoredPosition = position;
-  r->sizeDelta = size;
-  return o;
-}
-
-Text* Label(Object& o, const std::string& text, float size, Color color, bool bold) {
-  auto* t = o.AddComponent<Text>();
-  t->text = text;
-  t->fontSize = size;
-  t->bold = bold;
-  t->color = color;
-  return t;
-}
-
 }  // namespace
 
 void ConsentFormOverlay::Build() {
   Object& root = object();
-  auto* canvas = root.AddComponent<Canvas>();
-  canvas->sortingOrder = 30001;  // above the game and above an ad
-  auto* rootRect = root.AddComponent<RectTransform>();
-  rootRect->anchorMin = {0, 0};
-  rootRect->anchorMax = {1, 1};
-  rootRect->sizeDelta = {0, 0};
+  ui::Overlay(root, 30001);  // above the game and above an ad
+  ui::Box(root, "Shade", ui::Fill(), kShade);
+  Object& card = ui::Picture(root, "Card", ui::Centered({0, 0}, {940, 1180}), "ui/panel").object();
 
-  Object& shade = UiChild(root, "Shade", {0, 0}, {1, 1}, {0, 0}, {0, 0});
-  shade.AddComponent<Image>()->color = kShade;
-
-  Object& card = UiChild(root, "Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {940, 1180});
-  card.AddComponent<Image>()->sprite = "ui/panel";
-
-  Object& title = UiChild(card, "Title", {0.5f, 1}, {0.5f, 1}, {0, -120}, {820, 120});
-  Label(title, "Your data, your call", 64, kInk, true);
-  Object& body = UiChild(card, "Body", {0.5f, 1}, {0.5f, 1}, {0, -470}, {820, 540});
-  Text* text = Label(body,
-                     "Inkfall is free because it shows a video now and then. With your consent, "
-                     "we and our ad partners use data from this device to pick videos that suit "
-                     "you and to count what was shown. Without it you still get videos, just "
-                     "less personal ones. You can change your mind later.",
-                     40, kInk, false);
-  text->lineSpacing = 1.15f;
+  ui::Label(card, "Title", ui::Anchored({0.5f, 1}, {0, -120}, {820, 120}), "Your data, your call",
+            {64, kInk, true});
+  ui::TextStyle body{40, kInk};
+  body.lineSpacing = 1.15f;
+  ui::Label(card, "Body", ui::Anchored({0.5f, 1}, {0, -470}, {820, 540}),
+            "Inkfall is free because it shows a video now and then. With your consent, we and "
+            "our ad partners use data from this device to pick videos that suit you and to count "
+            "what was shown. Without it you still get videos, just less personal ones. You can "
+            "change your mind later.",
+            body);
 
   Ref<ConsentFormOverlay> self(this);
-  Object& agree = UiChild(card, "ConsentButton", {0.5f, 0}, {0.5f, 0}, {0, 300}, {760, 130});
-  agree.AddComponent<Image>()->sprite = "ui/button_blue";
-  agree.AddComponent<Button>()->AddListener([self] {
-    if (self) self->Agree();
-  });
-  Object& agreeText = UiChild(agree, "Label", {0, 0}, {1, 1}, {0, 0}, {0, 0});
-  Label(agreeText, "Consent", 52, Color::White(), true);
-
-  Object& decline = UiChild(card, "DoNotConsentButton", {0.5f, 0}, {0.5f, 0}, {0, 130}, {760, 130});
-  decline.AddComponent<Image>()->sprite = "ui/button";
-  decline.AddComponent<Button>()->AddListener([self] {
-    if (self) self->Decline();
-  });
-  Object& declineText = UiChild(decline, "Label", {0, 0}, {1, 1}, {0, 0}, {0, 0});
-  Label(declineText, "Do not consent", 52, kInk, true);
+  ui::TextButton(card, "ConsentButton", ui::Anchored({0.5f, 0}, {0, 300}, {760, 130}),
+                 {"ui/button_blue"}, "Consent", {52, Color::White(), true}, [self] {
+                   if (self) self->Agree();
+                 });
+  ui::TextButton(card, "DoNotConsentButton", ui::Anchored({0.5f, 0}, {0, 130}, {760, 130}),
+                 {"ui/button"}, "Do not consent", {52, kInk, true}, [self] {
+                   if (self) self->Decline();
+                 });
 }
 
 void ConsentFormOverlay::Agree() {

@@ -1,10 +1,14 @@
 #include "engine/platform/remote_config.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -42,6 +46,7 @@ struct RemoteConfigService::Request {
   RemoteConfigBehaviour behaviour = RemoteConfigBehaviour::Normal;
   std::string path;
   std::chrono::milliseconds latency{0};
+  std::chrono::milliseconds timeout{0};
   uint64_t epoch = 0;
   FetchCallback fetchDone;
   ActivateCallback activateDone;
@@ -57,24 +62,77 @@ struct RemoteConfigService::Outcome {
 
 namespace {
 
+constexpr size_t kMaxSettingsBytes = 1 << 20;
+
+// The settings file's text, read on the worker without ever holding it for good. A regular file
+// is read at once. Anything else (a pipe, a device) stands for a slow network: `slow` is called
+// first, so frames stop waiting, and the read ends with data, with the cancel signal on
+// cancelFd, or at the timeout.
+bool ReadSettingsText(const std::string& path, int cancelFd, std::chrono::milliseconds timeout,
+                      const std::function<void()>& slow, std::string& text, std::string& problem) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    problem = Format("Remote config: cannot read {0}: {1}", path, std::strerror(errno));
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    problem = Format("Remote config: cannot read {0}: not a file", path);
+    ::close(fd);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode) && slow) slow();
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  char buffer[4096];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, size_t(n));
+      if (text.size() > kMaxSettingsBytes) {
+        problem = Format("Remote config: {0} is larger than {1} bytes", path, kMaxSettingsBytes);
+        ok = false;
+        break;
+      }
+      continue;
+    }
+    if (n == 0) break;  // the end
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      problem = Format("Remote config: cannot read {0}: {1}", path, std::strerror(errno));
+      ok = false;
+      break;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      problem = Format("Remote config: no answer from {0} within {1} s", path,
+                       std::chrono::duration<double>(timeout).count());
+      ok = false;
+      break;
+    }
+    pollfd waits[2] = {{fd, POLLIN, 0}, {cancelFd, POLLIN, 0}};
+    if (::poll(waits, cancelFd >= 0 ? 2 : 1, int(std::min<int64_t>(left.count(), 1000))) > 0 &&
+        cancelFd >= 0 && (waits[1].revents & POLLIN)) {
+      problem = Format("Remote config: the fetch from {0} was cancelled", path);
+      ok = false;
+      break;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
 // Reads the settings file on the worker; the problem text names the file.
-bool ReadValues(const std::string& path, nlohmann::json& values, std::string& problem) {
+bool ReadValues(const std::string& path, int cancelFd, std::chrono::milliseconds timeout,
+                const std::function<void()>& slow, nlohmann::json& values, std::string& problem) {
   if (path.empty()) {
     problem = "Remote config: no settings file is set";
     return false;
   }
-  std::ifstream in(path);
-  if (!in) {
-    problem = Format("Remote config: cannot read {0}: {1}", path, std::strerror(errno));
-    return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    problem = Format("Remote config: cannot read {0}", path);
-    return false;
-  }
-  nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+  std::string text;
+  if (!ReadSettingsText(path, cancelFd, timeout, slow, text, problem)) return false;
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
   if (doc.is_discarded()) {
     problem = Format("Remote config: {0} is not valid JSON", path);
     return false;
@@ -133,6 +191,7 @@ void RemoteConfigService::FetchAsync(FetchCallback done) {
     request->behaviour = behaviour_;
     request->path = path_;
     request->latency = latency_;
+    request->timeout = timeout_;
     status_ = FetchStatus::Pending;
   }
   Start(std::move(request));
@@ -174,7 +233,9 @@ void RemoteConfigService::Run(const Request& request) {
     switch (request.behaviour) {
       case RemoteConfigBehaviour::Normal:
         outcome.completed = true;
-        outcome.success = ReadValues(request.path, outcome.values, outcome.problem);
+        outcome.success = ReadValues(
+            request.path, CancelFd(), request.timeout, [this] { worker_.LetGo(); }, outcome.values,
+            outcome.problem);
         break;
       case RemoteConfigBehaviour::FailFetch:
         outcome.completed = true;
@@ -277,13 +338,33 @@ void RemoteConfigService::ReleaseStalled() {
   }
 }
 
+void RemoteConfigService::SetFetchTimeout(std::chrono::milliseconds timeout) {
+  std::lock_guard lock(mutex_);
+  timeout_ = timeout;
+}
+
+int RemoteConfigService::CancelFd() {
+  std::lock_guard lock(mutex_);
+  if (cancelFd_ < 0) cancelFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  return cancelFd_;
+}
+
 void RemoteConfigService::Shutdown() {
+  int cancel;
   {
     std::lock_guard lock(mutex_);
     ++epoch_;
     stalled_.clear();
+    cancel = cancelFd_;
   }
+  // A fetch waiting on a slow file wakes and gives up, so the worker ends at once.
+  // (An eventfd write or read of 8 bytes cannot fail short.)
+  uint64_t signal = 1;
+  if (cancel >= 0) [[maybe_unused]]
+    ssize_t n = ::write(cancel, &signal, sizeof signal);
   worker_.Shutdown();
+  if (cancel >= 0) [[maybe_unused]]
+    ssize_t n = ::read(cancel, &signal, sizeof signal);
 }
 
 void RemoteConfigService::Reset() {
@@ -292,6 +373,7 @@ void RemoteConfigService::Reset() {
   path_.clear();
   behaviour_ = RemoteConfigBehaviour::Normal;
   latency_ = std::chrono::milliseconds(0);
+  timeout_ = kDefaultFetchTimeout;
   clock_ = nullptr;
   fetched_ = nlohmann::json::object();
   fetchedPending_ = false;

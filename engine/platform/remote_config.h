@@ -6,8 +6,10 @@
 // task result arrives on the game thread, through the runtime's main-thread queue; activation
 // (making the fetched values the ones GetBool answers from) is a second asynchronous step.
 // A fetch that will end soon holds a work token, so headless runs wait for it and the same
-// inputs give the same frames; a stalled one holds none. Workers never touch game state: the
-// results are applied, and the callbacks run, inside the posted closures.
+// inputs give the same frames; a stalled one holds none, and neither does a fetch from a file
+// that is not a regular one (a pipe stands for a slow network): it ends with data, at the fetch
+// timeout, or at Shutdown, which cancels it. Workers never touch game state: the results are
+// applied, and the callbacks run, inside the posted closures.
 //
 // Call everything from the game thread. Shutdown() (or Reset()) must run before the runtime
 // that asked for a fetch is destroyed, so no worker posts into a queue that is gone.
@@ -72,6 +74,9 @@ class RemoteConfigService {
   RemoteConfigBehaviour Behaviour() const;
   // How long a fetch takes on its worker, like a network round trip; 0 by default.
   void SetFetchLatency(std::chrono::milliseconds latency);
+  // How long a fetch from a slow file may wait for its data before it fails.
+  void SetFetchTimeout(std::chrono::milliseconds timeout);
+  static constexpr std::chrono::milliseconds kDefaultFetchTimeout{60000};
   // Where fetch times come from (tests pin it); the system clock by default.
   void SetClock(std::function<FetchClock::time_point()> clock);
 
@@ -105,6 +110,8 @@ class RemoteConfigService {
   void Queue(std::shared_ptr<Request> request);
   void Run(const Request& request);
   void Deliver(uint64_t epoch, const Outcome& outcome, const FetchCallback& done);
+  // Signalled by Shutdown to end a fetch waiting on a slow file; made on first use.
+  int CancelFd();
 
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<Request>> stalled_;  // not on the worker until released
@@ -113,7 +120,9 @@ class RemoteConfigService {
   std::string path_;
   RemoteConfigBehaviour behaviour_ = RemoteConfigBehaviour::Normal;
   std::chrono::milliseconds latency_{0};
+  std::chrono::milliseconds timeout_ = kDefaultFetchTimeout;
   std::function<FetchClock::time_point()> clock_;
+  int cancelFd_ = -1;
 
   nlohmann::json fetched_ = nlohmann::json::object();
   bool fetchedPending_ = false;  // fetched values not activated yet

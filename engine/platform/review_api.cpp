@@ -6,10 +6,9 @@
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/button.h"
-#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
-#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_builder.h"
 
 namespace ink {
 
@@ -184,34 +183,11 @@ constexpr Color kStarOff{0.72f, 0.7f, 0.68f, 1};
 constexpr Color kStarOn{1, 0.74f, 0.1f, 1};
 constexpr Color kAccent{0.2f, 0.55f, 0.95f, 1};
 
-// A UI child placed by its centre in its parent's rect (canvas units, y up, from the centre).
-Object& Child(Object& parent, const char* name, Vec2 center, Vec2 size) {
-  Object& o = Runtime::Get().CreateObject(name);
-  o.transform().SetParent(&parent.transform(), false);
-  auto* r = o.AddComponent<RectTransform>();
-  r->anchoredPosition = center;
-  r->sizeDelta = size;
-  return o;
-}
-
-Text& Label(Object& parent, const char* name, Vec2 center, Vec2 size, const char* text,
-            float fontSize, Color color) {
-  auto* label = Child(parent, name, center, size).AddComponent<Text>();
-  label->text = text;
-  label->fontSize = fontSize;
-  label->color = color;
-  return *label;
-}
-
-Button& MakeButton(Object& parent, const char* name, Vec2 center, Vec2 size, Color fill,
-                   const char* caption, Color captionColor, float fontSize) {
-  Object& o = Child(parent, name, center, size);
-  auto* image = o.AddComponent<Image>();
-  image->color = fill;
-  image->cornerRadius = size.y * 0.3f;
-  Button* b = o.AddComponent<Button>();
-  Label(o, "Caption", {0, 0}, size, caption, fontSize, captionColor);
-  return *b;
+// A rounded button coloured `fill`, its caption in `style`.
+Button& DialogButton(Object& parent, const char* name, Vec2 center, Vec2 size, Color fill,
+                     const char* caption, const ui::TextStyle& style) {
+  return ui::TextButton(parent, name, ui::Centered(center, size), {"", fill, size.y * 0.3f},
+                        caption, style);
 }
 
 }  // namespace
@@ -227,38 +203,29 @@ RatingDialog& RatingDialog::Show(ReviewOperationPtr launch) {
   rt.BeginConstruction();
   Object& root = rt.CreateObject("RatingDialog");
   rt.DontDestroyOnLoad(root);
-  auto* canvas = root.AddComponent<Canvas>();
-  canvas->sortingOrder = 10000;  // over every game screen
+  ui::Overlay(root, 10000);  // over every game screen
   RatingDialog* dialog = root.AddComponent<RatingDialog>();
   dialog->launch_ = std::move(launch);
 
   // The shade catches taps, so the game underneath waits for the answer.
-  Object& shade = Runtime::Get().CreateObject("Shade");
-  shade.transform().SetParent(&root.transform(), false);
-  auto* fill = shade.AddComponent<RectTransform>();
-  fill->anchorMin = {0, 0};
-  fill->anchorMax = {1, 1};
-  fill->sizeDelta = {0, 0};
-  shade.AddComponent<Image>()->color = kShade;
-
-  Object& panel = Child(shade, "Panel", {0, 0}, {900, 620});
-  auto* panelImage = panel.AddComponent<Image>();
-  panelImage->color = kPanel;
-  panelImage->cornerRadius = 48;
-  Label(panel, "Title", {0, 220}, {820, 90}, "Enjoying Inkfall?", 64, kInk).bold = true;
-  Label(panel, "Prompt", {0, 130}, {820, 70}, "Tap a star to rate the game.", 40, kInk);
+  Object& shade = ui::Box(root, "Shade", ui::Fill(), kShade).object();
+  Object& panel = ui::Box(shade, "Panel", ui::Centered({0, 0}, {900, 620}), kPanel, 48).object();
+  ui::Label(panel, "Title", ui::Centered({0, 220}, {820, 90}), "Enjoying Inkfall?",
+            {64, kInk, true});
+  ui::Label(panel, "Prompt", ui::Centered({0, 130}, {820, 70}), "Tap a star to rate the game.",
+            {40, kInk});
   for (int star = 1; star <= kStars; ++star) {
     std::string name = "Star" + std::to_string(star);
-    Button& b = MakeButton(panel, name.c_str(), {float(star - 3) * 150, 0}, {130, 130},
-                           Color{0, 0, 0, 0}, "\u2605", kStarOff, 110);
+    Button& b = DialogButton(panel, name.c_str(), {float(star - 3) * 150, 0}, {130, 130},
+                             Color{0, 0, 0, 0}, "\u2605", {110, kStarOff});
     b.onClick.push_back(MethodBinding{root.ref(), "RatingDialog", "Choose", star});
     dialog->starObjects_.push_back(b.objectRef());
   }
   Button& notNow =
-      MakeButton(panel, "NotNow", {-200, -200}, {340, 110}, kStarOff, "Not now", kInk, 44);
+      DialogButton(panel, "NotNow", {-200, -200}, {340, 110}, kStarOff, "Not now", {44, kInk});
   notNow.onClick.push_back(MethodBinding{root.ref(), "RatingDialog", "NotNow", {}});
   Button& submit =
-      MakeButton(panel, "Submit", {200, -200}, {340, 110}, kAccent, "Submit", kPanel, 44);
+      DialogButton(panel, "Submit", {200, -200}, {340, 110}, kAccent, "Submit", {44, kPanel});
   submit.onClick.push_back(MethodBinding{root.ref(), "RatingDialog", "Submit", {}});
   submit.interactable = false;
   dialog->notNow_ = notNow.objectRef();
@@ -293,7 +260,7 @@ void RatingDialog::Choose(int star) {
 void RatingDialog::Paint() {
   for (int star = 1; star <= kStars; ++star)
     if (Button* b = starButton(star))
-      if (Transform* caption = b->object().transform().Find("Caption"))
+      if (Transform* caption = b->object().transform().Find("Label"))
         if (Text* text = caption->object().GetComponent<Text>())
           text->color = star <= stars ? kStarOn : kStarOff;
   if (Button* b = submitButton()) b->interactable = stars > 0;

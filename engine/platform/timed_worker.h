@@ -1,31 +1,33 @@
 #pragma once
-// The worker thread behind the SDK stand-ins: tasks run on it at a steady-clock time, later
-// and never inside the call that asked, the way a real SDK answers on its own thread.
+// The worker thread behind the SDK stand-ins: tasks run on it at a time of the stand-in clock
+// (steady time in a window, virtual time in a headless run), later and never inside the call
+// that asked, the way a real SDK answers on its own thread.
 //
 // A task may hold a work token on the game's main-thread queue. It is taken on the game thread
 // when the task is scheduled, so the frame loop sees it before its next frame, and given back
 // after the task ran (whatever the task posted is queued by then) or when Shutdown drops it.
+// On the virtual clock the frame loop waits, through StandInClock::Settle, for the token tasks
+// that have come due, so a headless run with the same inputs gives the same frames.
+//
+// Nothing outside can hang the game through a worker: a task about to wait on the outside
+// world calls LetGo() so frames stop waiting for it, Settle stops waiting for a task that
+// overruns its patience, and Shutdown abandons a task that does not end in time.
 //
 // Tasks run one at a time, in due order, equal due times in scheduling order, with no lock of
 // the worker's held, so they may schedule more. The thread starts with the first task.
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <thread>
-#include <utility>
 
 namespace ink {
 
-class MainThreadQueue;
-
 class TimedWorker {
  public:
-  TimedWorker() = default;
-  // Drops what is pending and joins. At exit the runtimes may be gone: no token is given back.
+  TimedWorker();
+  // Drops what is pending and ends the thread. At exit the runtimes may be gone: no token is
+  // given back.
   ~TimedWorker();
   TimedWorker(const TimedWorker&) = delete;
   TimedWorker& operator=(const TimedWorker&) = delete;
@@ -33,33 +35,24 @@ class TimedWorker {
   // Runs fn on the worker after the delay (below 0 counts as 0). Callable from any thread;
   // holdToken only from the game thread, as it needs a current runtime.
   void Schedule(double delaySeconds, std::function<void()> fn, bool holdToken);
-  // Drops the pending tasks, lets a running one finish, joins the thread, then gives back the
-  // dropped tasks' tokens. Not from a task. The next Schedule starts a new thread.
-  void Shutdown();
+  // Drops the pending tasks, lets a running one finish for up to `patience`, ends the thread,
+  // then gives back the tokens. A task still running then is abandoned with a log line: its
+  // thread is left to end on its own and its token is given back now. Not from a task. The
+  // next Schedule starts a new thread.
+  void Shutdown(std::chrono::milliseconds patience = kShutdownPatience);
   bool OnWorkerThread() const;
   // Scheduled and not started yet.
   size_t Pending() const;
+  // From inside a task, before it waits on something outside the game (a pipe, the network):
+  // its token is given back now and frames no longer wait for it.
+  void LetGo();
+
+  // How long Shutdown waits for a running task.
+  static constexpr std::chrono::milliseconds kShutdownPatience{500};
 
  private:
-  using Clock = std::chrono::steady_clock;
-  struct Task {
-    std::function<void()> fn;
-    MainThreadQueue* tokenQueue = nullptr;  // EndWork owed on it after fn
-  };
-  // Due time, then order of scheduling, so equal delays keep their order.
-  using Tasks = std::multimap<std::pair<Clock::time_point, uint64_t>, Task>;
-
-  void Run();
-  // Takes the tasks and the thread out; the caller joins and settles the tokens.
-  std::thread Stop(Tasks& dropped);
-
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::thread thread_;
-  std::thread::id threadId_;
-  bool stopping_ = false;
-  Tasks tasks_;
-  uint64_t nextTask_ = 0;
+  struct State;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace ink

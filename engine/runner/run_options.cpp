@@ -7,7 +7,8 @@ namespace ink {
 const char* UsageText() {
   return "usage: inkfall [--headless] [--scene NAME] [--data DIR] [--user-dir DIR]\n"
          "               [--remote-config FILE] [--seed N] [--input FILE] [--frames N]\n"
-         "               [--screenshot FILE@FRAME] [--log FILE] [--size WxH] [--quality N]\n";
+         "               [--screenshot FILE@FRAME] [--log FILE] [--size WxH] [--quality N]\n"
+         "               [--verbose]\n";
 }
 
 namespace {
@@ -32,6 +33,8 @@ std::string ParseCommandLine(const std::vector<std::string>& args, RunOptions& o
     std::string v;
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--verbose" || a == "-v") {
+      o.verbose = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--scene") {

@@ -2,7 +2,7 @@
 // The command line: what tests, tools and bots rely on.
 //   inkfall [--headless] [--scene NAME] [--data DIR] [--user-dir DIR] [--remote-config FILE]
 //           [--seed N] [--input FILE] [--frames N] [--screenshot FILE@FRAME] [--log FILE]
-//           [--size WxH] [--quality N]
+//           [--size WxH] [--quality N] [--verbose]
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,7 +23,8 @@ struct RunOptions {
   long screenshotFrame = -1;
   std::string logFile;
   int width = 1280, height = 720;  // pixels
-  int quality = -1;  // 0 (low) to 2 (high) holds that graphics quality; -1: the device decides
+  int quality = -1;      // 0 (low) to 2 (high) holds that graphics quality; -1: the device decides
+  bool verbose = false;  // every log line on the terminal, not only warnings and errors
   bool help = false;
 };
 

@@ -16,6 +16,7 @@
 #include "engine/platform/event_sdk.h"
 #include "engine/platform/remote_config.h"
 #include "engine/platform/review_api.h"
+#include "engine/platform/stand_in_clock.h"
 #include "engine/platform/url_opener.h"
 #include "engine/render/backend/sdl_window_backend.h"
 #include "engine/render/camera.h"
@@ -44,6 +45,7 @@ Runner::~Runner() {
   ReviewApi::Instance().Shutdown();
   AdsSdk::Instance().Shutdown();
   ConsentSdk::Instance().Shutdown();
+  if (options_.headless) StandInClock::UseReal();
   UrlOpener::SetLaunchEnabled(false);
   if (CurrentDataSet() == data_.get()) SetCurrentDataSet(nullptr);
   Prefs::Use(nullptr);
@@ -53,6 +55,7 @@ Runner::~Runner() {
   store_.reset();
   backend_.reset();
   SetLogFile("");
+  SetLogStderrLevel(LogLevel::Info);
   // In-process runs that follow (tests, tools) start from no level again.
   if (options_.quality >= 0) QualitySettings::Reset();
 }
@@ -60,8 +63,12 @@ Runner::~Runner() {
 std::string Runner::Init() {
   // Headless runs never read SDL's event queue, so Ctrl-C must keep its ordinary meaning.
   if (options_.headless) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Headless, the stand-ins' delays run on frames, not on the wall clock.
+  if (options_.headless) StandInClock::UseVirtual();
   // A window nobody can see would run on unwatched; say so before anything else is said.
   if (!options_.headless && !HasVisibleDisplay()) return kNoDisplay;
+  // The terminal is the player's: warnings and errors; the log file keeps every line.
+  SetLogStderrLevel(options_.verbose ? LogLevel::Info : LogLevel::Warning);
   if (!options_.logFile.empty() && !SetLogFile(options_.logFile))
     return "cannot write the log file " + options_.logFile;
 
@@ -204,10 +211,12 @@ bool Runner::Step() {
     lastCounter_ = now;
     dt = std::clamp(dt, 0.0, 0.1);
   } else {
-    // Work in flight on other threads lands before the frame it would land in on a real
-    // device, so the same inputs always give the same frames.
-    if (runtime_->mainThread().InFlight() > 0)
-      runtime_->mainThread().WaitSettled(std::chrono::milliseconds(2000));
+    // The stand-ins answer on their threads at the frame their delay ends in, the same frame
+    // on every run: what the last frame started is done before the clock moves, and what
+    // comes due with the move is done before the frame.
+    StandInClock::Settle(kStandInPatience);
+    StandInClock::Advance(dt);
+    StandInClock::Settle(kStandInPatience);
   }
   runtime_->Frame(dt);
   if (runtime_->sceneLoadFailures() != failuresAnswered_) AnswerFailedLoad();

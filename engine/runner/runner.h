@@ -3,6 +3,7 @@
 // saved progress, loads the project and the first scene, and drives frames, in a window or
 // headless on a virtual clock. app/main.cpp is a thin wrapper; tests and tools use this
 // class in-process the same way.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,8 @@ class Runner {
       "no display: run with --headless, or under a desktop session";
   // Frame length of the virtual clock, seconds.
   static constexpr double kHeadlessFrame = 1.0 / 60.0;
+  // How long a headless frame waits, once, for a stand-in's task that has come due.
+  static constexpr std::chrono::milliseconds kStandInPatience{500};
 
  private:
   void PumpEvents();

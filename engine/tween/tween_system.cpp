@@ -6,13 +6,10 @@
 
 #include "engine/core/check.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"  // kTimeEpsilon
 
 namespace ink {
 namespace {
-
-// Frame lengths summed in doubles drift by far less than this; without it a 1 s tween at
-// 60 frames a second could end a frame late.
-constexpr double kTimeEpsilon = 1e-6;  // seconds
 
 Color operator+(Color a, Color b) {
   return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a};

@@ -42,12 +42,12 @@ void Button::Click() {
   for (const MethodBinding& b : onClick) {
     if (!b.IsSet()) continue;
     std::string err;
-    Runtime::Get().SafeCall("onClick", this, [&] { err = b.Invoke(); });
+    SafeCall("onClick", this, [&] { err = b.Invoke(); });
     if (!err.empty()) LogError(Format("button {0}: {1}", where, err));
   }
   // A listener may add or clear listeners; run the ones there were at the tap.
   auto listeners = *listeners_;
-  for (auto& listener : listeners) Runtime::Get().SafeCall("listener", this, listener);
+  for (auto& listener : listeners) SafeCall("listener", this, listener);
 }
 
 void Button::AddListener(std::function<void()> listener) {

@@ -43,7 +43,7 @@ void Toggle::SetIsOn(bool on) {
   for (const MethodBinding& b : on ? onTurnedOn : onTurnedOff) {
     if (!b.IsSet()) continue;
     std::string err;
-    Runtime::Get().SafeCall(on ? "onTurnedOn" : "onTurnedOff", this, [&] { err = b.Invoke(); });
+    SafeCall(on ? "onTurnedOn" : "onTurnedOff", this, [&] { err = b.Invoke(); });
     if (!err.empty()) LogError(Format("toggle {0}: {1}", where, err));
   }
 }

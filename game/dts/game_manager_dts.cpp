@@ -20,6 +20,7 @@
 #include "game/services/mediation_manager.h"
 #include "game/services/reward_receivers.h"
 #include "game/shell/loading_screen.h"
+#include "game/shell/outside_links.h"
 #include "game/shell/play_sound.h"
 #include "game/shell/progress_keys.h"
 #include "game/shell/purse.h"
@@ -163,7 +164,6 @@ void GameManagerDTS::Reflect(FieldVisitor& v) {
   v("storeBtn", storeBtn);
   v("unlockPopup", unlockPopup);
   v("limitForModeUnlock", limitForModeUnlock);
-  v("storePageUrl", storePageUrl);
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -583,7 +583,7 @@ void GameManagerDTS::GiveStars(int star) {
 
 void GameManagerDTS::RateUs() {
   if (starsGiven >= 4)
-    UrlOpener::Open(storePageUrl);
+    UrlOpener::Open(Links().storePage);  // the store page every caller opens
   else if (starsGiven >= 1)
     SetShown(rateUsScreen, false);
   keys::Write(keys::kHasUserRatedDTS, 1);

@@ -74,8 +74,6 @@ class GameManagerDTS : public Component {
   ObjectRef storeBtn;
   ObjectRef unlockPopup;
   int limitForModeUnlock = 1;
-  std::string storePageUrl =
-      "https://inkfall.example/store";  // a setting: where RateUs() sends 4+ stars
 
   void Reflect(FieldVisitor& v) override;
   void Awake() override;

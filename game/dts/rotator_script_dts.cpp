@@ -29,6 +29,10 @@ void RotatorScriptDTS::OnCollisionEnter2D(const Collision2D& collision) {
   once = true;
   hasPlayerCollided = true;
   Tweens::Rotate(transform(), endingRotation.z, kTurnSeconds);
+  // Posed on the plank every frame, the line is carried into the floor as the plank turns:
+  // held, it passes through what does not move instead of being pushed out of it each step.
+  if (auto* body = other->GetComponent<Rigidbody2D>())
+    body->HoldOn(object().GetComponentInParent<Rigidbody2D>());
 }
 
 // The line is held still on the platform while it turns, and afterwards.

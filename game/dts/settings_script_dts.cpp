@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
+#include "engine/ui/toggle.h"
 #include "game/dts/sound_manager_dts.h"
 
 namespace ink {
@@ -21,6 +22,21 @@ void SetVibration(bool on) {
     LogWarning("SettingsScriptDTS: no sound manager to hold the vibration switch");
 }
 }  // namespace
+
+void SettingsScriptDTS::Reflect(FieldVisitor& v) {
+  v("soundToggle", soundToggle);
+  v("vibrationToggle", vibrationToggle);
+}
+
+void SettingsScriptDTS::OnEnable() {
+  ShowRealState();
+}
+
+void SettingsScriptDTS::ShowRealState() {
+  if (Toggle* t = soundToggle.get()) t->SetIsOnWithoutNotify(AudioListener::volume() > 0);
+  SoundManagerDTS* sounds = SoundManagerDTS::instance.get();
+  if (Toggle* t = vibrationToggle.get(); t && sounds) t->SetIsOnWithoutNotify(sounds->VibrationOn);
+}
 
 void SettingsScriptDTS::SoundOn() {
   AudioListener::SetVolume(1);

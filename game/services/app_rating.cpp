@@ -3,6 +3,7 @@
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/url_opener.h"
+#include "game/shell/outside_links.h"
 
 namespace ink {
 
@@ -47,7 +48,7 @@ Routine AppRating::InitReview(bool force) {
 }
 
 void AppRating::DirectlyOpen() {
-  UrlOpener::Open(storeDetailsAddress + ReviewApi::Instance().applicationId());
+  UrlOpener::Open(Links().storePage);
 }
 
 }  // namespace ink

@@ -1,8 +1,8 @@
 #pragma once
 // The store review prompt: asks the platform's in-app review flow to let the player rate the
 // game without leaving it, and opens the game's store page when the flow reports an error.
-// The game learns nothing of the answer. Every copy that wakes becomes `Instance`; earlier
-// copies stay but nobody reaches them.
+// The game learns nothing of the answer. The store page is the one in data/links.json. Every copy
+// that wakes becomes `Instance`; earlier copies stay but nobody reaches them.
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,11 +17,7 @@ class AppRating : public Component {
  public:
   static Ref<AppRating> Instance;
 
-  // The store's app-details address; the application's identifier is appended (a setting).
-  std::string storeDetailsAddress = "https://store.inkfall.example/apps/details?id=";
-
   void Awake() override;
-  void Reflect(FieldVisitor& v) override { v("storeDetailsAddress", storeDetailsAddress); }
 
   // Starts LaunchReview() and returns at once; bound to rating buttons.
   void RateAndReview();

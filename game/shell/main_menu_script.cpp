@@ -13,6 +13,7 @@
 #include "game/services/mediation_manager.h"
 #include "game/services/reward_receivers.h"
 #include "game/shell/loading_screen.h"
+#include "game/shell/outside_links.h"
 #include "game/shell/play_sound.h"
 #include "game/shell/progress_keys.h"
 #include "game/shell/purse.h"
@@ -50,9 +51,6 @@ void MainMenuScript::Reflect(FieldVisitor& v) {
   v("loadingScreen2", loadingScreen2);
   v("loadingScreen3", loadingScreen3);
   v("loadingTime", loadingTime);
-  v("privacyLink", privacyLink);
-  v("rateUsLink", rateUsLink);
-  v("moreGamesLink", moreGamesLink);
   v("sdBtn", sdBtn);
   v("monsterBtn", monsterBtn);
   v("sdLock", sdLock);
@@ -336,13 +334,13 @@ Routine MainMenuScript::EnterMode(int mode) {
 }
 
 void MainMenuScript::Privacy() {
-  UrlOpener::Open(privacyLink);
+  UrlOpener::Open(Links().privacy);
 }
 void MainMenuScript::MoreGames() {
-  UrlOpener::Open(moreGamesLink);
+  UrlOpener::Open(Links().moreGames);
 }
 void MainMenuScript::RateUs() {
-  UrlOpener::Open(rateUsLink);
+  UrlOpener::Open(Links().storePage);
 }
 
 void MainMenuScript::BuySkin(int n) {

@@ -2,7 +2,8 @@
 // The main menu: the shared coin purse, the three mode buttons, and the locks on modes 2 and
 // 3. A lock opens by progress in another mode (mode 1 opens mode 3, mode 3 opens mode 2), by
 // paying coins, or by watching rewarded videos. It also pays 200 coins for a video and opens
-// the privacy, more-games and rate-us pages.
+// the privacy, more-games and rate-us pages, whose addresses are the game's settings in
+// data/links.json (outside_links.h).
 //
 // Three numberings meet here:
 //   modes to enter (GoToGP):     1 "GameplayDTS", 2 "GameplaySD", 3 "GamePlay_TM";
@@ -30,11 +31,7 @@ class MainMenuScript : public Component {
 
   // ---- fields, in declared order ----
   ObjectRef loadingScreen1, loadingScreen2, loadingScreen3;
-  float loadingTime = 2;  // real seconds of loading screen before a mode's scene loads
-  // Outside pages: settings.
-  std::string privacyLink = "https://inkfall.example/privacy";
-  std::string rateUsLink = "https://store.inkfall.example/apps/details?id=example.inkfall";
-  std::string moreGamesLink = "https://store.inkfall.example/developer?id=Inkfall+Games";
+  float loadingTime = 2;        // real seconds of loading screen before a mode's scene loads
   ObjectRef sdBtn, monsterBtn;  // objects carrying the mode buttons
   ObjectRef sdLock, monsterLock;
   int unlockedLevelsDTS = 0;          // next mode-1 level to play, read at start

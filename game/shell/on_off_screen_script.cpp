@@ -35,15 +35,23 @@ int AttachTo(Runtime& rt) {
 }  // namespace
 
 void OnOffScreenScript::OnEnable() {
-  Time::SetTimeScale(0);
-  if (pauseSounds) AudioListener::SetPause(true);
+  if (holding_) return;
+  holding_ = true;
+  Time::HoldPause();
+  if (pauseSounds) AudioListener::HoldPause();
   SetCanDraw(false);
 }
 
 void OnOffScreenScript::OnDisable() {
-  Time::SetTimeScale(1);
-  if (pauseSounds) AudioListener::SetPause(false);
-  SetCanDraw(true);
+  if (!holding_) return;
+  holding_ = false;
+  Time::ReleasePause();
+  if (pauseSounds) AudioListener::ReleasePause();
+  SetCanDraw(!AnyShown());
+}
+
+bool OnOffScreenScript::AnyShown() {
+  return Time::pauseHolds() > 0;
 }
 
 void FullScreenOverlayPause::Awake() {

@@ -43,10 +43,10 @@ void PausePanel::HoldSounds(bool on) {
       h.clickIgnored = click->ignoreListenerPause;
       click->SetIgnoreListenerPause(true);
     }
-    AudioListener::SetPause(true);
+    AudioListener::HoldPause();
     return;
   }
-  AudioListener::SetPause(false);
+  AudioListener::ReleasePause();
   if (AudioSource* click = h.click.get()) click->SetIgnoreListenerPause(h.clickIgnored);
   h.click = Ref<AudioSource>();
 }
@@ -97,7 +97,7 @@ void PausePanel::Call(const MethodBinding& binding, const char* field) {
     return;
   }
   std::string error;
-  Runtime::Get().SafeCall(field, this, [&] { error = binding.Invoke(); });
+  SafeCall(field, this, [&] { error = binding.Invoke(); });
   if (!error.empty())
     LogError(Format("PausePanel on {0}: {1}: {2}", object().Path(), field, error));
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/object.h"
 #include "engine/platform/url_opener.h"
+#include "game/shell/outside_links.h"
 #include "game/shell/progress_keys.h"
 #include "game/shell/show_hide.h"
 
@@ -29,7 +30,7 @@ void PrivacyPolicy::Later() {
 }
 
 void PrivacyPolicy::PrivacyPolicyRedirection() {
-  UrlOpener::Open(privacyPolicyUrl);
+  UrlOpener::Open(Links().privacy);
 }
 
 int PrivacyPolicy::GetPolicyValue() const {

@@ -1,5 +1,6 @@
 #pragma once
-// The privacy notice: shown at start until the player accepts it once.
+// The privacy notice: shown at start until the player accepts it once. Its page is the
+// game's privacy address from data/links.json.
 #include <string>
 
 #include "engine/core/component.h"
@@ -9,7 +10,6 @@ namespace ink {
 class PrivacyPolicy : public Component {
  public:
   ObjectRef policyPanel;  // the notice panel (scene data)
-  std::string privacyPolicyUrl = "https://inkfall.example/privacy";
 
   void Start() override;
 
@@ -21,10 +21,7 @@ class PrivacyPolicy : public Component {
   int GetPolicyValue() const;  // 1 once accepted
   void SetPolicyValue(int value);
 
-  void Reflect(FieldVisitor& v) override {
-    v("policyPanel", policyPanel);
-    v("privacyPolicyUrl", privacyPolicyUrl);
-  }
+  void Reflect(FieldVisitor& v) override { v("policyPanel", policyPanel); }
 
  private:
   void ShowPanel(bool show);

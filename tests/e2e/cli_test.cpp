@@ -56,6 +56,34 @@ TEST_F(CliTest, HeadlessRunLogsTheSceneAndQuitsNormally) {
   EXPECT_TRUE(fs::exists(dir / "u" / "progress.db"));
 }
 
+// The terminal is the player's: warnings and errors only, every line with --verbose. The log
+// file keeps every line, each with its frame number and game time.
+TEST_F(CliTest, TheTerminalShowsWarningsUnlessVerboseAndTheLogFileStampsEveryLine) {
+  // A broken links file is an error line; the scene load an ordinary one.
+  fs::copy(INKFALL_TEST_DATA_DIR, dir / "data", fs::copy_options::recursive);
+  std::ofstream(dir / "data" / "links.json") << R"({"privacy": 1})";
+  std::ofstream(dir / "open.input") << "wait 170\nclick Canvas/Privacy\nquit\n";
+  std::string common = "--headless --data " + (dir / "data").string() + " --user-dir " +
+                       (dir / "u").string() + " --input " + (dir / "open.input").string() +
+                       " --frames 400";
+  Result quiet = RunGame(common + " --log " + (dir / "log.txt").string());
+  Result verbose = RunGame(common + " --verbose");
+  ASSERT_EQ(quiet.status, 0) << quiet.output;
+  ASSERT_EQ(verbose.status, 0) << verbose.output;
+  EXPECT_EQ(quiet.output.find("Loaded scene"), std::string::npos) << quiet.output;
+  EXPECT_NE(quiet.output.find("[error] "), std::string::npos) << quiet.output;
+  EXPECT_NE(verbose.output.find("Loaded scene \"MainMenu\""), std::string::npos);
+  EXPECT_NE(verbose.output.find("[error] "), std::string::npos);
+
+  std::string log = ReadFile(dir / "log.txt");
+  EXPECT_NE(log.find("[frame 0, 0.000 s] Loaded scene \"Splash\""), std::string::npos) << log;
+  // The menu loads at the end of the frame whose game time reached the splash's 2.5 s.
+  EXPECT_NE(log.find("[frame 151, 2.500 s] Loaded scene \"MainMenu\""), std::string::npos) << log;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_EQ(line.rfind("[frame ", 0), 0u) << line;
+}
+
 TEST_F(CliTest, ErrorsExitNonZeroWithOneClearLine) {
   Result missing = RunGame("--headless --scene NoSuchScene --frames 1 --user-dir " + dir.string());
   EXPECT_EQ(missing.status, 1);

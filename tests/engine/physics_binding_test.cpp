@@ -116,6 +116,32 @@ TEST_F(PhysicsBindingTest, TeleportsAndChildBodiesFollowMovingParents) {
   EXPECT_EQ(Physics2D::OverlapPoint({-4, 2}), rider.GetComponent<CircleCollider2D>());
 }
 
+// A line pinned to a turning plank is posed into the floor by game code every frame.
+TEST_F(PhysicsBindingTest, AHeldBodyPassesThroughWhatStandsStillAndMeetsWhatMoves) {
+  Ground();
+  Object& plank = Ball("Plank", {0, 0.5f}, RigidbodyType2D::Kinematic);
+  Object& guard = Ball("Guard", {3, 0.5f}, RigidbodyType2D::Kinematic);
+  Object& line = Ball("Line", {0, 0.2f});
+  auto* lineHits = line.AddComponent<Hits>();
+  auto* guardHits = guard.AddComponent<Hits>();
+  line.GetComponent<Rigidbody2D>()->HoldOn(plank.GetComponent<Rigidbody2D>());
+  Frames(30);
+  EXPECT_TRUE(lineHits->collisions.empty()) << "neither the ground nor its carrier";
+  EXPECT_EQ(line.transform().position().xy(), (Vec2{0, 0.2f})) << "not pushed out, not fallen";
+  EXPECT_EQ(line.GetComponent<Rigidbody2D>()->velocity(), (Vec2{0, 0}));
+
+  line.transform().SetPosition({3, 0.2f, 0});
+  Frames(1);
+  EXPECT_EQ(lineHits->collisions, std::vector<std::string>{"Guard"}) << "a moving body, met";
+  EXPECT_EQ(guardHits->collisions, std::vector<std::string>{"Line"});
+
+  line.GetComponent<Rigidbody2D>()->HoldOn(nullptr);
+  line.transform().SetPosition({-3, 2, 0});
+  Frames(120);
+  EXPECT_EQ(lineHits->collisions, (std::vector<std::string>{"Guard", "Ground"})) << "let go";
+  EXPECT_NEAR(line.transform().position().y, 1.0f, 0.05f) << "falls again and rests";
+}
+
 TEST_F(PhysicsBindingTest, ChildCollidersJoinTheParentBody) {
   Object& body = rt.CreateObject("Body");
   body.transform().SetPosition({0, 3, 0});

@@ -640,11 +640,10 @@ TEST_F(ParticlesTest, ParticlesDieAtTheEndOfTheirLifeAndTheEffectCanGo) {
   });
   ps.destroyOnFinish = true;
   ObjectRef effect = ps.objectRef();
-  for (int i = 0; i < 4; ++i) rt->Frame(0.1);
+  for (int i = 0; i < 8; ++i) rt->Frame(0.05);
   EXPECT_EQ(ps.particleCount(), 10);
   EXPECT_TRUE(ps.isPlaying());
-  rt->Frame(0.1);
-  rt->Frame(0.1);
+  for (int i = 0; i < 4; ++i) rt->Frame(0.05);
   EXPECT_FALSE(effect.alive()) << "played out and destroyed";
 }
 
@@ -653,11 +652,11 @@ TEST_F(ParticlesTest, StopEndsEmittingButLetsParticlesLive) {
     d.ratePerSecond = 20;
     d.duration = 5;
   });
-  for (int i = 0; i < 5; ++i) rt->Frame(0.1);
+  for (int i = 0; i < 10; ++i) rt->Frame(0.05);
   int before = ps.particleCount();
   EXPECT_EQ(before, 10);
   ps.Stop();
-  for (int i = 0; i < 5; ++i) rt->Frame(0.1);
+  for (int i = 0; i < 10; ++i) rt->Frame(0.05);
   EXPECT_EQ(ps.particleCount(), before);
   EXPECT_TRUE(ps.isPlaying()) << "particles still alive";
   ps.Clear();
@@ -721,7 +720,7 @@ TEST_F(ParticlesTest, ParticlesMoveFallAndDrawInTheirColour) {
         d.endColor = kGreen;
       },
       {-2, 0});
-  for (int i = 0; i < 5; ++i) rt->Frame(0.1);
+  for (int i = 0; i < 10; ++i) rt->Frame(0.05);
   Draw();  // 0.5 s plus a frame
   ASSERT_EQ(ps.particleCount(), 1);
   Vec2 p = ps.particles()[0].position;

@@ -324,7 +324,7 @@ TEST_F(RuntimeTest, RoutinesNestRunAtOnceAndWaitFrames) {
   flag = true;
   rt.Frame(kFrame);
   EXPECT_EQ(w->log.back(), "until");
-  EXPECT_EQ(rt.RoutineCount(), 0u);
+  EXPECT_EQ(rt.scheduler().RoutineCount(), 0u);
 }
 
 TEST_F(RuntimeTest, RoutinesEndWithTheirObject) {
@@ -332,12 +332,12 @@ TEST_F(RuntimeTest, RoutinesEndWithTheirObject) {
   auto* w = a.AddComponent<Waiter>();
   w->StartCoroutine(w->GameWait());
   a.SetActive(false);
-  EXPECT_EQ(rt.RoutineCount(), 0u) << "deactivation stops routines";
+  EXPECT_EQ(rt.scheduler().RoutineCount(), 0u) << "deactivation stops routines";
   a.SetActive(true);
   w->StartCoroutine(w->GameWait());
   rt.Destroy(a.ref());
   Frames(60);
-  EXPECT_EQ(rt.RoutineCount(), 0u);
+  EXPECT_EQ(rt.scheduler().RoutineCount(), 0u);
 }
 
 TEST_F(RuntimeTest, ARoutineThatThrowsIsLoggedAndTheFrameGoesOn) {
@@ -366,8 +366,14 @@ TEST_F(RuntimeTest, FixedStepsFollowScaledTimeWithACap) {
   EXPECT_EQ(r->fixedUpdates - before, 0);
   Time::SetTimeScale(1);
   before = r->fixedUpdates;
-  rt.Frame(0.25);  // a long hitch: 15 steps due, the cap runs 8
-  EXPECT_EQ(r->fixedUpdates - before, 8);
+  const double timeBefore = Time::time();
+  rt.Frame(0.25);  // a long hitch: 15 steps due, the cap runs 3
+  EXPECT_EQ(r->fixedUpdates - before, 3);
+  EXPECT_NEAR(Time::time() - timeBefore, 3 * Time::fixedDeltaTime(), 1e-6)
+      << "game time slows down with the steps";
+  EXPECT_NEAR(Time::deltaTime(), 3 * Time::fixedDeltaTime(), 1e-6);
+  rt.Frame(kFrame);
+  EXPECT_EQ(r->fixedUpdates - before, 4) << "no backlog carried into the next frame";
 }
 
 TEST_F(RuntimeTest, DelayedAndRepeatingCallsInBothClocks) {

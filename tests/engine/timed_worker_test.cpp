@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/runtime.h"
+#include "engine/platform/stand_in_clock.h"
 
 namespace ink {
 namespace {
@@ -138,7 +139,7 @@ TEST_F(TimedWorkerTest, ShutdownWaitsForARunningTaskAndItsToken) {
   worker.Schedule(0, Note(2), true);  // behind the running one: dropped
   while (!started) std::this_thread::yield();
   worker.Shutdown();
-  EXPECT_TRUE(finished.load()) << "Shutdown returned before the task's thread was joined";
+  EXPECT_TRUE(finished.load()) << "Shutdown returned before the task had ended";
   EXPECT_TRUE(Ran().empty());
   EXPECT_EQ(rt.mainThread().InFlight(), 0);
 }
@@ -167,6 +168,85 @@ TEST_F(TimedWorkerTest, DestroyingTheWorkerDropsItsTasksWithoutTouchingTheirQueu
   EXPECT_TRUE(Ran().empty());
   EXPECT_EQ(rt.mainThread().InFlight(), 1);
   rt.mainThread().EndWork();  // the runtime below must not outlive an owed token
+}
+
+// Headless runs keep the stand-ins' delays on virtual time: only the frame loop moves it, and a
+// task runs the moment it is passed, however long its delay in wall time.
+TEST_F(TimedWorkerTest, OnTheVirtualClockTasksRunWhenFramesPassTheirDelay) {
+  StandInClock::UseVirtual();
+  worker.Schedule(0.05, Note(1), true);
+  worker.Schedule(3600, Note(2), true);
+  worker.Schedule(0, Note(3), true);
+  ASSERT_TRUE(StandInClock::Settle(2000ms));
+  EXPECT_EQ(Ran(), std::vector<int>{3}) << "due at once";
+  std::this_thread::sleep_for(80ms);
+  ASSERT_TRUE(StandInClock::Settle(2000ms));
+  EXPECT_EQ(Ran(), std::vector<int>{3}) << "wall time moves nothing";
+  StandInClock::Advance(0.04);
+  ASSERT_TRUE(StandInClock::Settle(2000ms));
+  EXPECT_EQ(Ran(), std::vector<int>{3});
+  StandInClock::Advance(0.02);
+  ASSERT_TRUE(StandInClock::Settle(2000ms));
+  EXPECT_EQ(Ran(), (std::vector<int>{3, 1})) << "settled before the next frame";
+  auto began = SteadyClock::now();
+  StandInClock::Advance(3600);
+  ASSERT_TRUE(StandInClock::Settle(2000ms));
+  EXPECT_EQ(Ran(), (std::vector<int>{3, 1, 2}));
+  EXPECT_LT(SteadyClock::now() - began, 1s) << "an hour of virtual time costs no wall time";
+  StandInClock::UseReal();
+}
+
+// A task stuck on the outside world holds up one frame for its patience, then never again; a
+// task that says it is about to wait holds up none; and Shutdown leaves a stuck task behind
+// instead of waiting for it.
+TEST_F(TimedWorkerTest, AStuckTaskCannotHoldUpFramesOrShutdown) {
+  StandInClock::UseVirtual();
+  // Shared with the tasks: the one left behind may still hold it after the test has ended.
+  auto gate = std::make_shared<std::mutex>();
+  std::unique_lock closed(*gate);
+  worker.Schedule(
+      0,
+      [this, gate] {
+        worker.LetGo();
+        std::lock_guard wait(*gate);
+      },
+      true);
+  auto began = SteadyClock::now();
+  EXPECT_TRUE(StandInClock::Settle(2000ms)) << "it let go";
+  EXPECT_LT(SteadyClock::now() - began, 500ms);
+  EXPECT_EQ(rt.mainThread().InFlight(), 0) << "its token came back when it let go";
+
+  worker.Schedule(0, Note(1), true);  // queued behind the stuck one
+  began = SteadyClock::now();
+  EXPECT_TRUE(StandInClock::Settle(2000ms)) << "behind a task that let go, nothing is owed";
+  EXPECT_LT(SteadyClock::now() - began, 500ms);
+
+  began = SteadyClock::now();
+  worker.Shutdown(100ms);
+  EXPECT_LT(SteadyClock::now() - began, 1s);
+  EXPECT_EQ(rt.mainThread().InFlight(), 0) << "every token given back";
+
+  // The worker starts afresh; the stuck task's thread ends when its wait does.
+  worker.Schedule(0, Note(2), true);
+  ASSERT_TRUE(StandInClock::Settle(2000ms));
+  EXPECT_EQ(Ran(), std::vector<int>{2}) << "the dropped task never ran, the new one did";
+
+  // A task that blocks without letting go: one frame waits its patience, the next does not.
+  auto gate2 = std::make_shared<std::mutex>();
+  std::unique_lock closed2(*gate2);
+  worker.Schedule(
+      0, [gate2] { std::lock_guard wait(*gate2); }, true);
+  began = SteadyClock::now();
+  EXPECT_FALSE(StandInClock::Settle(100ms));
+  EXPECT_GE(SteadyClock::now() - began, 100ms);
+  began = SteadyClock::now();
+  EXPECT_TRUE(StandInClock::Settle(2000ms));
+  EXPECT_LT(SteadyClock::now() - began, 500ms);
+  closed.unlock();
+  closed2.unlock();
+  worker.Shutdown();
+  EXPECT_EQ(rt.mainThread().InFlight(), 0);
+  StandInClock::UseReal();
 }
 
 }  // namespace

@@ -19,13 +19,15 @@
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/button.h"
+#include "game/shell/outside_links.h"
 
 namespace ink {
 namespace {
 
 using namespace std::chrono_literals;
 constexpr double kFrame = 1.0 / 60.0;
-constexpr const char* kStorePage = "https://store.inkfall.example/apps/details?id=org.inkfall.game";
+// The game's store page, from the one links file every caller reads.
+const std::string kStorePage = OutsideLinks{}.storePage;
 
 class AppRatingTest : public ::testing::Test {
  protected:
@@ -46,7 +48,7 @@ class AppRatingTest : public ::testing::Test {
     }
   }
   RatingDialog* Dialog() const { return ReviewApi::Instance().openDialog(); }
-  bool Busy() const { return rt.RoutineCount() > 0; }
+  bool Busy() const { return rt.scheduler().RoutineCount() > 0; }
 
   Runtime rt;
   AppRating* rating = nullptr;
@@ -136,18 +138,6 @@ TEST_F(AppRatingTest, ErrorsFallBackToTheStorePage) {
   }
 }
 
-TEST_F(AppRatingTest, StorePageIsTheSettingPlusTheApplicationId) {
-  ReviewApiDef def;
-  def.launchError = ReviewErrorCode::Internal;
-  Configure(def);
-  ReviewApi::Instance().SetApplicationId("org.example.other");
-  rating->storeDetailsAddress = "https://shop.example/app?id=";
-  rating->RateAndReview();
-  Frames(6);
-  EXPECT_EQ(UrlOpener::Opened(),
-            std::vector<std::string>{"https://shop.example/app?id=org.example.other"});
-}
-
 // The token serves one launch: every request asks for a fresh one, and a spent one is refused.
 TEST_F(AppRatingTest, EveryRequestAsksForAFreshToken) {
   ReviewApiDef def;
@@ -180,7 +170,7 @@ TEST_F(AppRatingTest, TwoQuickRequestsRunAsTwoRoutinesOnOneManager) {
   Configure(def);
   rating->RateAndReview();
   rating->RateAndReview();
-  EXPECT_EQ(rt.RoutineCount(), 2u);
+  EXPECT_EQ(rt.scheduler().RoutineCount(), 2u);
   EXPECT_TRUE(rating->hasReviewManager());
   Frames(8);
   EXPECT_FALSE(Busy());

@@ -496,6 +496,63 @@ TEST_F(DeviceUtilsTest, PanelOutsideModeOneSetsOnlyTheTimeScale) {
   EXPECT_EQ(Time::timeScale(), 1);
 }
 
+// Pauses are counted: closing one panel while another that paused the game is still open
+// leaves the game frozen and the stroke blocked, and a level frozen by its own fail stays
+// frozen when a panel over it closes.
+TEST_F(DeviceUtilsTest, ClosingAPanelRestoresThePauseInForceWhenItOpened) {
+  Object& managers = rt.CreateObject("GameManager");
+  auto* game = managers.AddComponent<GameManagerDTS>();
+  GameManagerDTS::instance = game;
+  auto panel = [&](const char* name) -> Object& {
+    Object& p = rt.CreateObject(name);
+    p.SetActive(false);
+    p.AddComponent<OnOffScreenScript>();
+    return p;
+  };
+  Object& store = panel("Store");
+  Object& unlocked = panel("CharacterUnlocked");
+  Object& video = panel("Video");
+  struct Step {
+    Object* panel;
+    bool shown;
+    float scaleAfter;
+  };
+  struct Case {
+    const char* what;
+    float gameScale;  // the game's own, before any panel
+    std::vector<Step> steps;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"one over another, closed top first",
+            1,
+            {{&store, true, 0}, {&unlocked, true, 0}, {&unlocked, false, 0}, {&store, false, 1}}},
+           {"closed in the order they opened",
+            1,
+            {{&store, true, 0}, {&video, true, 0}, {&store, false, 0}, {&video, false, 1}}},
+           {"over a failed level", 0, {{&store, true, 0}, {&store, false, 0}}},
+       }) {
+    SCOPED_TRACE(c.what);
+    Time::SetTimeScale(c.gameScale);
+    for (const Step& s : c.steps) {
+      s.panel->SetActive(s.shown);
+      EXPECT_EQ(Time::timeScale(), s.scaleAfter)
+          << s.panel->name() << (s.shown ? " shown" : " hidden");
+      EXPECT_EQ(game->canDraw,
+                !store.activeSelf() && !unlocked.activeSelf() && !video.activeSelf());
+    }
+    EXPECT_EQ(Time::pauseHolds(), 0);
+  }
+  // The game's own scale set back under an open panel (the short freeze of an enemy's death
+  // ending) waits for the panel.
+  Time::SetTimeScale(0);
+  store.SetActive(true);
+  Time::SetTimeScale(1);
+  EXPECT_EQ(Time::timeScale(), 0);
+  Frames(5);
+  store.SetActive(false);
+  EXPECT_EQ(Time::timeScale(), 1);
+}
+
 TEST_F(DeviceUtilsTest, PlatformDialogsFreezeTheGameWhileTheyAreUp) {
   Object& keeper = rt.CreateObject("OverlayPause");
   keeper.AddComponent<FullScreenOverlayPause>();

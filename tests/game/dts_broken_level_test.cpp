@@ -36,8 +36,6 @@ class DtsBrokenLevelTest : public ::testing::Test {
     ASSERT_NE(at, std::string::npos);
     text.replace(at, 15, "\"BoxColider2D\"");
     LinkDataWith(dir / "data", kBroken, text);
-
-    AdsSdk::Instance().Configure(AdsSdkDef::Quick());
   }
   void TearDown() override {
     runner.reset();

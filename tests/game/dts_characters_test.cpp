@@ -127,10 +127,10 @@ class CharacterTest : public ::testing::Test {
   }
 
   // A new runtime and scene for the next case of a table.
-  bool Fresh() {
+  bool Fresh(RuntimeDef def = {}) {
     data.ForgetTemplates();
     rt.reset();
-    rt = std::make_unique<Runtime>();
+    rt = std::make_unique<Runtime>(def);
     loseTexts.clear();
     return data.LoadProject(*rt).empty();
   }
@@ -544,7 +544,8 @@ TEST_F(StallTest, EachLevelTypeFailsAfterItsOwnWait) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(Fresh());
+    // Frames of a quarter second take 15 steps each.
+    ASSERT_TRUE(Fresh(RuntimeDef{.maxFixedStepsPerFrame = 15}));
     Scene(c.type, c.waitTime);
     turningWheel = nullptr;
     Add(c.mechanism);

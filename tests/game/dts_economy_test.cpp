@@ -30,6 +30,7 @@
 #include "game/services/analytics_switch.h"
 #include "game/services/app_rating.h"
 #include "game/services/mediation_manager.h"
+#include "game/shell/outside_links.h"
 #include "game/shell/progress_keys.h"
 
 namespace ink {
@@ -558,7 +559,7 @@ TEST_F(DtsEconomyTest, StarsAndSubmitOnTheRatingScreen) {
     EXPECT_EQ(ShownIndices(gm().starImages), lit);
     gm().RateUs();
     EXPECT_EQ(Shown(gm().rateUsScreen), c.screenStays);
-    EXPECT_EQ(UrlOpener::Opened(), c.storeOpened ? Strings{gm().storePageUrl} : Strings{});
+    EXPECT_EQ(UrlOpener::Opened(), c.storeOpened ? Strings{Links().storePage} : Strings{});
     EXPECT_EQ(Prefs::GetInt("hasUserRatedDTS", 0), 1);
   }
   gm().CloseRateUs();

@@ -59,7 +59,6 @@ class Play {
       for (const auto& [key, value] : keys) store->SetInt(key, value);
     }
     // The ads stand-in loads in real time; a short load keeps the headless clock from waiting.
-    AdsSdk::Instance().Configure(AdsSdkDef::Quick());
 
     RunOptions o;
     o.headless = true;

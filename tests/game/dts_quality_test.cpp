@@ -134,7 +134,6 @@ Outcome PlaySolution(int level, int quality) {
     auto store = Store::Open((dir / "progress.db").string());
     store->SetInt("currentLevelNumberDTS", level);
   }
-  AdsSdk::Instance().Configure(AdsSdkDef::Quick());
   char name[64];
   std::snprintf(name, sizeof name, "levels/dts/level_%02d.solution.txt", level);
   RunOptions o;

@@ -108,8 +108,8 @@ class DtsSceneTest : public ::testing::Test {
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
-    // Quick ads: a rewarded video plays for a tenth of a second and closes itself.
-    AdsSdkDef ads = AdsSdkDef::Quick();
+    // Short ads: a rewarded video plays for a tenth of a second and closes itself.
+    AdsSdkDef ads;
     ads.videoSeconds = 0.1;
     ads.autoCloseSeconds = 0;
     AdsSdk::Instance().Configure(ads);
@@ -239,7 +239,7 @@ TEST_F(DtsSceneTest, TheNextButtonPaysOnce) {
 // the next scene places the same pool entry again.
 TEST_F(DtsSceneTest, ASkipInThePoolReplaysThePoolEntry) {
   Start({{"currentLevelNumberDTS", 70}, {"randomLevelNumberDTS", 5}},
-        "wait 0.5s\nclick Canvas/HUD/SkipButton\n");
+        "wait 1.5s\nclick Canvas/HUD/SkipButton\n");
   ASSERT_TRUE(UntilLevelPlaced(71, 10 * 60));
   EXPECT_EQ(Prefs::GetInt("currentLevelNumberDTS", 1), 71);
   EXPECT_EQ(Prefs::GetInt("randomLevelNumberDTS", -1), 5);

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/input/input_system.h"
 #include "engine/platform/ads_sdk.h"
@@ -19,6 +20,7 @@
 #include "engine/store/store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
+#include "engine/ui/toggle.h"
 #include "game/dts/sound_manager_dts.h"
 #include "game/services/mediation_manager.h"
 #include "game/shell/main_menu_script.h"
@@ -54,9 +56,9 @@ class MenuScenario : public ::testing::Test {
     WriteModeScene(3, SceneFile::Present);
     options.dataDir = data.string();
     options.userDir = (dir / "user").string();
-    // Quick loads, half-second videos that close themselves at the end.
+    // Half-second videos that close themselves at the end.
     AdsSdk::Instance().Reset();
-    AdsSdkDef ads = AdsSdkDef::Quick();
+    AdsSdkDef ads;
     ads.videoSeconds = 0.5;
     ads.autoCloseSeconds = 0;
     AdsSdk::Instance().Configure(ads);
@@ -477,6 +479,35 @@ TEST_F(MenuScenario, TheUnlockPopupPlaysTheModeAndDoesNotComeBack) {
   }
 }
 
+// The switches are rebuilt with every scene; each time its panel appears a switch shows the
+// real setting, so one press always changes it.
+TEST_F(MenuScenario, SettingsSwitchesShowTheRealStateInEveryScene) {
+  Seed({{"POLICY", 1}});
+  Launch();
+  Click("Canvas/SettingsButton");
+  ASSERT_TRUE(Shown("Canvas/Settings"));
+  Click("Canvas/Settings/Card/Sound/Switch");
+  Click("Canvas/Settings/Card/Vibration/Switch");
+  EXPECT_EQ(AudioListener::volume(), 0);
+  EXPECT_FALSE(SoundManagerDTS::instance->VibrationOn);
+
+  Click("Canvas/Modes/ModeDTS");
+  ASSERT_TRUE(runner->StepUntil([&] { return Scene() == "GameplayDTS"; }, 200));
+  Frames(2);
+  Find("Canvas/SettingsPanel")->SetActive(true);
+  for (const char* sw :
+       {"Canvas/SettingsPanel/Card/Sound", "Canvas/SettingsPanel/Card/Vibration"}) {
+    SCOPED_TRACE(sw);
+    EXPECT_FALSE(Find(sw)->GetComponent<Toggle>()->isOn);
+    EXPECT_FALSE(Shown(std::string(sw) + "/On"));
+    EXPECT_TRUE(Shown(std::string(sw) + "/Off"));
+  }
+  Click("Canvas/SettingsPanel/Card/Vibration");
+  EXPECT_TRUE(SoundManagerDTS::instance->VibrationOn) << "one press turns it back on";
+  Click("Canvas/SettingsPanel/Card/Sound");
+  EXPECT_EQ(AudioListener::volume(), 1);
+}
+
 TEST_F(MenuScenario, SkinSaleTakesAHundredCoinsAndLeavesTheLabels) {
   struct Case {
     int coins;
@@ -499,19 +530,25 @@ TEST_F(MenuScenario, SkinSaleTakesAHundredCoinsAndLeavesTheLabels) {
   }
 }
 
-TEST_F(MenuScenario, OutsidePagesOpenTheirAddresses) {
-  Seed({{"POLICY", 1}});
+// The menu's pages are the ones of the game's links file, the same file every caller reads.
+TEST_F(MenuScenario, OutsidePagesOpenTheAddressesOfTheLinksFile) {
+  std::ofstream(data / "links.json") << R"({"privacy": "https://p.example/privacy",
+    "moreGames": "https://p.example/more", "storePage": "https://p.example/store"})";
+  Seed({{"POLICY", 0}});
   Launch();
   struct Case {
     const char* button;
-    std::string MainMenuScript::*link;
+    const char* address;
   };
-  for (const Case& c : std::vector<Case>{{"Canvas/Privacy", &MainMenuScript::privacyLink},
-                                         {"Canvas/MoreGames", &MainMenuScript::moreGamesLink},
-                                         {"Canvas/RateUs", &MainMenuScript::rateUsLink}}) {
+  for (const Case& c : std::vector<Case>{
+           {"Canvas/PrivacyNotice/Card/Read", "https://p.example/privacy"},
+           {"Canvas/Privacy", "https://p.example/privacy"},
+           {"Canvas/MoreGames", "https://p.example/more"},
+           {"Canvas/RateUs", "https://p.example/store"},
+       }) {
     UrlOpener::ClearRecord();
     Click(c.button);
-    EXPECT_EQ(UrlOpener::Opened(), std::vector<std::string>{menu().*c.link}) << c.button;
+    EXPECT_EQ(UrlOpener::Opened(), std::vector<std::string>{c.address}) << c.button;
   }
 }
 

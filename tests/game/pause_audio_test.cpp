@@ -84,8 +84,13 @@ class PauseAudioTest : public ::testing::Test {
     p.AddComponent<OnOffScreenScript>();
     return p;
   }
-  // The mode-1 scene's part: the Esc pause panel and one panel opened by a plain switch.
+  // The mode-1 scene's part: the Esc pause panel and one panel opened by a plain switch. A
+  // second build takes the first one's part away, as a scene reload would.
   void Build() {
+    for (const ObjectRef& old : part)
+      if (old) Destroy(old);
+    part.clear();
+    if (game) Frames(1);
     game = rt.CreateObject("GameManager").AddComponent<GameManagerDTS>();
     GameManagerDTS::instance = game;
     panel = &Panel("PausePanel");
@@ -100,6 +105,8 @@ class PauseAudioTest : public ::testing::Test {
     storeSwitch = s.AddComponent<PausePanel>();
     storeSwitch->SetEnabled(false);
     storeSwitch->panel = store->ref();
+    part = {game->object().ref(),  panel->ref(), store->ref(),
+            pause->object().ref(), s.ref(),      pause->settingsPanel};
     Frames(1);
   }
   void Frames(int n) {
@@ -132,6 +139,7 @@ class PauseAudioTest : public ::testing::Test {
   PausePanel* storeSwitch = nullptr;
   Object* panel = nullptr;
   Object* store = nullptr;
+  std::vector<ObjectRef> part;
 };
 
 TEST_F(PauseAudioTest, EscapeHoldsTheGameSoundsButNotTheClick) {
@@ -209,7 +217,7 @@ TEST_F(PauseAudioTest, PanelShownByAPlainSwitchFreezesTheGameButNotItsSounds) {
 }
 
 TEST_F(PauseAudioTest, PlatformOverlaysHoldTheSoundsWhileTheyAreUp) {
-  AdsSdkDef ads = AdsSdkDef::Quick();
+  AdsSdkDef ads;
   ads.videoSeconds = 0.2;
   ads.autoCloseSeconds = 0.05;
   AdsSdk::Instance().Configure(ads);
@@ -268,7 +276,6 @@ TEST(PauseAudioInTheGame, EscapeHoldsTheMusicWhileThePanelsButtonsStillClick) {
       fs::temp_directory_path() / ("inkfall-pause-audio-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  AdsSdk::Instance().Configure(AdsSdkDef::Quick());
   RunOptions o;
   o.headless = true;
   o.scene = "GameplayDTS";

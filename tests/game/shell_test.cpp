@@ -1,12 +1,15 @@
 // The saved-progress register, the privacy notice, the remote configuration reader and the
 // two platform pieces under them: the URL opener and the remote configuration stand-in.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -18,6 +21,7 @@
 #include "engine/platform/remote_config.h"
 #include "engine/platform/url_opener.h"
 #include "engine/store/prefs.h"
+#include "game/shell/outside_links.h"
 #include "game/shell/privacy_policy.h"
 #include "game/shell/progress_keys.h"
 #include "game/shell/remote_config_script.h"
@@ -189,9 +193,8 @@ TEST_F(PrivacyPolicyTest, LaterBringsTheNoticeBackAcceptDoesNot) {
 TEST_F(PrivacyPolicyTest, RedirectionOpensThePrivacyPageOnce) {
   Runtime rt;
   PrivacyPolicy& p = StartScene(rt, false);
-  p.privacyPolicyUrl = "https://inkfall.example/legal/privacy";
   p.PrivacyPolicyRedirection();
-  EXPECT_EQ(UrlOpener::Opened(), std::vector<std::string>{"https://inkfall.example/legal/privacy"});
+  EXPECT_EQ(UrlOpener::Opened(), std::vector<std::string>{Links().privacy});
   EXPECT_FALSE(Prefs::HasKey("POLICY"));
 }
 
@@ -202,7 +205,7 @@ TEST_F(PrivacyPolicyTest, SceneDataBindsFieldsAndOperations) {
   nlohmann::json doc = nlohmann::json::parse(R"({"objects": [
     {"name": "Canvas", "children": [{"name": "Notice", "active": false}]},
     {"name": "Privacy", "components": [{"type": "PrivacyPolicy",
-      "policyPanel": "Canvas/Notice", "privacyPolicyUrl": "https://inkfall.example/p"}]}]})");
+      "policyPanel": "Canvas/Notice"}]}]})");
   rt.SetSceneLoader(
       [&](std::string_view, Id scene) { return data.LoadSceneJson(doc, "privacy.json", scene); });
   ASSERT_EQ(rt.LoadSceneNow("Menu"), "");
@@ -213,7 +216,7 @@ TEST_F(PrivacyPolicyTest, SceneDataBindsFieldsAndOperations) {
   EXPECT_TRUE(notice->activeSelf());
 
   EXPECT_EQ(CallMethod(*p, "PrivacyPolicyRedirection", {}), "");
-  EXPECT_EQ(UrlOpener::Opened(), std::vector<std::string>{"https://inkfall.example/p"});
+  EXPECT_EQ(UrlOpener::Opened(), std::vector<std::string>{Links().privacy});
   EXPECT_EQ(CallMethod(*p, "Later", {}), "");
   EXPECT_FALSE(notice->activeSelf());
   EXPECT_EQ(CallMethod(*p, "SetPolicyValue", 5), "");
@@ -350,6 +353,49 @@ TEST_F(RemoteConfigTest, FetchOutcomes) {
     rt.DestroyImmediate(o);
   }
   Prefs::Use(store.get());
+}
+
+// Settings that are no plain file: each fetch fails with one line naming it, and none of them
+// holds the frames or the worker for good (a pipe stands for a network that never answers).
+TEST_F(RemoteConfigTest, SettingsThatAreNoPlainFileFailTheFetchWithALine) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* says;
+  };
+  int writer = -1;
+  const Case cases[] = {
+      {"a folder", [&] { fs::create_directory(settings); }, "not a file"},
+      {"an endless device", [&] { fs::create_symlink("/dev/zero", settings); }, "larger than"},
+      {"a pipe that never delivers",
+       [&] {
+         ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+         writer = ::open(settings.c_str(), O_RDWR | O_NONBLOCK);
+         ASSERT_GE(writer, 0);
+       },
+       "no answer from"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.Reset();
+    service.SetSettingsFile(settings.string());
+    service.SetFetchTimeout(50ms);
+    fs::remove_all(settings);
+    c.make();
+    log.Clear();
+    Object& o = rt.CreateObject("RemoteConfig");
+    o.AddComponent<RemoteConfigScript>();
+    for (int i = 0; i < 200 && LinesNamingTheFile() == 0; ++i) {
+      Frames(1);
+      std::this_thread::sleep_for(5ms);
+    }
+    Frames(2);
+    ASSERT_EQ(LinesNamingTheFile(), 1);
+    EXPECT_TRUE(log.ContainsSubstring(c.says)) << log.Lines()[0];
+    EXPECT_EQ(ScriptLines(), std::vector<std::string>{kFailedLines});
+    rt.DestroyImmediate(o);
+  }
+  ::close(writer);
 }
 
 TEST_F(RemoteConfigTest, AStalledFetchLogsAndWritesNothingUntilReleased) {
@@ -572,6 +618,55 @@ TEST_F(UrlOpenerTest, AFailingOpenerIsOneLogLineAndPlayGoesOn) {
     EXPECT_TRUE(log.ContainsSubstring(c.says)) << log.Lines()[0];
     EXPECT_TRUE(log.ContainsSubstring("https://inkfall.example/more"));
   }
+}
+
+// ---------------------------------------------------------------- outside pages
+
+// One file of addresses for every caller; a bad entry is one line naming the file and the
+// key, and that page keeps its built-in address.
+TEST(OutsideLinksTest, TheLinksFileIsReadStrictly) {
+  fs::path dir = fs::temp_directory_path() / ("inkfall-links-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  struct Case {
+    const char* what;
+    const char* text;  // nullptr: no file
+    std::string privacy;
+    std::string error;  // a part of the line, "" for none
+  };
+  const std::string kept = OutsideLinks{}.privacy;
+  for (const Case& c : std::vector<Case>{
+           {"all three", R"({"$comment": "x", "privacy": "https://a.example/p",
+              "moreGames": "https://a.example/g", "storePage": "http://a.example/s"})",
+            "https://a.example/p", ""},
+           {"one given", R"({"privacy": "https://a.example/p"})", "https://a.example/p", ""},
+           {"not an address", R"({"privacy": "file:///etc/passwd"})", kept,
+            "/privacy: expected an http or https address"},
+           {"an option in disguise", R"({"privacy": "--help"})", kept,
+            "/privacy: expected an http or https address"},
+           {"not text", R"({"privacy": 3})", kept, "/privacy: expected an http or https address"},
+           {"misspelt", R"({"privcy": "https://a.example/p"})", kept, "/privcy: unknown page"},
+           {"not JSON", "{", kept, "not valid JSON"},
+           {"no file", nullptr, kept, "cannot open file"},
+       }) {
+    SCOPED_TRACE(c.what);
+    fs::path file = dir / "links.json";
+    fs::remove(file);
+    if (c.text) std::ofstream(file) << c.text;
+    std::string error;
+    OutsideLinks links = LoadOutsideLinks(file.string(), &error);
+    EXPECT_EQ(links.privacy, c.privacy);
+    if (c.error.empty()) {
+      EXPECT_EQ(error, "");
+    } else {
+      EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+  }
+  fs::remove_all(dir);
+  // The shipped file holds every page and nothing else.
+  std::string error;
+  LoadOutsideLinks(std::string(INKFALL_TEST_DATA_DIR) + "/links.json", &error);
+  EXPECT_EQ(error, "");
 }
 
 }  // namespace

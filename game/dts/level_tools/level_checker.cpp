@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -134,9 +135,6 @@ std::string LevelSession::Init() {
     o.screenshotFile = (fs::path(o.userDir) / "unused.png").string();
     o.screenshotFrame = std::numeric_limits<long>::max();
   }
-  // The ads stand-in loads in real seconds, and a headless frame waits for work in flight:
-  // levels are not about ads, so they load at once.
-  AdsSdk::Instance().Configure(AdsSdkDef::Quick());
   options_ = o;
   return StartGame();
 }
@@ -244,7 +242,12 @@ AttemptResult LevelSession::Play(const LevelEntry& level, const InputScript& scr
     if (frames >= maxFrames ||
         (wonAt < 0 && finishedAt >= 0 && frames - finishedAt >= settleFrames))
       break;
-    if (!runner_->Step()) {
+    const auto frameStart = std::chrono::steady_clock::now();
+    const bool stepped = runner_->Step();
+    if (def_.timeFrames)
+      result.frameSeconds.push_back(
+          std::chrono::duration<float>(std::chrono::steady_clock::now() - frameStart).count());
+    if (!stepped) {
       result.error = "the script quit the game";
       break;
     }

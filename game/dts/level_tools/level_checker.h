@@ -25,6 +25,7 @@ struct AttemptResult {
   Outcome outcome = Outcome::Undecided;
   double seconds = 0;  // from the level's first frame to the outcome (or to the time limit), s
   std::string error;   // the attempt could not be played: scene or level would not load
+  std::vector<float> frameSeconds;  // with SessionDef::timeFrames: each played frame's wall time
 };
 
 struct SessionDef {
@@ -36,6 +37,7 @@ struct SessionDef {
   double maxSeconds = 60;    // an attempt never runs longer than this, s
   int width = 1280, height = 720;  // screen, px
   bool pictures = false;           // render into memory (for thumbnails) instead of nowhere
+  bool timeFrames = false;         // time every frame of an attempt (benchmarks)
 };
 
 struct Area {

@@ -1,0 +1,266 @@
+// Every shipped level's stored solution played headless, frame by frame: the mean, p99 and
+// worst frame of the worst level of each mode, named, and the heaviest level's frame with no
+// renderer and with the software one. The game is deterministic, so a level plays the same
+// frames each time: a frame's time is the least over a few plays, which keeps a noisy
+// neighbour's pause out of the figures.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/input/input_script.h"
+#include "game/dts/level_tools/level_checker.h"
+#include "game/dts/level_tools/level_validator.h"
+
+#ifndef INKFALL_DEFAULT_DATA_DIR
+#define INKFALL_DEFAULT_DATA_DIR "data"
+#endif
+
+namespace ink {
+namespace {
+
+constexpr int kPlays = 3;  // plays of each level; each frame keeps its least time
+
+struct LevelFrames {
+  std::string name;  // as a player would say it: "level_41", "pool_10"
+  std::string outcome;
+  std::vector<float> seconds;  // frame by frame, from the level's second frame on
+
+  double Mean() const {
+    double sum = 0;
+    for (float s : seconds) sum += s;
+    return seconds.empty() ? 0 : sum / double(seconds.size());
+  }
+  double Quantile(double q) const {
+    if (seconds.empty()) return 0;
+    std::vector<float> sorted = seconds;
+    const size_t k = std::min(sorted.size() - 1, size_t(q * double(sorted.size())));
+    std::nth_element(sorted.begin(), sorted.begin() + long(k), sorted.end());
+    return sorted[k];
+  }
+  double Worst() const {
+    return seconds.empty() ? 0 : *std::max_element(seconds.begin(), seconds.end());
+  }
+};
+
+// Each frame's least time over the plays; a play that ended at another frame (it should not,
+// the game is deterministic) is left out beyond the shortest.
+void KeepLeast(std::vector<float>& least, const std::vector<float>& play) {
+  if (least.empty()) {
+    least = play;
+    return;
+  }
+  least.resize(std::min(least.size(), play.size()));
+  for (size_t i = 0; i < least.size(); ++i) least[i] = std::min(least[i], play[i]);
+}
+
+struct ModeSweep {
+  std::string error;  // the mode's game would not start
+  std::vector<LevelFrames> levels;
+};
+
+// ---- mode 1 ----
+
+std::string DtsLevelName(const LevelEntry& level) {
+  const size_t slash = level.templateName.rfind('/');
+  return slash == std::string::npos ? level.templateName : level.templateName.substr(slash + 1);
+}
+
+ModeSweep PlayDtsLevels() {
+  ModeSweep sweep;
+  ValidatorDef campaignDef;
+  campaignDef.dataDir = INKFALL_DEFAULT_DATA_DIR;
+  CampaignInfo campaign = ReadCampaign(campaignDef);
+  SessionDef def;
+  def.dataDir = INKFALL_DEFAULT_DATA_DIR;
+  def.timeFrames = true;
+  LevelSession session(def);
+  if (std::string err = session.Init(); !err.empty()) {
+    sweep.error = err;
+    return sweep;
+  }
+  for (const LevelEntry& level : campaign.levels) {
+    if (level.levelNumber <= 0) continue;
+    LevelFrames frames;
+    frames.name = DtsLevelName(level);
+    InputScriptResult script = LoadInputScript(SolutionFile(def.dataDir, level));
+    if (!script.ok()) {
+      frames.outcome = script.error;
+      sweep.levels.push_back(frames);
+      continue;
+    }
+    for (int play = 0; play < kPlays; ++play) {
+      AttemptResult r = session.Play(level, *script.script);
+      frames.outcome = r.error.empty() ? OutcomeName(r.outcome) : r.error;
+      KeepLeast(frames.seconds, r.frameSeconds);
+    }
+    sweep.levels.push_back(std::move(frames));
+  }
+  return sweep;
+}
+
+// Adding a mode is one line here, with the function that plays its levels.
+struct Mode {
+  const char* name;
+  std::function<ModeSweep()> play;
+};
+const std::vector<Mode>& Modes() {
+  static const std::vector<Mode> modes{
+      {"DTS", PlayDtsLevels},
+  };
+  return modes;
+}
+
+// The sweep runs once per mode per process; the heaviest-level benchmarks reuse it.
+const ModeSweep& Sweep(const Mode& mode) {
+  static std::map<std::string, ModeSweep> done;
+  auto it = done.find(mode.name);
+  if (it == done.end()) {
+    SetLogToStderr(false);
+    it = done.emplace(mode.name, mode.play()).first;
+    SetLogToStderr(true);
+  }
+  return it->second;
+}
+
+const LevelFrames* WorstBy(const ModeSweep& sweep, double (LevelFrames::*figure)() const) {
+  const LevelFrames* worst = nullptr;
+  for (const LevelFrames& l : sweep.levels)
+    if (!worst || (l.*figure)() > (worst->*figure)()) worst = &l;
+  return worst;
+}
+
+double P99(const LevelFrames& l) {
+  return l.Quantile(0.99);
+}
+
+// By its p99 frame: the level whose heavy frames are heaviest, which one stray frame (a page
+// fault, a neighbour's burst) cannot decide.
+const LevelFrames* HeaviestLevel(const ModeSweep& sweep) {
+  const LevelFrames* heaviest = nullptr;
+  for (const LevelFrames& l : sweep.levels)
+    if (!heaviest || P99(l) > P99(*heaviest)) heaviest = &l;
+  return heaviest;
+}
+
+std::string Ms(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f ms", seconds * 1e3);
+  return text;
+}
+
+// One iteration is the whole sweep; the figures are counters, in microseconds.
+void BM_AllLevelsSweep(benchmark::State& state, const Mode& mode) {
+  const ModeSweep* sweep = nullptr;
+  for (auto _ : state) sweep = &Sweep(mode);
+  if (!sweep->error.empty() || sweep->levels.empty()) {
+    state.SkipWithError(sweep->error.empty() ? "no levels" : sweep->error.c_str());
+    return;
+  }
+  const LevelFrames* heaviest = HeaviestLevel(*sweep);
+  const LevelFrames* worst = WorstBy(*sweep, &LevelFrames::Worst);
+  const LevelFrames* slowest = WorstBy(*sweep, &LevelFrames::Mean);
+  int notWon = 0;
+  for (const LevelFrames& l : sweep->levels) notWon += l.outcome != "won";
+  state.counters["levels"] = double(sweep->levels.size());
+  state.counters["not_won"] = notWon;
+  state.counters["heaviest_mean_us"] = heaviest->Mean() * 1e6;
+  state.counters["heaviest_p99_us"] = P99(*heaviest) * 1e6;
+  state.counters["heaviest_worst_us"] = heaviest->Worst() * 1e6;
+  state.counters["worst_frame_us"] = worst->Worst() * 1e6;
+  state.counters["top_mean_us"] = slowest->Mean() * 1e6;
+  state.SetLabel("heaviest " + heaviest->name + " (mean " + Ms(heaviest->Mean()) + ", p99 " +
+                 Ms(P99(*heaviest)) + ", worst " + Ms(heaviest->Worst()) + "); worst frame " +
+                 worst->name + " (" + Ms(worst->Worst()) + "); highest mean " + slowest->name +
+                 " (" + Ms(slowest->Mean()) + ")");
+  // The five heaviest, for whoever is chasing them.
+  std::vector<const LevelFrames*> order;
+  for (const LevelFrames& l : sweep->levels) order.push_back(&l);
+  std::sort(order.begin(), order.end(),
+            [](const LevelFrames* a, const LevelFrames* b) { return P99(*a) > P99(*b); });
+  for (size_t i = 0; i < order.size() && i < 5; ++i)
+    std::fprintf(stderr, "%s %-10s mean %s  p99 %s  worst %s  %zu frames  %s\n", mode.name,
+                 order[i]->name.c_str(), Ms(order[i]->Mean()).c_str(), Ms(P99(*order[i])).c_str(),
+                 Ms(order[i]->Worst()).c_str(), order[i]->seconds.size(),
+                 order[i]->outcome.c_str());
+  for (const LevelFrames& l : sweep->levels)
+    if (l.outcome != "won")
+      std::fprintf(stderr, "%s %s: the solution did not win (%s)\n", mode.name, l.name.c_str(),
+                   l.outcome.c_str());
+}
+
+// The heaviest level's solution played whole, each iteration in a new game, with no renderer
+// or with the software one at 1280x720; counters are the mean, p99 and worst frame.
+void BM_HeaviestLevel(benchmark::State& state, const Mode& mode, bool software) {
+  const ModeSweep& sweep = Sweep(mode);
+  const LevelFrames* heaviest = HeaviestLevel(sweep);
+  if (!heaviest) {
+    state.SkipWithError("no levels");
+    return;
+  }
+  if (std::string(mode.name) != "DTS") {
+    state.SkipWithError("only mode 1 replays one level yet");
+    return;
+  }
+  SetLogToStderr(false);
+  ValidatorDef campaignDef;
+  campaignDef.dataDir = INKFALL_DEFAULT_DATA_DIR;
+  CampaignInfo campaign = ReadCampaign(campaignDef);
+  const LevelEntry* level = nullptr;
+  for (const LevelEntry& l : campaign.levels)
+    if (DtsLevelName(l) == heaviest->name) level = &l;
+  if (!level) {
+    SetLogToStderr(true);
+    state.SkipWithError("the heaviest level is no longer listed");
+    return;
+  }
+  SessionDef def;
+  def.dataDir = INKFALL_DEFAULT_DATA_DIR;
+  def.timeFrames = true;
+  def.pictures = software;
+  LevelSession session(def);
+  InputScriptResult script = LoadInputScript(SolutionFile(def.dataDir, *level));
+  if (std::string err = session.Init(); !err.empty() || !script.ok()) {
+    SetLogToStderr(true);
+    state.SkipWithError(err.empty() ? script.error.c_str() : err.c_str());
+    return;
+  }
+  LevelFrames frames;
+  frames.name = heaviest->name;
+  for (auto _ : state) {
+    AttemptResult r = session.Play(*level, *script.script);
+    KeepLeast(frames.seconds, r.frameSeconds);
+  }
+  SetLogToStderr(true);
+  state.counters["frames"] = double(frames.seconds.size());
+  state.counters["mean_us"] = frames.Mean() * 1e6;
+  state.counters["p99_us"] = frames.Quantile(0.99) * 1e6;
+  state.counters["worst_us"] = frames.Worst() * 1e6;
+  state.SetLabel(frames.name);
+}
+
+int RegisterAll() {
+  for (const Mode& mode : Modes()) {
+    benchmark::RegisterBenchmark((std::string("BM_AllLevelsSweep/") + mode.name).c_str(),
+                                 [&mode](benchmark::State& s) { BM_AllLevelsSweep(s, mode); })
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    for (bool software : {false, true})
+      benchmark::RegisterBenchmark(
+          (std::string("BM_HeaviestLevel") + (software ? "Software/" : "Headless/") + mode.name)
+              .c_str(),
+          [&mode, software](benchmark::State& s) { BM_HeaviestLevel(s, mode, software); })
+          ->Iterations(kPlays)
+          ->Unit(benchmark::kMillisecond);
+  }
+  return 0;
+}
+const int registered = RegisterAll();
+
+}  // namespace
+}  // namespace ink
