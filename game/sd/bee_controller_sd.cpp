@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/anim/animator.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/object.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
@@ -14,6 +15,7 @@
 #include "game/sd/level_handler_sd.h"
 #include "game/sd/line_sd.h"
 #include "game/sd/sound_manager_sd.h"
+#include "game/shell/play_sound.h"
 
 namespace ink {
 
@@ -107,7 +109,7 @@ void BeeControllerSD::OnCollisionEnter2D(const Collision2D& collision) {
       ++numberOfLineCollisions;
       if (numberOfLineCollisions % kHitsPerTargetChange == 0) ChangeTarget();
     } else {
-      SoundManagerSD::Play(&SoundManagerSD::beeHitSound);
+      PlaySound(&SoundManagerSD::beeHitSound);
       SoundManagerDTS* settings = SoundManagerDTS::instance.get();
       LevelHandlerSD* level = LevelHandlerSD::instance.get();
       // The allowance is only spent while vibration is on.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
@@ -17,7 +18,11 @@
 #include "game/services/mediation_manager.h"
 #include "game/services/memory_advisor.h"
 #include "game/services/reward_receivers.h"
+#include "game/shell/loading_screen.h"
+#include "game/shell/play_sound.h"
 #include "game/shell/progress_keys.h"
+#include "game/shell/purse.h"
+#include "game/shell/show_hide.h"
 
 namespace ink {
 
@@ -38,18 +43,14 @@ namespace {
 constexpr const char* kThisScene = "GameplaySD";
 constexpr const char* kMenuScene = "MainMenu";
 constexpr const char* kOtherModeScene = "GameplayDTS";
-constexpr double kSceneChangeWait = 0.5;  // s, before every scene change
+constexpr float kSceneChangeWait = 0.5f;  // s, before every scene change
 constexpr double kKillEffectSeconds = 2;  // game s the kill effect stays
 constexpr double kHintSeconds = 4;        // real s the hint drawing stays
 constexpr float kTwoStarsBelow = 0.66f;   // ink left
 constexpr float kOneStarBelow = 0.33f;    // ink left
 
-using Sounds = SoundManagerSD;
-
-// Scene data is trusted but not dereferenced blindly: a missing screen leaves the screen as
-// it is instead of stopping the sequence halfway.
-void SetShown(const ObjectRef& o, bool shown) {
-  if (Object* object = o.get()) object->SetActive(shown);
+void StopSound(Ref<AudioSource> SoundManagerSD::*which) {
+  if (AudioSource* source = SoundOf(which)) source->Stop();
 }
 
 void SetShown(const std::vector<ObjectRef>& list, size_t i, bool shown) {
@@ -133,7 +134,7 @@ void GameManagerSD::Start() {
 
   for (const Ref<Text>& label : levelNumberText)
     SetLabel(label, "Level " + std::to_string(currentLevelNumber));
-  Sounds::Play(&Sounds::gameplaySound);
+  PlaySound(&SoundManagerSD::gameplaySound);
   ReportLevel(AnalyticsMode::SD, ProgressionStatus::Start, currentLevelNumber);
 }
 
@@ -248,17 +249,17 @@ void GameManagerSD::LevelComplete() {
 Routine GameManagerSD::WinSequence() {
   ReportLevel(AnalyticsMode::SD, ProgressionStatus::Complete, currentLevelNumber);
   hasCompleted = true;
-  Sounds::Play(&Sounds::levelCompletedSound);
-  Sounds::Stop(&Sounds::gameplaySound);
+  PlaySound(&SoundManagerSD::levelCompletedSound);
+  StopSound(&SoundManagerSD::gameplaySound);
   SetShown(clockIcon, true);
   if (LevelHandlerSD* level = LevelHandlerSD::instance.get()) level->StopLevelBees();
   if (LineSD* line = LineSD::instance.get()) line->StopLine();
   if (LevelHandlerSD* level = LevelHandlerSD::instance.get()) level->StopPlayers();
   co_await WaitForSeconds{1};
-  Sounds::Stop(&Sounds::beeSound);
+  StopSound(&SoundManagerSD::beeSound);
   AddCoins(kCoinsForWin);
   SetShown(completePanel, true);
-  Sounds::Play(&Sounds::clapSound);
+  PlaySound(&SoundManagerSD::clapSound);
   co_await WaitForSeconds{0.5};
   RateUser();
   co_await WaitForSeconds{1};
@@ -271,7 +272,7 @@ void GameManagerSD::RateUser() {
 Routine GameManagerSD::StarSequence() {
   for (int i = 0; i < ratingStars; ++i) {
     co_await WaitForSecondsRealtime{0.2};
-    Sounds::Play(&Sounds::starSound);
+    PlaySound(&SoundManagerSD::starSound);
     SetShown(stars, size_t(i), true);
   }
 }
@@ -293,8 +294,8 @@ Routine GameManagerSD::LossSequence() {
   ReportLevel(AnalyticsMode::SD, ProgressionStatus::Fail, currentLevelNumber);
   hasFailed = true;
   co_await WaitForSeconds{1};
-  Sounds::Stop(&Sounds::gameplaySound);
-  Sounds::Play(&Sounds::levelFailedSound);
+  StopSound(&SoundManagerSD::gameplaySound);
+  PlaySound(&SoundManagerSD::levelFailedSound);
   co_await WaitForSeconds{2};
   SetShown(loadingScreen, true);
   if (LevelHandlerSD* l = level.get()) l->StopLevelBees();
@@ -302,13 +303,13 @@ Routine GameManagerSD::LossSequence() {
   co_await WaitForSeconds{1};
   Runtime::Get().LoadScene(kThisScene);
   if (LevelHandlerSD* l = level.get()) l->StopLevelBees();
-  Sounds::Stop(&Sounds::beeSound);
+  StopSound(&SoundManagerSD::beeSound);
 }
 
 // ---------------------------------------------------------------- effects
 
 void GameManagerSD::ShowKillParticle(Vec3 position) {
-  Sounds::Play(&Sounds::blastSound);
+  PlaySound(&SoundManagerSD::blastSound);
   Object* prototype = killParticle.prototype.get();
   if (!prototype) return;
   Object& effect = Runtime::Get().Instantiate(*prototype, position, 0);
@@ -318,8 +319,7 @@ void GameManagerSD::ShowKillParticle(Vec3 position) {
 // ---------------------------------------------------------------- coins
 
 void GameManagerSD::AddCoins(int c) {
-  totalCoins = keys::Read(keys::kTotalCoinsDTS) + c;
-  keys::Write(keys::kTotalCoinsDTS, totalCoins);
+  totalCoins = ink::AddCoins(c);
   for (const Ref<Text>& label : coinsText) SetLabel(label, std::to_string(totalCoins));
 }
 
@@ -334,7 +334,7 @@ Routine GameManagerSD::BonusCoins() {
     SetShown(animatedCoins[i], true);
     co_await WaitForSecondsRealtime{0.2};
     SetShown(animatedCoins[i], false);
-    Sounds::Play(&Sounds::coinSound);
+    PlaySound(&SoundManagerSD::coinSound);
   }
   AddCoins(kCoinsForVideo);
 }
@@ -378,17 +378,10 @@ Routine GameManagerSD::HintSequence() {
 
 // ---------------------------------------------------------------- scene changes
 
-Routine GameManagerSD::SceneChange(std::string scene, Clock clock) {
-  SetShown(loadingScreen, true);
-  if (clock == Clock::Real)
-    co_await WaitForSecondsRealtime{kSceneChangeWait};
-  else
-    co_await WaitForSeconds{kSceneChangeWait};
-  Runtime::Get().LoadScene(std::move(scene));
-}
-
+// Each shows the loading screen first.
 void GameManagerSD::Restart() {
-  StartCoroutine(SceneChange(kThisScene, Clock::Game));
+  StartCoroutine(
+      LoadAfterLoadingScreen(loadingScreen, kSceneChangeWait, WaitClock::Game, kThisScene));
 }
 
 void GameManagerSD::Next() {
@@ -398,15 +391,18 @@ void GameManagerSD::Next() {
     ++randomLevelNumber;
     keys::Write(keys::kRandomLevelNumberSD, randomLevelNumber);
   }
-  StartCoroutine(SceneChange(kThisScene, Clock::Game));
+  StartCoroutine(
+      LoadAfterLoadingScreen(loadingScreen, kSceneChangeWait, WaitClock::Game, kThisScene));
 }
 
 void GameManagerSD::GoToMainMenu() {
-  StartCoroutine(SceneChange(kMenuScene, Clock::Game));
+  StartCoroutine(
+      LoadAfterLoadingScreen(loadingScreen, kSceneChangeWait, WaitClock::Game, kMenuScene));
 }
 
 void GameManagerSD::ChangeGame() {
-  StartCoroutine(SceneChange(kOtherModeScene, Clock::Real));
+  StartCoroutine(
+      LoadAfterLoadingScreen(loadingScreen, kSceneChangeWait, WaitClock::Real, kOtherModeScene));
 }
 
 }  // namespace ink

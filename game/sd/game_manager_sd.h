@@ -92,7 +92,6 @@ class GameManagerSD : public Component {
   Routine StarSequence();
   Routine BonusCoins();
   Routine HintSequence();
-  Routine SceneChange(std::string scene, Clock clock);
 
   float inkLeft_ = 1;  // the ink bar's fill as last set, 0..1
 };

@@ -1,5 +1,6 @@
 #include "game/sd/level_handler_sd.h"
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/random.h"
@@ -7,6 +8,8 @@
 #include "game/sd/hive_script_sd.h"
 #include "game/sd/player_script_sd.h"
 #include "game/sd/sound_manager_sd.h"
+#include "game/shell/play_sound.h"
+#include "game/shell/show_hide.h"
 
 namespace ink {
 
@@ -59,15 +62,15 @@ bool LevelHandlerSD::IsVibrationAvaialble() {
 }
 
 void LevelHandlerSD::ShowHint() {
-  if (Object* h = hint.get()) h->SetActive(true);
+  SetShown(hint, true);
 }
 
 void LevelHandlerSD::HideHint() {
-  if (Object* h = hint.get()) h->SetActive(false);
+  SetShown(hint, false);
 }
 
 void LevelHandlerSD::ActivateBees() {
-  SoundManagerSD::Play(&SoundManagerSD::beeSound);
+  PlaySound(&SoundManagerSD::beeSound);
   for (const Ref<HiveScriptSD>& hive : hiveScripts)
     if (HiveScriptSD* h = hive.get()) h->InstantiateBees();
 }

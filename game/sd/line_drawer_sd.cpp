@@ -1,5 +1,6 @@
 #include "game/sd/line_drawer_sd.h"
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
@@ -12,6 +13,7 @@
 #include "game/sd/level_handler_sd.h"
 #include "game/sd/line_sd.h"
 #include "game/sd/sound_manager_sd.h"
+#include "game/shell/play_sound.h"
 #include "game/shell/stroke.h"
 
 namespace ink {
@@ -109,7 +111,7 @@ void LineDrawerSD::BeginStroke() {
   line->SetLineWidth(lineWidth);
   line->pointsMinDistance = linePointsMinDistance;
   line->UsePhysics(false);
-  SoundManagerSD::Play(&SoundManagerSD::drawSound);
+  PlaySound(&SoundManagerSD::drawSound);
 }
 
 void LineDrawerSD::DrawStep() {

@@ -64,16 +64,4 @@ void SoundManagerSD::MusicOff() {
   SetMusicVolume(0);
 }
 
-void SoundManagerSD::Play(Ref<AudioSource> SoundManagerSD::*source) {
-  SoundManagerSD* sounds = instance.get();
-  if (!sounds) return;
-  if (AudioSource* s = (sounds->*source).get()) s->Play();
-}
-
-void SoundManagerSD::Stop(Ref<AudioSource> SoundManagerSD::*source) {
-  SoundManagerSD* sounds = instance.get();
-  if (!sounds) return;
-  if (AudioSource* s = (sounds->*source).get()) s->Stop();
-}
-
 }  // namespace ink

@@ -35,10 +35,6 @@ class SoundManagerSD : public Component {
   void MusicOn();   // volume 1 on both musics
   void MusicOff();  // volume 0 on both musics
 
-  // Plays one of the sources above when both the manager and the source exist.
-  static void Play(Ref<AudioSource> SoundManagerSD::*source);
-  static void Stop(Ref<AudioSource> SoundManagerSD::*source);
-
  private:
   void SetEffectsVolume(float volume);
   void SetMusicVolume(float volume);

@@ -55,11 +55,11 @@ TEST_F(SdPause, ThePausePanelRestartsTheLevel) {
 }
 
 TEST_F(SdPause, ARewardedVideoFreezesTheLevelWhileItPlays) {
-  AdsSdkDef ads = AdsSdkDef::Quick();
+  AdsSdkDef ads;
   ads.videoSeconds = 1;
   ads.autoCloseSeconds = 0;
   AdsSdk::Instance().Configure(ads);
-  Start({{"currentLevelNumberSD", 1}}, "wait 0.5s\nclick Canvas/HUD/HintButton\n");
+  Start({{"currentLevelNumberSD", 1}}, "wait 1.5s\nclick Canvas/HUD/HintButton\n");
   ASSERT_TRUE(StepUntil([] { return Time::timeScale() == 0; }, 2));
   ASSERT_TRUE(StepUntil([] { return Time::timeScale() == 1; }, 3));
   ASSERT_TRUE(StepUntil([&] { return Shown("Level01/Hint"); }, 1));

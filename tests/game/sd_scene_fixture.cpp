@@ -109,8 +109,8 @@ void SdSceneTest::SetUp() {
   dir = fs::temp_directory_path() / ("inkfall-sd-" + std::to_string(::getpid()) + "-" + id);
   fs::remove_all(dir);
   fs::create_directories(dir);
-  // Quick ads: a rewarded video plays for a tenth of a second and closes itself.
-  AdsSdkDef ads = AdsSdkDef::Quick();
+  // Short ads: a rewarded video plays for a tenth of a second and closes itself.
+  AdsSdkDef ads;
   ads.videoSeconds = 0.1;
   ads.autoCloseSeconds = 0;
   AdsSdk::Instance().Configure(ads);
