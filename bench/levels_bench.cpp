@@ -14,8 +14,10 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input_script.h"
-#include "game/dts/level_tools/level_checker.h"
-#include "game/dts/level_tools/level_validator.h"
+#include "game/dts/level_tools/dts_level_mode.h"
+#include "game/level_tools/level_mode.h"
+#include "game/level_tools/level_scripts.h"
+#include "game/level_tools/level_session.h"
 
 #ifndef INKFALL_DEFAULT_DATA_DIR
 #define INKFALL_DEFAULT_DATA_DIR "data"
@@ -73,13 +75,13 @@ std::string DtsLevelName(const LevelEntry& level) {
 
 ModeSweep PlayDtsLevels() {
   ModeSweep sweep;
-  ValidatorDef campaignDef;
+  LevelSelection campaignDef;
   campaignDef.dataDir = INKFALL_DEFAULT_DATA_DIR;
-  CampaignInfo campaign = ReadCampaign(campaignDef);
+  CampaignInfo campaign = ReadCampaign(DtsLevels(), campaignDef);
   SessionDef def;
   def.dataDir = INKFALL_DEFAULT_DATA_DIR;
   def.timeFrames = true;
-  LevelSession session(def);
+  LevelSession session(DtsLevels(), def);
   if (std::string err = session.Init(); !err.empty()) {
     sweep.error = err;
     return sweep;
@@ -208,9 +210,9 @@ void BM_HeaviestLevel(benchmark::State& state, const Mode& mode, bool software) 
     return;
   }
   SetLogToStderr(false);
-  ValidatorDef campaignDef;
+  LevelSelection campaignDef;
   campaignDef.dataDir = INKFALL_DEFAULT_DATA_DIR;
-  CampaignInfo campaign = ReadCampaign(campaignDef);
+  CampaignInfo campaign = ReadCampaign(DtsLevels(), campaignDef);
   const LevelEntry* level = nullptr;
   for (const LevelEntry& l : campaign.levels)
     if (DtsLevelName(l) == heaviest->name) level = &l;
@@ -223,7 +225,7 @@ void BM_HeaviestLevel(benchmark::State& state, const Mode& mode, bool software) 
   def.dataDir = INKFALL_DEFAULT_DATA_DIR;
   def.timeFrames = true;
   def.pictures = software;
-  LevelSession session(def);
+  LevelSession session(DtsLevels(), def);
   InputScriptResult script = LoadInputScript(SolutionFile(def.dataDir, *level));
   if (std::string err = session.Init(); !err.empty() || !script.ok()) {
     SetLogToStderr(true);

@@ -13,6 +13,7 @@
 #include "engine/platform/ads_sdk.h"
 #include "engine/platform/analytics_sink.h"
 #include "engine/platform/consent_sdk.h"
+#include "engine/platform/cursor.h"
 #include "engine/platform/event_sdk.h"
 #include "engine/platform/remote_config.h"
 #include "engine/platform/review_api.h"
@@ -39,6 +40,7 @@ Runner::Runner(RunOptions options) : options_(std::move(options)) {}
 
 Runner::~Runner() {
   Quit();
+  Cursor::Reset();  // before the window and its video go
   // Workers of the stand-ins post into the runtime's queue: stop them before it goes.
   RemoteConfigService::Instance().Shutdown();
   EventSdk::Instance().Shutdown();

@@ -19,10 +19,10 @@
 #include "game/dts/box_mover_dts.h"
 #include "game/dts/left_right_movement_dts.h"
 #include "game/dts/level_controller_dts.h"
-#include "game/dts/level_tools/level_checker.h"
-#include "game/dts/level_tools/level_validator.h"
+#include "game/dts/level_tools/dts_level_mode.h"
 #include "game/dts/line_new_dts.h"
 #include "game/dts/wheel_script_dts.h"
+#include "game/level_tools/level_mode.h"
 
 namespace ink {
 namespace {
@@ -68,9 +68,9 @@ TEST(DtsTouchTest, TappedMechanismsReactOnFourByThreeAndPortraitWindows) {
   if (!fs::exists(kShippedData / "scenes" / "GameplayDTS.json"))
     GTEST_SKIP() << "no mode scene under " << kShippedData;
   SetLogToStderr(false);
-  ValidatorDef levels;
+  LevelSelection levels;
   levels.dataDir = kShippedData.string();
-  const CampaignInfo campaign = ReadCampaign(levels);
+  const CampaignInfo campaign = ReadCampaign(DtsLevels(), levels);
 
   const std::vector<TappedLevel> tapped = {{"level_08", "Wheel", WheelReleased},
                                            {"level_09", "Box", BoxMoved},
@@ -82,7 +82,7 @@ TEST(DtsTouchTest, TappedMechanismsReactOnFourByThreeAndPortraitWindows) {
     sd.dataDir = kShippedData.string();
     sd.width = width;
     sd.height = height;
-    LevelSession session(sd);
+    LevelSession session(DtsLevels(), sd);
     ASSERT_EQ(session.Init(), "");
     for (const TappedLevel& t : tapped) {
       SCOPED_TRACE(Format("{0} at {1}x{2}", t.stem, width, height));
@@ -146,11 +146,11 @@ TEST(DtsTouchTest, SceneButtonsShowAndHideTheirPanels) {
   SetLogToStderr(false);
   SessionDef sd;
   sd.dataDir = kShippedData.string();
-  LevelSession session(sd);
+  LevelSession session(DtsLevels(), sd);
   ASSERT_EQ(session.Init(), "");
-  ValidatorDef levels;
+  LevelSelection levels;
   levels.dataDir = sd.dataDir;
-  const CampaignInfo campaign = ReadCampaign(levels);
+  const CampaignInfo campaign = ReadCampaign(DtsLevels(), levels);
   const auto first = std::find_if(campaign.levels.begin(), campaign.levels.end(),
                                   [](const LevelEntry& e) { return e.levelNumber == 1; });
   ASSERT_NE(first, campaign.levels.end());

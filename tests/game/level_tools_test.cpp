@@ -21,11 +21,16 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "game/dts/box_mover_dts.h"
-#include "game/dts/level_tools/level_checker.h"
-#include "game/dts/level_tools/level_gallery.h"
-#include "game/dts/level_tools/level_validator.h"
+#include "game/dts/level_tools/dts_layout.h"
+#include "game/dts/level_tools/dts_level_mode.h"
 #include "game/dts/level_tools/stroke_solver.h"
 #include "game/dts/wheel_script_dts.h"
+#include "game/level_tools/level_checker.h"
+#include "game/level_tools/level_gallery.h"
+#include "game/level_tools/level_layout.h"
+#include "game/level_tools/level_mode.h"
+#include "game/level_tools/level_scripts.h"
+#include "game/level_tools/level_validator.h"
 
 namespace ink {
 namespace {
@@ -57,6 +62,18 @@ json ImpossibleLevel() {
   json level = EasyLevel();
   level["children"][3]["position"] = json::array({-4, 4.4});
   return level;
+}
+
+// The result of a check's attempt of that name (the first one played).
+const AttemptResult& Attempt(const LevelCheck& check, const std::string& name) {
+  static const AttemptResult none = [] {
+    AttemptResult r;
+    r.error = "no such attempt";
+    return r;
+  }();
+  const AttemptRecord* r = check.Find(name);
+  EXPECT_NE(r, nullptr) << name << " in " << check.Line();
+  return r ? r->result : none;
 }
 
 // A call from scene data onto one of the level's objects.
@@ -184,8 +201,8 @@ class LevelToolsTest : public ::testing::Test {
   void WriteSolution(int n, const std::string& script) {
     Write(data / (LevelName(n) + ".solution.txt"), script);
   }
-  ValidatorDef Validator() const {
-    ValidatorDef def;
+  LevelSelection Validator() const {
+    LevelSelection def;
     def.dataDir = data.string();
     return def;
   }
@@ -196,7 +213,7 @@ class LevelToolsTest : public ::testing::Test {
     return def;
   }
   LevelEntry Entry(int n) const {
-    for (const LevelEntry& e : ReadCampaign(Validator()).levels)
+    for (const LevelEntry& e : ReadCampaign(DtsLevels(), Validator()).levels)
       if (e.levelNumber == n) return e;
     ADD_FAILURE() << "no level " << n;
     return {};
@@ -209,7 +226,7 @@ class LevelToolsTest : public ::testing::Test {
 
 TEST_F(LevelToolsTest, AWellFormedLevelHasNoProblems) {
   WriteCampaign({EasyLevel()});
-  ValidationReport report = ValidateLevels(Validator());
+  ValidationReport report = ValidateLevels(DtsLevels(), Validator());
   EXPECT_EQ(report.levelsChecked, 1);
   for (const LevelProblem& p : report.problems) ADD_FAILURE() << p.Line();
 }
@@ -350,7 +367,7 @@ TEST_F(LevelToolsTest, EachMalformedLevelGivesOneLineWithFileAndPath) {
     json level = EasyLevel();
     c.breakIt(level);
     WriteCampaign({level});
-    ValidationReport report = ValidateLevels(Validator());
+    ValidationReport report = ValidateLevels(DtsLevels(), Validator());
     ASSERT_EQ(report.problems.size(), 1u);
     const LevelProblem& p = report.problems[0];
     EXPECT_TRUE(p.file.ends_with(c.file)) << p.Line();
@@ -383,7 +400,7 @@ TEST_F(LevelToolsTest, ATappedMechanismMayBeBoundAnywhereInTheLevelOrByAnOldButt
                                    {"target": "Level/Slider", "component": "LeftRightMovementDTS",
                                     "method": "MoveLeft"}]}]}]})"));
   WriteCampaign({WheelLevel(), wheelByButton, BoxLevel(), boxOnItself, sliderByChild});
-  ValidationReport report = ValidateLevels(Validator());
+  ValidationReport report = ValidateLevels(DtsLevels(), Validator());
   EXPECT_EQ(report.levelsChecked, 5);
   for (const LevelProblem& p : report.problems) ADD_FAILURE() << p.Line();
 }
@@ -395,7 +412,7 @@ TEST_F(LevelToolsTest, TheSceneListAndTheLevelFolderMustAgree) {
   json& levels = scene["objects"][2]["components"][0]["Levels"];
   levels[2] = "levels/dts/level_09";  // listed, never written; level_02 now listed nowhere
   Write(data / "scenes" / "GameplayDTS.json", scene.dump());
-  ValidationReport report = ValidateLevels(Validator());
+  ValidationReport report = ValidateLevels(DtsLevels(), Validator());
   std::vector<std::string> lines;
   for (const LevelProblem& p : report.problems) lines.push_back(p.Line());
   ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
@@ -409,14 +426,14 @@ TEST_F(LevelToolsTest, TheSceneListAndTheLevelFolderMustAgree) {
   // The drawer's mask comes from the scene: with none, no draw area can be right.
   scene["objects"].erase(3);
   Write(data / "scenes" / "GameplayDTS.json", scene.dump());
-  report = ValidateLevels(Validator());
+  report = ValidateLevels(DtsLevels(), Validator());
   ASSERT_FALSE(report.problems.empty());
   EXPECT_NE(report.problems[0].Line().find("no LineDrawerDTS"), std::string::npos);
 }
 
 TEST_F(LevelToolsTest, LevelsAreNamedByTemplateStemOrNumber) {
   WriteCampaign({EasyLevel(), EasyLevel(), EasyLevel()});
-  const CampaignInfo campaign = ReadCampaign(Validator());
+  const CampaignInfo campaign = ReadCampaign(DtsLevels(), Validator());
   struct Case {
     std::vector<std::string> typed;
     std::vector<std::string> names;  // empty: an error
@@ -439,6 +456,87 @@ TEST_F(LevelToolsTest, LevelsAreNamedByTemplateStemOrNumber) {
       EXPECT_EQ(names, c.names);
     }
   }
+}
+
+// ---------------------------------------------------------------- near-copies
+
+// Moves every top-level piece of a level (positions are the children's own).
+json Moved(json level, const std::function<json(const json&)>& where) {
+  for (json& child : level["children"])
+    if (child.contains("position")) child["position"] = where(child["position"]);
+  return level;
+}
+
+TEST_F(LevelToolsTest, NearCopiesAreFoundShiftedMirroredOrRenumberedButNotOtherLevels) {
+  struct Case {
+    const char* name;
+    json level;
+    std::string how;  // in the problem's line; empty: a level of its own
+  };
+  json renumbered = EasyLevel();
+  std::swap(renumbered["children"][2], renumbered["children"][3]);
+  renumbered["children"][2]["name"] = "Baddie";
+  json nudged = EasyLevel();
+  nudged["children"][3]["position"] = json::array({-3.7, -3.4});
+  json moved = EasyLevel();
+  moved["children"][3]["position"] = json::array({2, -3.4});
+  json resized = EasyLevel();
+  resized["children"][2]["components"][0]["size"] = json::array({12, 1});
+  json otherMotion = BoxLevel();
+  otherMotion["children"].back()["children"][2]["components"][1]["onTouchDown"][0]["method"] =
+      "MoveBox";
+  const std::vector<Case> cases = {
+      {"original", EasyLevel(), ""},
+      {"shifted",
+       Moved(EasyLevel(),
+             [](const json& p) {
+               return json::array({p[0].get<float>() + 1.5f, p[1].get<float>() - 0.5f});
+             }),
+       "shifted by (1.5, -0.5)"},
+      {"mirrored",
+       Moved(EasyLevel(),
+             [](const json& p) {
+               return json::array({-p[0].get<float>(), p[1].get<float>()});
+             }),
+       "mirrored"},
+      {"renumbered", renumbered, "renamed or reordered"},
+      {"nudged", nudged, "its pieces moved by up to"},
+      {"an enemy elsewhere", moved, ""},
+      {"a shorter floor", resized, ""},
+      {"a box", BoxLevel(), ""},
+      {"the box moving another way", otherMotion, ""},
+  };
+  std::vector<json> levels;
+  for (const Case& c : cases) levels.push_back(c.level);
+  WriteCampaign(levels);
+  NearCopyReport report = FindNearCopies(DtsLevels(), Validator());
+  ASSERT_EQ(report.error, "");
+  EXPECT_EQ(report.levelsCompared, int(cases.size()));
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string file = LevelName(int(i) + 1) + ".json";
+    auto found = std::find_if(report.problems.begin(), report.problems.end(),
+                              [&](const LevelProblem& p) { return p.file.ends_with(file); });
+    if (cases[i].how.empty()) {
+      EXPECT_EQ(found, report.problems.end()) << found->Line();
+      continue;
+    }
+    ASSERT_NE(found, report.problems.end());
+    EXPECT_NE(found->message.find("a near-copy of level 1 (level_01.json): " + cases[i].how),
+              std::string::npos)
+        << found->Line();
+  }
+
+  // A level named alone is still held against all the others, and only against them.
+  LevelSelection one = Validator();
+  one.only = {LevelName(3)};
+  report = FindNearCopies(DtsLevels(), one);
+  ASSERT_FALSE(report.problems.empty());
+  EXPECT_TRUE(report.problems[0].file.ends_with("level_03.json")) << report.problems[0].Line();
+  for (const LevelProblem& p : report.problems)
+    EXPECT_TRUE(p.file.ends_with("level_03.json") ||
+                p.message.find("(level_03.json)") != std::string::npos)
+        << p.Line();
 }
 
 // ---------------------------------------------------------------- checker
@@ -493,27 +591,28 @@ TEST_F(LevelToolsTest, CheckerReportsTheSolutionWonAndTheMissesNot) {
   Write(data / (LevelName(3) + ".miss.txt"), hit);
   // Level 4 has no solution at all.
   WriteSolution(5, "wait 0.3s\ndrag 0.4s -4.6 2  -0.6 2\nwait 4s\n");
-  CheckReport report = CheckLevels(Checker());
+  CheckReport report = CheckLevels(DtsLevels(), Checker());
   ASSERT_EQ(report.error, "");
   ASSERT_EQ(report.levels.size(), 5u);
 
   const LevelCheck& good = report.levels[0];
   EXPECT_TRUE(good.ok()) << good.Line();
-  EXPECT_EQ(good.solution.outcome, Outcome::Won);
-  EXPECT_GT(good.solution.seconds, 0.7);  // settle, draw, then the fall
-  EXPECT_LT(good.solution.seconds, 4);
-  EXPECT_EQ(good.noStroke.outcome, Outcome::Undecided);  // nothing ever rests
-  EXPECT_EQ(good.miss.outcome, Outcome::Failed);
-  EXPECT_GT(good.miss.seconds, good.solution.seconds);  // the line must rest a whole second
+  const AttemptResult& solution = Attempt(good, "solution");
+  EXPECT_EQ(solution.outcome, Outcome::Won);
+  EXPECT_GT(solution.seconds, 0.7);  // settle, draw, then the fall
+  EXPECT_LT(solution.seconds, 4);
+  EXPECT_EQ(Attempt(good, "no stroke").outcome, Outcome::Undecided);  // nothing ever rests
+  EXPECT_EQ(Attempt(good, "miss").outcome, Outcome::Failed);
+  EXPECT_GT(Attempt(good, "miss").seconds, solution.seconds);  // the line must rest a whole second
 
   const LevelCheck& bad = report.levels[1];
   EXPECT_FALSE(bad.ok());
-  EXPECT_EQ(bad.solution.outcome, Outcome::Failed);
+  EXPECT_EQ(Attempt(bad, "solution").outcome, Outcome::Failed);
   EXPECT_NE(bad.Line().find("(must win)"), std::string::npos) << bad.Line();
 
   const LevelCheck& hitting = report.levels[2];
-  EXPECT_TRUE(hitting.missFromFile);
-  EXPECT_EQ(hitting.miss.outcome, Outcome::Won);
+  EXPECT_EQ(hitting.Find("miss"), nullptr);
+  EXPECT_EQ(Attempt(hitting, "miss (own script)").outcome, Outcome::Won);
   EXPECT_FALSE(hitting.ok());
   EXPECT_NE(hitting.Line().find("(must not win)"), std::string::npos) << hitting.Line();
 
@@ -524,8 +623,80 @@ TEST_F(LevelToolsTest, CheckerReportsTheSolutionWonAndTheMissesNot) {
       << unsolved.Line();
 
   const LevelCheck& lostAfter = report.levels[4];
-  EXPECT_EQ(lostAfter.solution.outcome, Outcome::Failed) << lostAfter.Line();
+  EXPECT_EQ(Attempt(lostAfter, "solution").outcome, Outcome::Failed) << lostAfter.Line();
   EXPECT_FALSE(report.ok());
+}
+
+TEST_F(LevelToolsTest, TheSolutionIsPlayedUnderEverySeedWindowAndShiftInOneGo) {
+  WriteCampaign({EasyLevel()});
+  WriteSolution(1, "wait 0.3s\ndrag 0.4s -5 2  -3 2\nwait 4s\n");
+  CheckerDef def = Checker();
+  def.seeds = {1, 2, 3};
+  def.windows = {{1280, 720}, {720, 1280}};
+  def.shifts = {-3, 3};
+  CheckReport report = CheckLevels(DtsLevels(), def);
+  ASSERT_EQ(report.error, "");
+  ASSERT_EQ(report.levels.size(), 1u);
+  const LevelCheck& c = report.levels[0];
+  EXPECT_TRUE(c.ok()) << c.Line();
+  // Per window: 3 shifts (none, earlier, later) under 3 seeds, then no stroke and the miss.
+  ASSERT_EQ(c.attempts.size(), 2u * (3 * 3 + 2));
+  std::set<std::tuple<uint32_t, int, int>> played;
+  for (const AttemptRecord& r : c.attempts)
+    if (r.name == "solution") played.insert({r.seed, r.shift, r.window.height});
+  EXPECT_EQ(played.size(), 18u);
+  EXPECT_NE(c.Line().find("solution won all 18 runs (seeds 1-3; 1280x720, 720x1280; shifts -3 0 "
+                          "+3), the slowest at"),
+            std::string::npos)
+      << c.Line();
+  EXPECT_NE(c.Line().find("no stroke undecided in all 2 runs (1280x720, 720x1280)"),
+            std::string::npos)
+      << c.Line();
+
+  // A solution that cannot start that early fails the check, and says why.
+  def.windows = {};
+  def.seeds = {1, 2};
+  def.shifts = {-30};
+  report = CheckLevels(DtsLevels(), def);
+  ASSERT_EQ(report.levels.size(), 1u);
+  EXPECT_FALSE(report.levels[0].ok());
+  EXPECT_NE(
+      report.levels[0].Line().find(
+          "solution went wrong in 1 of 3 runs (seeds 1, 2; shifts -30 0): seed 1, shifted -30 "
+          "not played: it waits only 18 frames before its first move, so it cannot start 30 "
+          "early (must win)"),
+      std::string::npos)
+      << report.levels[0].Line();
+}
+
+TEST(LevelScriptTest, AShiftedScriptStartsLaterOrEarlierByItsLeadingWaits) {
+  struct Case {
+    const char* script;
+    int frames;
+    const char* shifted;  // empty: cannot shift so far
+  };
+  const Case cases[] = {
+      {"drag 0.4s 1 2  3 4\n", 5, "wait 5\ndrag 0.4s  1 2  3 4\n"},
+      {"wait 10\ntap 1 2\n", -4, "wait 6\ntap  1 2\n"},
+      {"wait 0.5s\ntap 1 2\n", -6, "wait 0.4s\ntap  1 2\n"},
+      {"wait 10\nwait 0.5s\ntap 1 2\n", -16, "wait 0\nwait 0.4s\ntap  1 2\n"},
+      {"wait 0\n", 0, "wait 0\n"},
+      {"wait 2\ntap 1 2\n", -3, ""},
+      {"tap 1 2\nwait 30\n", -1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    InputScriptResult parsed = ParseInputScript(c.script, "s.txt");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    InputScript shifted;
+    const std::string err = ShiftScript(*parsed.script, c.frames, shifted);
+    if (std::string(c.shifted).empty()) {
+      EXPECT_NE(err, "");
+      continue;
+    }
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(ScriptText(shifted), c.shifted);
+  }
 }
 
 // The bot's tap after a stroke lands on the touch-bound collider whatever the window's shape:
@@ -552,10 +723,10 @@ TEST_F(LevelToolsTest, TheMechanismIsTappedAtItsColliderOnAnyWindow) {
     sd.dataDir = data.string();
     sd.width = c.width;
     sd.height = c.height;
-    LevelSession session(sd);
+    LevelSession session(DtsLevels(), sd);
     ASSERT_EQ(session.Init(), "");
     ASSERT_EQ(session.Place(Entry(c.level)), "");
-    const MechanismTouch m = session.Layout().mechanism;
+    const MechanismTouch m = ReadDtsLayout().mechanism;
     ASSERT_TRUE(m.hasPoint) << m.Describe();
     EXPECT_NEAR(m.point.x, c.tap.x, 1e-3f);
     EXPECT_NEAR(m.point.y, c.tap.y, 1e-3f);
@@ -574,12 +745,12 @@ TEST_F(LevelToolsTest, TheMechanismIsTappedAtItsColliderOnAnyWindow) {
   // Older data: the bot clicks the button; a level without a mechanism gets no touch at all.
   SessionDef sd;
   sd.dataDir = data.string();
-  LevelSession session(sd);
+  LevelSession session(DtsLevels(), sd);
   ASSERT_EQ(session.Init(), "");
   ASSERT_EQ(session.Place(Entry(3)), "");
-  EXPECT_EQ(session.Layout().mechanism.Describe(), "click Level/Touch/WheelTouch");
+  EXPECT_EQ(ReadDtsLayout().mechanism.Describe(), "click Level/Touch/WheelTouch");
   ASSERT_EQ(session.Place(Entry(4)), "");
-  EXPECT_FALSE(session.Layout().mechanism.IsSet());
+  EXPECT_FALSE(ReadDtsLayout().mechanism.IsSet());
 }
 
 TEST(LevelScriptTest, AfterTheStrokeTheWheelOrBoxIsTouchedElseAPlatformNotTappedYet) {
@@ -604,7 +775,7 @@ TEST(LevelScriptTest, AfterTheStrokeTheWheelOrBoxIsTouchedElseAPlatformNotTapped
       {"nothing to touch", {}, {}, &clicked, "none"},
   };
   for (const Case& c : cases) {
-    LevelLayout layout;
+    DtsLayout layout;
     layout.mechanism = c.mechanism;
     layout.platform = c.platform;
     EXPECT_EQ(TouchAfterStroke(layout, *c.prelude).Describe(), c.touch) << c.name;
@@ -664,16 +835,16 @@ TEST_F(LevelToolsTest, SolverFindsAWinnerOnAnEasyLevelAndNoneOnAnImpossibleOne) 
   WriteCampaign({EasyLevel(), ImpossibleLevel()});
   SessionDef sd;
   sd.dataDir = data.string();
-  LevelSession session(sd);
+  LevelSession session(DtsLevels(), sd);
   ASSERT_EQ(session.Init(), "");
 
-  SolveReport easy = SolveLevel(session, Entry(1), QuickSolver());
+  StrokeSolveReport easy = SolveLevel(session, Entry(1), QuickSolver());
   ASSERT_EQ(easy.error, "");
   EXPECT_GT(easy.tried, 20);
   EXPECT_GT(easy.won, 0);
   EXPECT_LT(easy.won, easy.tried);  // strokes far from the enemy land on the floor
   ASSERT_TRUE(easy.hasWinner);
-  EXPECT_LT(std::abs(easy.fastest.center.x - -4), 4) << easy.Line();
+  EXPECT_LT(std::abs(easy.fastestStroke.center.x - -4), 4) << easy.Line();
 
   SolveReport impossible = SolveLevel(session, Entry(2), QuickSolver());
   ASSERT_EQ(impossible.error, "");
@@ -683,9 +854,9 @@ TEST_F(LevelToolsTest, SolverFindsAWinnerOnAnEasyLevelAndNoneOnAnImpossibleOne) 
   EXPECT_NE(impossible.Line().find("no stroke won"), std::string::npos);
 
   // The winner, kept as the level's solution, wins under the checker too.
-  WriteSolution(1, easy.SolutionText());
+  WriteSolution(1, easy.solutionText);
   LevelCheck check = CheckLevel(session, Entry(1), Checker());
-  EXPECT_TRUE(check.ok()) << check.Line() << "\n" << easy.SolutionText();
+  EXPECT_TRUE(check.ok()) << check.Line() << "\n" << easy.solutionText;
 }
 
 TEST_F(LevelToolsTest, SolverShareIsTheSameRunAfterRunAndSessionAfterSession) {
@@ -694,12 +865,12 @@ TEST_F(LevelToolsTest, SolverShareIsTheSameRunAfterRunAndSessionAfterSession) {
   sd.dataDir = data.string();
   SolveReport a, again, b;
   {  // one runtime at a time: the first session ends before the second begins
-    LevelSession first(sd);
+    LevelSession first(DtsLevels(), sd);
     ASSERT_EQ(first.Init(), "");
     a = SolveLevel(first, Entry(1), QuickSolver());
     again = SolveLevel(first, Entry(1), QuickSolver());
   }
-  LevelSession second(sd);
+  LevelSession second(DtsLevels(), sd);
   ASSERT_EQ(second.Init(), "");
   b = SolveLevel(second, Entry(1), QuickSolver());
   ASSERT_GT(a.won, 0);
@@ -757,7 +928,7 @@ TEST_F(LevelToolsTest, GalleryPutsEveryLevelInANumberedCellOfOnePng) {
   def.columns = 2;
   const std::string png = (dir / "sheet.png").string();
   // A level that does not load gets a red cell and the loader's line; the others are pictured.
-  GalleryReport report = RenderGallery(def, png);
+  GalleryReport report = RenderGallery(DtsLevels(), def, png);
   EXPECT_EQ(report.error, "");
   EXPECT_EQ(report.pictured, 2);
   ASSERT_EQ(report.problems.size(), 1u);
@@ -766,7 +937,7 @@ TEST_F(LevelToolsTest, GalleryPutsEveryLevelInANumberedCellOfOnePng) {
   EXPECT_TRUE(fs::exists(png));
 
   WriteCampaign({EasyLevel(), ImpossibleLevel()});
-  report = RenderGallery(def, png);
+  report = RenderGallery(DtsLevels(), def, png);
   ASSERT_EQ(report.error, "");
   EXPECT_EQ(report.pictured, 2);
   EXPECT_TRUE(report.problems.empty());
@@ -797,21 +968,33 @@ TEST_F(LevelToolsTest, GalleryPutsEveryLevelInANumberedCellOfOnePng) {
 
 // ---------------------------------------------------------------- the shipped levels
 
-// CI runs the validator and the checker over every level in data/; the solver over all of them
-// takes minutes, so it runs only when asked (INKFALL_NIGHTLY=1).
-bool ShippedLevelsThere() {
+// CI runs the validator, the near-copy check and the checker over every level of every mode in
+// data/; the solvers over all of them take minutes, so they run only when asked
+// (INKFALL_NIGHTLY=1).
+bool ShippedLevelsThere(const LevelMode& mode) {
+  const CampaignDef c = mode.Campaign();
   std::error_code ec;
-  return fs::exists(kShippedData / "scenes" / "GameplayDTS.json") &&
-         !fs::is_empty(kShippedData / "templates" / "levels" / "dts", ec) && !ec;
+  return fs::exists(kShippedData / "scenes" / (c.sceneName + ".json")) &&
+         !fs::is_empty(kShippedData / "templates" / c.levelFolder, ec) && !ec;
 }
 
-TEST(ShippedLevelsTest, EveryLevelHoldsWhatItMust) {
-  if (!ShippedLevelsThere()) GTEST_SKIP() << "no mode-1 levels under " << kShippedData;
-  SetLogToStderr(false);
-  ValidatorDef def;
-  def.dataDir = kShippedData.string();
-  ValidationReport report = ValidateLevels(def);
-  SetLogToStderr(true);
+class ShippedLevels : public ::testing::TestWithParam<const LevelMode*> {
+ protected:
+  void SetUp() override {
+    if (!ShippedLevelsThere(Mode())) GTEST_SKIP() << "no " << Mode().Name() << " levels yet";
+    SetLogToStderr(false);
+  }
+  void TearDown() override { SetLogToStderr(true); }
+  const LevelMode& Mode() const { return *GetParam(); }
+  LevelSelection Shipped() const {
+    LevelSelection s;
+    s.dataDir = kShippedData.string();
+    return s;
+  }
+};
+
+TEST_P(ShippedLevels, EveryLevelHoldsWhatItMust) {
+  ValidationReport report = ValidateLevels(Mode(), Shipped());
   EXPECT_GT(report.levelsChecked, 0);
   // A level file the scene does not list is work in progress, not shipped: it is only noted.
   for (const LevelProblem& p : report.problems) {
@@ -822,45 +1005,23 @@ TEST(ShippedLevelsTest, EveryLevelHoldsWhatItMust) {
   }
 }
 
-// Taps and strokes are given in world units, so every window shape must play the same; the
-// walls at the screen's edges move in on narrower windows.
-class ShippedLevelsOnWindow : public ::testing::TestWithParam<std::pair<int, int>> {};
-
-TEST_P(ShippedLevelsOnWindow, EverySolutionWinsAndNoMissDoes) {
-  if (!ShippedLevelsThere()) GTEST_SKIP() << "no mode-1 levels under " << kShippedData;
-  SetLogToStderr(false);
-  CheckerDef def;
-  def.session.dataDir = kShippedData.string();
-  std::tie(def.session.width, def.session.height) = GetParam();
-  CheckReport report = CheckLevels(def);
-  SetLogToStderr(true);
+TEST_P(ShippedLevels, NoLevelIsANearCopyOfAnother) {
+  NearCopyReport report = FindNearCopies(Mode(), Shipped());
   ASSERT_EQ(report.error, "");
-  EXPECT_FALSE(report.levels.empty());
-  for (const LevelCheck& c : report.levels) EXPECT_TRUE(c.ok()) << c.Line();
+  EXPECT_GT(report.levelsCompared, 1);
+  for (const LevelProblem& p : report.problems) ADD_FAILURE() << p.Line();
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, ShippedLevelsOnWindow,
-                         ::testing::Values(std::pair{1280, 720}, std::pair{960, 720},
-                                           std::pair{720, 1280}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.first) + "x" +
-                                  std::to_string(info.param.second);
-                         });
-
-TEST(ShippedLevelsTest, NightlySolverWinsEveryLevelButTheNotedOnes) {
+TEST_P(ShippedLevels, NightlySolverWinsEveryLevelButTheNotedOnes) {
   const char* nightly = std::getenv("INKFALL_NIGHTLY");
   if (!nightly || std::string(nightly) != "1") GTEST_SKIP() << "set INKFALL_NIGHTLY=1 to run";
-  if (!ShippedLevelsThere()) GTEST_SKIP() << "no mode-1 levels under " << kShippedData;
-  SetLogToStderr(false);
-  SessionDef sd;
+  SessionDef sd = Mode().DefaultSession();
   sd.dataDir = kShippedData.string();
-  LevelSession session(sd);
+  LevelSession session(Mode(), sd);
   ASSERT_EQ(session.Init(), "");
-  ValidatorDef levels;
-  levels.dataDir = sd.dataDir;
-  for (const LevelEntry& level : ReadCampaign(levels).levels) {
+  for (const LevelEntry& level : ReadCampaign(Mode(), Shipped()).levels) {
     if (level.levelNumber <= 0) continue;  // the validator reports unlisted levels
-    SolveReport r = SolveLevel(session, level, SolverDef{});
+    SolveReport r = Mode().Solve(session, level, SolveOptions{});
     // A level the bot is known not to win says why in its file; a level that loses its last
     // bot winner, or a noted one the bot now wins, is news for the designer either way.
     json file;
@@ -871,8 +1032,44 @@ TEST(ShippedLevelsTest, NightlySolverWinsEveryLevelButTheNotedOnes) {
       EXPECT_TRUE(r.hasWinner) << r.Line();
     std::cout << r.Line() << "\n";
   }
-  SetLogToStderr(true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ShippedLevels, ::testing::ValuesIn(LevelModes()),
+                         [](const auto& info) { return std::string(info.param->Name()); });
+
+// Taps and strokes are given in world units, so every window shape must play the same; the
+// walls at the screen's edges move in on narrower windows.
+class ShippedLevelsOnWindow
+    : public ::testing::TestWithParam<std::tuple<const LevelMode*, WindowSize>> {};
+
+TEST_P(ShippedLevelsOnWindow, EverySolutionWinsAndNoMissDoes) {
+  const LevelMode& mode = *std::get<0>(GetParam());
+  const WindowSize window = std::get<1>(GetParam());
+  if (!ShippedLevelsThere(mode)) GTEST_SKIP() << "no " << mode.Name() << " levels yet";
+  SetLogToStderr(false);
+  CheckerDef def;
+  def.session = mode.DefaultSession();
+  def.session.dataDir = kShippedData.string();
+  def.windows = {window};
+  const ProofDef proof = mode.Proof(window);
+  def.seeds = proof.seeds;
+  def.shifts = proof.shifts;
+  CheckReport report = CheckLevels(mode, def);
+  SetLogToStderr(true);
+  ASSERT_EQ(report.error, "");
+  EXPECT_FALSE(report.levels.empty());
+  for (const LevelCheck& c : report.levels) EXPECT_TRUE(c.ok()) << c.Line();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ShippedLevelsOnWindow,
+                         ::testing::Combine(::testing::ValuesIn(LevelModes()),
+                                            ::testing::Values(WindowSize{1280, 720},
+                                                              WindowSize{960, 720},
+                                                              WindowSize{720, 1280})),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param)->Name()) + "_" +
+                                  std::get<1>(info.param).Text();
+                         });
 
 }  // namespace
 }  // namespace ink

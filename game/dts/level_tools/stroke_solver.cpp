@@ -4,6 +4,9 @@
 #include <sstream>
 
 #include "engine/core/format.h"
+#include "game/level_tools/level_mode.h"
+#include "game/level_tools/level_scripts.h"
+#include "game/level_tools/level_session.h"
 
 namespace ink {
 
@@ -63,34 +66,22 @@ std::vector<Stroke> CandidateStrokes(const Area& area, const SolverDef& def) {
   return out;
 }
 
-std::string SolveReport::Line() const {
-  std::string head = level.file + ": ";
-  if (!error.empty()) return head + error;
-  std::string s =
-      head + Format("{0} of {1} strokes win ({2}%)", won, tried, std::round(Share() * 1000) / 10);
-  if (hasWinner)
-    s += Format("; fastest wins at {0} s: {1}", std::round(fastestSeconds * 100) / 100,
-                fastest.Describe());
-  else
-    s += "; no stroke won";
-  return s;
+std::string StrokeSolutionText(const Stroke& stroke, double seconds,
+                               const MechanismTouch& mechanism, const InputScript& prelude,
+                               const StrokeScriptDef& def) {
+  return "# found by the stroke solver: " + stroke.Describe() + "\n" +
+         ScriptText(StrokeScript(stroke.points, mechanism, def, &prelude)) + "wait " +
+         Num(float(std::ceil(seconds + 1))) + "s\n";
 }
 
-std::string SolveReport::SolutionText(const StrokeScriptDef& def) const {
-  if (!hasWinner) return {};
-  return "# found by the stroke solver: " + fastest.Describe() + "\n" +
-         ScriptText(StrokeScript(fastest.points, mechanism, def, &prelude)) + "wait " +
-         Num(float(std::ceil(fastestSeconds + 1))) + "s\n";
-}
-
-SolveReport SolveLevel(LevelSession& session, const LevelEntry& level, const SolverDef& def) {
-  SolveReport report;
+StrokeSolveReport SolveLevel(LevelSession& session, const LevelEntry& level, const SolverDef& def) {
+  StrokeSolveReport report;
   report.level = level;
   if (std::string err = session.Place(level); !err.empty()) {
     report.error = err;
     return report;
   }
-  const LevelLayout layout = session.Layout();
+  const DtsLayout layout = ReadDtsLayout();
   if (!layout.hasDrawArea) {
     report.error = "the level has no draw area to draw in";
     return report;
@@ -100,24 +91,20 @@ SolveReport SolveLevel(LevelSession& session, const LevelEntry& level, const Sol
     report.error = "the draw area is too small for any stroke of the grid";
     return report;
   }
-  report.prelude = LevelPrelude(session.def().dataDir, level);
+  report.prelude = LevelOpening(session.mode(), session.def().dataDir, level);
   report.mechanism = TouchAfterStroke(layout, report.prelude);
-  for (const Stroke& stroke : strokes) {
-    AttemptResult r = session.Play(
-        level, StrokeScript(stroke.points, report.mechanism, def.script, &report.prelude));
-    if (!r.error.empty()) {
-      report.error = r.error;
-      return report;
-    }
-    ++report.tried;
-    if (r.outcome != Outcome::Won) continue;
-    ++report.won;
-    if (!report.hasWinner || r.seconds < report.fastestSeconds) {
-      report.hasWinner = true;
-      report.fastest = stroke;
-      report.fastestSeconds = r.seconds;
-    }
-    if (def.stopAtFirstWin) break;
+  std::vector<Candidate> candidates;
+  for (const Stroke& stroke : strokes)
+    candidates.push_back({stroke.Describe(), StrokeScript(stroke.points, report.mechanism,
+                                                          def.script, &report.prelude)});
+  SolveOptions options;
+  options.stopAtFirstWin = def.stopAtFirstWin;
+  options.seeds = def.seeds;
+  static_cast<SolveReport&>(report) = SolveByCandidates(session, level, candidates, options);
+  if (report.hasWinner) {
+    report.fastestStroke = strokes[size_t(report.fastestIndex)];
+    report.solutionText = StrokeSolutionText(report.fastestStroke, report.fastestSeconds,
+                                             report.mechanism, report.prelude, def.script);
   }
   return report;
 }

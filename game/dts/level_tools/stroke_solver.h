@@ -2,10 +2,12 @@
 // A bot that looks for winning strokes of its own: straight and bent strokes over a grid of
 // centres, lengths and angles inside the draw area, each played in the headless game. The share
 // of tried strokes that win is a rough difficulty figure: the lower, the harder to hit.
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "game/dts/level_tools/level_checker.h"
+#include "game/dts/level_tools/dts_layout.h"
+#include "game/level_tools/level_solver.h"
 
 namespace ink {
 
@@ -22,6 +24,7 @@ struct SolverDef {
   int curvePoints = 9;                         // points of a bent stroke
   StrokeScriptDef script;
   bool stopAtFirstWin = false;
+  std::vector<uint32_t> seeds;  // a stroke wins when it wins under each; empty: the session's
 };
 
 struct Stroke {
@@ -37,22 +40,20 @@ struct Stroke {
 // order: centres row by row, then lengths, angles and bends.
 std::vector<Stroke> CandidateStrokes(const Area& area, const SolverDef& def);
 
-struct SolveReport {
-  LevelEntry level;
-  int tried = 0;
-  int won = 0;
-  bool hasWinner = false;
-  Stroke fastest;             // the winning stroke that won soonest
-  double fastestSeconds = 0;  // its time to the win, s
-  MechanismTouch mechanism;   // the tap (or click) that followed each stroke
-  InputScript prelude;        // what each stroke followed: the stored solution's opening
-  std::string error;
-  double Share() const { return tried > 0 ? double(won) / tried : 0; }
-  std::string Line() const;
-  // The fastest winner as a solution file a designer can keep.
-  std::string SolutionText(const StrokeScriptDef& def = {}) const;
+// The mode-1 bot's report: the shared figures, and the winning stroke itself.
+struct StrokeSolveReport : SolveReport {
+  Stroke fastestStroke;      // the winning stroke that won soonest
+  MechanismTouch mechanism;  // the tap (or click) that followed each stroke
+  InputScript prelude;       // what each stroke followed: the stored solution's opening
 };
 
-SolveReport SolveLevel(LevelSession& session, const LevelEntry& level, const SolverDef& def);
+// Places the level, reads its draw area and mechanism, and plays every stroke of the grid
+// after the stored solution's opening.
+StrokeSolveReport SolveLevel(LevelSession& session, const LevelEntry& level, const SolverDef& def);
+
+// The winner as a solution file a designer can keep.
+std::string StrokeSolutionText(const Stroke& stroke, double seconds,
+                               const MechanismTouch& mechanism, const InputScript& prelude,
+                               const StrokeScriptDef& def = {});
 
 }  // namespace ink

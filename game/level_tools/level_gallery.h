@@ -1,18 +1,21 @@
 #pragma once
-// A contact sheet of the whole campaign: every level placed in the headless game, pictured a
+// A contact sheet of a mode's whole campaign: every level placed in the headless game, pictured a
 // moment after it starts (and after its stored solution's opening clicks, which close a screen
 // that greets the level), and laid out in numbered cells of one PNG.
 #include <string>
 #include <vector>
 
 #include "engine/render/backend/render_backend.h"
-#include "game/dts/level_tools/level_checker.h"
+#include "game/level_tools/campaign.h"
+#include "game/level_tools/level_session.h"
 
 namespace ink {
 
+class LevelMode;
+
 struct GalleryDef {
   SessionDef session;  // pictures are always on; width and height are the size rendered at
-  ValidatorDef levels;
+  LevelSelection levels;
   int thumbWidth = 320;   // px, each picture on the sheet
   int thumbHeight = 180;  // px
   int columns = 8;
@@ -34,6 +37,7 @@ PixelSize GallerySheetSize(int cells, const GalleryDef& def);
 // "7" for a fixed level, "P7" for a pool entry, "?" for a level the scene does not list.
 std::string GalleryLabel(const LevelEntry& level);
 
-GalleryReport RenderGallery(const GalleryDef& def, const std::string& pngPath);
+GalleryReport RenderGallery(const LevelMode& mode, const GalleryDef& def,
+                            const std::string& pngPath);
 
 }  // namespace ink

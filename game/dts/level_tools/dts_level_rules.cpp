@@ -1,16 +1,10 @@
-#include "game/dts/level_tools/level_validator.h"
+#include "game/dts/level_tools/dts_level_rules.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
-#include <map>
-#include <nlohmann/json.hpp>
-#include <set>
 
-#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
-#include "engine/data/data_set.h"
 #include "engine/interact/touch_binding.h"
 #include "engine/physics/collider_2d.h"
 #include "engine/ui/button.h"
@@ -24,65 +18,14 @@
 
 namespace ink {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-constexpr int kLastFixedLevel = 65;  // the level controller plays the pool from 66 on
 
 std::string Join(const std::vector<std::string>& parts, const char* sep) {
   std::string out;
   for (const std::string& p : parts) out += (out.empty() ? "" : sep) + p;
   return out;
-}
-
-// Every scene object's JSON with its path, children included, in file order.
-void WalkSceneObjects(const json& objects, const std::string& path,
-                      const std::function<void(const json&, const std::string&)>& visit) {
-  if (!objects.is_array()) return;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    const json& o = objects[i];
-    std::string p = path + "/" + std::to_string(i);
-    if (!o.is_object()) continue;
-    visit(o, p);
-    if (auto c = o.find("children"); c != o.end()) WalkSceneObjects(*c, p + "/children", visit);
-  }
-}
-
-// The first component of a type among the scene's own objects, with its JSON path.
-const json* FindSceneComponent(const json& scene, const std::string& type, std::string* where) {
-  const json* found = nullptr;
-  if (!scene.is_object() || !scene.contains("objects")) return nullptr;
-  WalkSceneObjects(scene["objects"], "/objects", [&](const json& o, const std::string& p) {
-    if (found) return;
-    auto comps = o.find("components");
-    if (comps == o.end() || !comps->is_array()) return;
-    for (size_t i = 0; i < comps->size(); ++i) {
-      const json& c = (*comps)[i];
-      if (c.is_object() && c.value("type", "") == type) {
-        found = &c;
-        *where = p + "/components/" + std::to_string(i);
-        return;
-      }
-    }
-  });
-  return found;
-}
-
-std::vector<std::string> LevelFiles(const ValidatorDef& def) {
-  std::vector<std::string> names;
-  fs::path folder = fs::path(def.dataDir) / "templates" / def.levelFolder;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file() && it->path().extension() == ".json")
-      names.push_back(def.levelFolder + "/" + it->path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string TemplateFile(const ValidatorDef& def, const std::string& name) {
-  return (fs::path(def.dataDir) / "templates" / (name + ".json")).string();
 }
 
 // Whether an object and every parent up to the template root are active.
@@ -137,8 +80,8 @@ bool CallsMechanism(const Object& root, const Component& target,
 
 class TreeChecker {
  public:
-  TreeChecker(const Object& root, const std::string& file, uint32_t mask, const ValidatorDef& def)
-      : root_(root), file_(file), mask_(mask), def_(def) {}
+  TreeChecker(const Object& root, const std::string& file, uint32_t mask, int skinCount)
+      : root_(root), file_(file), mask_(mask), skinCount_(skinCount) {}
 
   std::vector<LevelProblem> Run() {
     const LevelHandlerDTS* handler = root_.GetComponent<LevelHandlerDTS>();
@@ -288,7 +231,7 @@ class TreeChecker {
         Add(o, enemy ? "tagged \"Enemy\" but EnemyScriptDTS.isFriend is set"
                      : "tagged \"Friend\" but EnemyScriptDTS.isFriend is not set");
       // Enemies wear the player's skin and break into that skin's pieces; friends wear skin 0.
-      const size_t skins = enemy ? size_t(def_.skinCount) : 1;
+      const size_t skins = enemy ? size_t(skinCount_) : 1;
       RefList(o, "skins", c->skins, skins);
       RefList(o, "brokenPrefabs", c->brokenPrefabs, std::max(skins, c->skins.size()));
       RefList(o, "skins2D", c->skins2D, 1);
@@ -306,151 +249,35 @@ class TreeChecker {
   const Object& root_;
   const std::string& file_;
   uint32_t mask_;
-  const ValidatorDef& def_;
+  int skinCount_;
   std::vector<LevelProblem> problems_;
 };
 
 }  // namespace
 
-std::string LevelProblem::Line() const {
-  std::string out = file;
-  if (!path.empty()) out += ": " + path;
-  return out + ": " + message;
+uint32_t DrawerMask(const CampaignInfo& campaign, std::vector<LevelProblem>* problems) {
+  auto report = [&](std::string path, std::string message) {
+    if (problems) problems->push_back({campaign.sceneFile, std::move(path), std::move(message)});
+  };
+  if (campaign.scene.is_null()) return 0;  // the campaign has said why
+  std::string where;
+  const json* drawer = FindSceneComponent(campaign.scene, "LineDrawerDTS", &where);
+  if (!drawer) {
+    report("", "no LineDrawerDTS among the scene's objects");
+    return 0;
+  }
+  const json& mask =
+      drawer->contains("cantDrawOverLayer") ? (*drawer)["cantDrawOverLayer"] : json(0);
+  const uint32_t bits = mask.is_number_integer() ? uint32_t(mask.get<int64_t>()) : 0;
+  if (bits == 0)
+    report(where + "/cantDrawOverLayer",
+           "the line drawer's layer mask is empty: no draw area is found");
+  return bits;
 }
 
-LevelProblem ProblemFromLoadError(const std::string& error, const std::string& fallbackFile) {
-  // The loader writes "FILE: /json/path: what".
-  size_t first = error.find(": ");
-  if (first != std::string::npos) {
-    size_t second = error.find(": ", first + 2);
-    std::string path =
-        error.substr(first + 2, second == std::string::npos ? 0 : second - first - 2);
-    if (second != std::string::npos && !path.empty() && path.front() == '/')
-      return {error.substr(0, first), path, error.substr(second + 2)};
-    return {error.substr(0, first), "", error.substr(first + 2)};
-  }
-  return {fallbackFile, "", error};
-}
-
-CampaignInfo ReadCampaign(const ValidatorDef& def) {
-  CampaignInfo info;
-  const std::string sceneFile =
-      (fs::path(def.dataDir) / "scenes" / (def.sceneName + ".json")).string();
-  std::vector<std::string> files = LevelFiles(def);
-  std::set<std::string> listed;
-
-  json scene;
-  std::string error;
-  if (!DataSet::ReadJsonFile(sceneFile, scene, &error)) {
-    info.problems.push_back(ProblemFromLoadError(error, sceneFile));
-  } else {
-    std::string where;
-    if (const json* drawer = FindSceneComponent(scene, "LineDrawerDTS", &where)) {
-      info.drawerFound = true;
-      const json& mask =
-          drawer->contains("cantDrawOverLayer") ? (*drawer)["cantDrawOverLayer"] : json(0);
-      if (mask.is_number_integer()) info.drawMask = uint32_t(mask.get<int64_t>());
-      if (info.drawMask == 0)
-        info.problems.push_back({sceneFile, where + "/cantDrawOverLayer",
-                                 "the line drawer's layer mask is empty: no draw area is found"});
-    } else {
-      info.problems.push_back({sceneFile, "", "no LineDrawerDTS among the scene's objects"});
-    }
-
-    const json* controller = FindSceneComponent(scene, "LevelControllerDTS", &where);
-    if (!controller) {
-      info.problems.push_back({sceneFile, "", "no LevelControllerDTS among the scene's objects"});
-    } else {
-      auto list = [&](const char* field, bool pool) {
-        auto it = controller->find(field);
-        if (it == controller->end() || !it->is_array()) return;
-        for (size_t i = 1; i < it->size(); ++i) {  // entry 0 is never played
-          const json& name = (*it)[i];
-          if (!name.is_string()) continue;
-          std::string t = name.get<std::string>();
-          LevelEntry e{t, TemplateFile(def, t), pool ? kLastFixedLevel + 1 : int(i),
-                       pool ? int(i) : 0};
-          if (!pool && int(i) > kLastFixedLevel) continue;  // never reached by number
-          if (!fs::exists(e.file)) {
-            info.problems.push_back({sceneFile, where + "/" + field + "/" + std::to_string(i),
-                                     "no level file " + e.file});
-            continue;
-          }
-          listed.insert(t);
-          info.levels.push_back(std::move(e));
-        }
-      };
-      list("Levels", false);
-      list("randomLevels", true);
-    }
-  }
-  // A level file that the scene never lists is never played: say so, and check it anyway.
-  for (const std::string& t : files) {
-    if (listed.count(t)) continue;
-    info.levels.push_back({t, TemplateFile(def, t), 0, 0});
-    info.problems.push_back(
-        {TemplateFile(def, t), "", "not listed in " + def.sceneName + ": the game never plays it"});
-  }
-  return info;
-}
-
-std::string ResolveLevelNames(const CampaignInfo& campaign, const std::vector<std::string>& typed,
-                              std::vector<std::string>& templateNames) {
-  for (const std::string& t : typed) {
-    const LevelEntry* match = nullptr;
-    const bool pool = !t.empty() && (t[0] == 'P' || t[0] == 'p');
-    const std::string digits = pool ? t.substr(1) : t;
-    const bool number = !digits.empty() && digits.size() < 7 &&
-                        digits.find_first_not_of("0123456789") == std::string::npos;
-    for (const LevelEntry& e : campaign.levels) {
-      const std::string stem = fs::path(e.templateName).filename().string();
-      const bool byNumber =
-          number && (pool ? e.poolEntry == std::stoi(digits)
-                          : e.poolEntry == 0 && e.levelNumber == std::stoi(digits));
-      if (e.templateName == t || stem == t || byNumber) {
-        match = &e;
-        break;
-      }
-    }
-    if (!match) return "no level \"" + t + "\" in the campaign";
-    templateNames.push_back(match->templateName);
-  }
-  return {};
-}
-
-std::vector<LevelProblem> CheckLevelTree(const Object& root, const std::string& file,
-                                         uint32_t drawMask, const ValidatorDef& def) {
-  return TreeChecker(root, file, drawMask, def).Run();
-}
-
-ValidationReport ValidateLevels(const ValidatorDef& def) {
-  ValidationReport report;
-  report.campaign = ReadCampaign(def);
-  report.problems = report.campaign.problems;
-
-  Runtime rt;
-  DataSet data(def.dataDir);
-  if (std::string err = data.LoadProject(rt); !err.empty()) {
-    report.problems.push_back(ProblemFromLoadError(err, def.dataDir + "/project.json"));
-    return report;
-  }
-  std::set<std::string> done;  // the same template may be listed twice (pool and fixed)
-  for (const LevelEntry& level : report.campaign.levels) {
-    if (!def.only.empty() &&
-        std::find(def.only.begin(), def.only.end(), level.templateName) == def.only.end())
-      continue;
-    if (!done.insert(level.templateName).second) continue;
-    ++report.levelsChecked;
-    std::string err;
-    const Object* root = data.Template(level.templateName, &err);
-    if (!root) {
-      report.problems.push_back(ProblemFromLoadError(err, level.file));
-      continue;
-    }
-    for (LevelProblem& p : CheckLevelTree(*root, level.file, report.campaign.drawMask, def))
-      report.problems.push_back(std::move(p));
-  }
-  return report;
+std::vector<LevelProblem> CheckDtsLevelTree(const Object& root, const std::string& file,
+                                            uint32_t drawMask, int skinCount) {
+  return TreeChecker(root, file, drawMask, skinCount).Run();
 }
 
 }  // namespace ink

@@ -1,10 +1,10 @@
-#include "game/dts/level_tools/level_gallery.h"
+#include "game/level_tools/level_gallery.h"
 
 #include <algorithm>
-#include <set>
 
 #include "engine/render/backend/text_renderer.h"
 #include "engine/runner/runner.h"
+#include "game/level_tools/level_mode.h"
 
 namespace ink {
 
@@ -37,18 +37,12 @@ std::string GalleryLabel(const LevelEntry& level) {
   return std::to_string(level.levelNumber);
 }
 
-GalleryReport RenderGallery(const GalleryDef& def, const std::string& pngPath) {
+GalleryReport RenderGallery(const LevelMode& mode, const GalleryDef& def,
+                            const std::string& pngPath) {
   GalleryReport report;
-  ValidatorDef levels = def.levels;
+  LevelSelection levels = def.levels;
   levels.dataDir = def.session.dataDir;
-  std::vector<LevelEntry> entries;
-  std::set<std::string> seen;
-  for (const LevelEntry& e : ReadCampaign(levels).levels) {
-    if (!levels.only.empty() &&
-        std::find(levels.only.begin(), levels.only.end(), e.templateName) == levels.only.end())
-      continue;
-    if (seen.insert(e.templateName).second) entries.push_back(e);
-  }
+  const std::vector<LevelEntry> entries = ReadCampaign(mode.Campaign(), levels).Selected(levels);
   if (entries.empty()) {
     report.error = "no levels to picture under " + levels.dataDir;
     return report;
@@ -56,7 +50,7 @@ GalleryReport RenderGallery(const GalleryDef& def, const std::string& pngPath) {
 
   SessionDef sd = def.session;
   sd.pictures = true;
-  LevelSession session(sd);
+  LevelSession session(mode, sd);
   if (std::string err = session.Init(); !err.empty()) {
     report.error = err;
     return report;
@@ -78,7 +72,7 @@ GalleryReport RenderGallery(const GalleryDef& def, const std::string& pngPath) {
     const PixelRect cell = GalleryPicture(int(i), def);
     RgbaImage picture;
     // The stored solution's opening closes a screen that greets the level (a rating, an offer).
-    const InputScript opening = LevelPrelude(sd.dataDir, entries[i]);
+    const InputScript opening = LevelOpening(mode, sd.dataDir, entries[i]);
     std::string err = session.Place(entries[i], std::max(1, def.settleFrames), &opening);
     if (err.empty()) {
       // The frame is drawn and presented by now; the software surface still holds it.
