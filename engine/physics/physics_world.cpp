@@ -12,8 +12,8 @@ namespace ink::phys {
 namespace {
 
 // Box2D 2.4 has no const GetUserData.
-int32_t SlotOf(const b2Fixture* f) {
-  return int32_t(const_cast<b2Fixture*>(f)->GetUserData().pointer);
+uint32_t SlotOf(const b2Fixture* f) {
+  return uint32_t(const_cast<b2Fixture*>(f)->GetUserData().pointer);
 }
 
 b2BodyType ToB2(BodyType t) {
@@ -71,17 +71,15 @@ ShapeDef EdgeShape(std::vector<Vec2> points, float edgeRadius) {
 
 struct PhysicsWorld::BodyRecord {
   b2Body* body = nullptr;
-  uint32_t generation = 0;  // 0: a free slot
   uint64_t userData = 0;
-  float explicitMass = 0;  // kg, 0 when the shapes decide
-  std::vector<int32_t> shapes;
+  float explicitMass = 0;        // kg, 0 when the shapes decide
+  std::vector<uint32_t> shapes;  // slots
   BodyId heldOn;           // the carrier it is posed on each frame (see SetHeldOn); null when free
   float gravityScale = 1;  // as set; a held body falls with none
 };
 
 struct PhysicsWorld::ShapeRecord {
-  uint32_t generation = 0;  // 0: a free slot
-  int32_t body = -1;
+  uint32_t body = 0;  // slot
   ShapeDef def;
   bool enabled = true;
   b2MassData mass{};  // of the whole shape, in the body's frame
@@ -155,10 +153,10 @@ void PhysicsWorld::SetLayersCollide(int a, int b, bool collide) {
     layerMatrix_[a] &= ~LayerBit(b);
     layerMatrix_[b] &= ~LayerBit(a);
   }
-  for (ShapeRecord& s : shapes_) {
-    if (s.generation == 0 || (s.def.layer != a && s.def.layer != b)) continue;
-    for (b2Fixture* f : s.fixtures) f->Refilter();
-  }
+  shapes_.ForEach([&](ShapeId, ShapeRecord& s) {
+    if (s.def.layer == a || s.def.layer == b)
+      for (b2Fixture* f : s.fixtures) f->Refilter();
+  });
 }
 
 bool PhysicsWorld::LayersCollide(int a, int b) const {
@@ -170,23 +168,19 @@ bool PhysicsWorld::LayersCollide(int a, int b) const {
 // --- Records -------------------------------------------------------------------------------
 
 PhysicsWorld::BodyRecord* PhysicsWorld::Find(BodyId id) {
-  return const_cast<BodyRecord*>(std::as_const(*this).Find(id));
+  return bodies_.Get(id);
 }
 
 const PhysicsWorld::BodyRecord* PhysicsWorld::Find(BodyId id) const {
-  if (id.generation == 0 || id.index < 0 || id.index >= int32_t(bodies_.size())) return nullptr;
-  const BodyRecord& r = bodies_[id.index];
-  return r.generation == id.generation ? &r : nullptr;
+  return bodies_.Get(id);
 }
 
 PhysicsWorld::ShapeRecord* PhysicsWorld::Find(ShapeId id) {
-  return const_cast<ShapeRecord*>(std::as_const(*this).Find(id));
+  return shapes_.Get(id);
 }
 
 const PhysicsWorld::ShapeRecord* PhysicsWorld::Find(ShapeId id) const {
-  if (id.generation == 0 || id.index < 0 || id.index >= int32_t(shapes_.size())) return nullptr;
-  const ShapeRecord& r = shapes_[id.index];
-  return r.generation == id.generation ? &r : nullptr;
+  return shapes_.Get(id);
 }
 
 b2Body* PhysicsWorld::BodyOf(BodyId id) const {
@@ -205,14 +199,7 @@ bool PhysicsWorld::IsValid(ShapeId shape) const {
 // --- Bodies --------------------------------------------------------------------------------
 
 BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
-  int32_t slot;
-  if (!freeBodies_.empty()) {
-    slot = freeBodies_.back();
-    freeBodies_.pop_back();
-  } else {
-    slot = int32_t(bodies_.size());
-    bodies_.emplace_back();
-  }
+  const BodyId id = bodies_.Insert({});
   b2BodyDef bd;
   bd.type = ToB2(def.type);
   bd.position = ToB2(def.position);
@@ -227,18 +214,13 @@ BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
   bd.enabled = def.enabled;
   bd.awake = def.awake;
   bd.allowSleep = def.allowSleep;
-  bd.userData.pointer = uintptr_t(slot);
-  BodyRecord& r = bodies_[slot];
+  bd.userData.pointer = uintptr_t(id.index);
+  BodyRecord& r = bodies_[id.index];
   r.body = world_->CreateBody(&bd);
-  r.generation = NewGeneration();
   r.userData = def.userData;
-  r.explicitMass = 0;
-  r.shapes.clear();
-  r.heldOn = {};
   r.gravityScale = def.gravityScale;
   UpdateMass(r);
-  ++liveBodies_;
-  return {slot, r.generation};
+  return id;
 }
 
 void PhysicsWorld::DestroyBody(BodyId id) {
@@ -247,15 +229,11 @@ void PhysicsWorld::DestroyBody(BodyId id) {
   if (!r) return;
   // Box2D ends the body's contacts here, which still needs the shape records.
   world_->DestroyBody(r->body);
-  for (int32_t s : r->shapes) {
+  for (uint32_t s : r->shapes) {
     shapes_[s].fixtures.clear();
     FreeShapeSlot(s);
   }
-  r->shapes.clear();
-  r->body = nullptr;
-  r->generation = 0;
-  freeBodies_.push_back(id.index);
-  --liveBodies_;
+  bodies_.Remove(id);
 }
 
 uint64_t PhysicsWorld::BodyUserData(BodyId body) const {
@@ -441,7 +419,7 @@ void PhysicsWorld::UpdateMass(BodyRecord& r) {
   if (r.body->GetType() != b2_dynamicBody) return;  // Box2D keeps the others massless
   b2MassData total{};
   total.center.SetZero();
-  for (int32_t s : r.shapes) {
+  for (uint32_t s : r.shapes) {
     const ShapeRecord& shape = shapes_[s];
     if (!shape.enabled) continue;
     total.mass += shape.mass.mass;
@@ -493,31 +471,23 @@ ShapeId PhysicsWorld::AddShape(BodyId bodyId, const ShapeDef& def) {
     return {};
   }
   INK_CHECK(ValidLayer(def.layer));
-  int32_t slot;
-  if (!freeShapes_.empty()) {
-    slot = freeShapes_.back();
-    freeShapes_.pop_back();
-  } else {
-    slot = int32_t(shapes_.size());
-    shapes_.emplace_back();
-  }
-  ShapeRecord& s = shapes_[slot];
-  s.generation = NewGeneration();
+  const ShapeId id = shapes_.Insert({});
+  ShapeRecord& s = shapes_[id.index];
   s.body = bodyId.index;
   s.def = def;
   s.def.layer = std::clamp(def.layer, 0, kLayerCount - 1);
   s.enabled = true;
   s.mass = ShapeMass(s.def);
-  BuildFixtures(s, 0);
+  BuildFixtures(id.index, 0);
   BodyRecord& b = bodies_[bodyId.index];
-  b.shapes.push_back(slot);
+  b.shapes.push_back(id.index);
   UpdateMass(b);
-  return {slot, s.generation};
+  return id;
 }
 
-void PhysicsWorld::BuildFixtures(ShapeRecord& s, int firstSegment) {
+void PhysicsWorld::BuildFixtures(uint32_t slot, int firstSegment) {
+  ShapeRecord& s = shapes_[slot];
   b2Body* body = bodies_[s.body].body;
-  int32_t slot = int32_t(&s - shapes_.data());
   std::vector<int> segments;
   std::vector<BuiltShape> pieces = BuildShapes(s.def, firstSegment, &segments);
   for (size_t i = 0; i < pieces.size(); ++i) {
@@ -543,14 +513,8 @@ void PhysicsWorld::DestroyFixtures(ShapeRecord& s, size_t keep) {
   if (s.segments.size() > keep) s.segments.resize(keep);
 }
 
-void PhysicsWorld::FreeShapeSlot(int32_t index) {
-  ShapeRecord& s = shapes_[index];
-  s.generation = 0;
-  s.body = -1;
-  s.def = ShapeDef{};
-  s.fixtures.clear();
-  s.segments.clear();
-  freeShapes_.push_back(index);
+void PhysicsWorld::FreeShapeSlot(uint32_t index) {
+  shapes_.Remove(shapes_.HandleAt(index));
 }
 
 void PhysicsWorld::RemoveShape(ShapeId id) {
@@ -568,7 +532,7 @@ BodyId PhysicsWorld::ShapeBody(ShapeId id) const {
   const ShapeRecord* s = Find(id);
   INK_CHECK(s);
   if (!s) return {};
-  return {s->body, bodies_[s->body].generation};
+  return bodies_.HandleAt(s->body);
 }
 
 uint64_t PhysicsWorld::ShapeUserData(ShapeId id) const {
@@ -604,7 +568,7 @@ void PhysicsWorld::SetEdgePoints(ShapeId id, std::span<const Vec2> points) {
   s->def.points.assign(points.begin(), points.end());
   if (s->enabled) {
     DestroyFixtures(*s, keep);
-    BuildFixtures(*s, firstChanged);
+    BuildFixtures(id.index, firstChanged);
   }
   UpdateMass(bodies_[s->body]);
 }
@@ -639,7 +603,7 @@ void PhysicsWorld::SetShapeEnabled(ShapeId id, bool enabled) {
   if (!s || s->enabled == enabled) return;
   s->enabled = enabled;
   if (enabled) {
-    BuildFixtures(*s, 0);
+    BuildFixtures(id.index, 0);
   } else {
     DestroyFixtures(*s, 0);
   }
@@ -655,10 +619,10 @@ bool PhysicsWorld::IsShapeEnabled(ShapeId id) const {
 // --- Contacts ------------------------------------------------------------------------------
 
 void PhysicsWorld::OnBegin(b2Fixture* fa, b2Fixture* fb, b2Contact* contact) {
-  int32_t ia = SlotOf(fa), ib = SlotOf(fb);
-  int32_t lo = std::min(ia, ib), hi = std::max(ia, ib);
-  uint32_t genLo = shapes_[lo].generation, genHi = shapes_[hi].generation;
-  PairState& pair = pairs_[uint64_t(uint32_t(lo)) << 32 | uint32_t(hi)];
+  uint32_t ia = SlotOf(fa), ib = SlotOf(fb);
+  uint32_t lo = std::min(ia, ib), hi = std::max(ia, ib);
+  uint32_t genLo = shapes_.HandleAt(lo).generation, genHi = shapes_.HandleAt(hi).generation;
+  PairState& pair = pairs_[uint64_t(lo) << 32 | hi];
   if (pair.genLow != genLo || pair.genHigh != genHi) pair = {genLo, genHi, 0, false};
   // Shapes made of several fixtures (edges) touch once, however many pieces touch.
   bool fresh = pair.touching == 0 && !pair.grace;
@@ -671,10 +635,10 @@ void PhysicsWorld::OnBegin(b2Fixture* fa, b2Fixture* fb, b2Contact* contact) {
   b2Body* ba = fa->GetBody();
   b2Body* bb = fb->GetBody();
   ContactBegin e;
-  e.shapeA = {ia, sa.generation};
-  e.shapeB = {ib, sb.generation};
-  e.bodyA = {sa.body, bodies_[sa.body].generation};
-  e.bodyB = {sb.body, bodies_[sb.body].generation};
+  e.shapeA = shapes_.HandleAt(ia);
+  e.shapeB = shapes_.HandleAt(ib);
+  e.bodyA = bodies_.HandleAt(sa.body);
+  e.bodyB = bodies_.HandleAt(sb.body);
   e.userDataA = sa.def.userData;
   e.userDataB = sb.def.userData;
   e.isSensor = fa->IsSensor() || fb->IsSensor();
@@ -696,12 +660,14 @@ void PhysicsWorld::OnBegin(b2Fixture* fa, b2Fixture* fb, b2Contact* contact) {
 }
 
 void PhysicsWorld::OnEnd(b2Fixture* fa, b2Fixture* fb) {
-  int32_t ia = SlotOf(fa), ib = SlotOf(fb);
-  int32_t lo = std::min(ia, ib), hi = std::max(ia, ib);
-  auto it = pairs_.find(uint64_t(uint32_t(lo)) << 32 | uint32_t(hi));
+  uint32_t ia = SlotOf(fa), ib = SlotOf(fb);
+  uint32_t lo = std::min(ia, ib), hi = std::max(ia, ib);
+  auto it = pairs_.find(uint64_t(lo) << 32 | hi);
   if (it == pairs_.end()) return;
   PairState& pair = it->second;
-  if (pair.genLow != shapes_[lo].generation || pair.genHigh != shapes_[hi].generation) return;
+  if (pair.genLow != shapes_.HandleAt(lo).generation ||
+      pair.genHigh != shapes_.HandleAt(hi).generation)
+    return;
   if (--pair.touching > 0) return;
   pair.touching = 0;
   // Outside the step the caller is rebuilding or switching something off; if the shapes still
@@ -727,7 +693,7 @@ struct OverlapQuery {
   const b2Shape* probe;
   b2Transform probeXf;
   std::function<bool(const b2Fixture*)> passes;
-  std::vector<int32_t> found;
+  std::vector<uint32_t> found;
 
   bool QueryCallback(int32 proxyId) {
     auto* proxy = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId));
@@ -791,7 +757,7 @@ std::vector<ShapeId> PhysicsWorld::OverlapCircle(Vec2 center, float radius, uint
   q.found.erase(std::unique(q.found.begin(), q.found.end()), q.found.end());
   std::vector<ShapeId> out;
   out.reserve(q.found.size());
-  for (int32_t slot : q.found) out.push_back({slot, shapes_[slot].generation});
+  for (uint32_t slot : q.found) out.push_back(shapes_.HandleAt(slot));
   return out;
 }
 
@@ -810,10 +776,10 @@ std::optional<RayHit> PhysicsWorld::RayCast(Vec2 origin, Vec2 direction, float m
   q.broadPhase->RayCast(&q, input);
   if (q.hits.empty()) return std::nullopt;
   const auto& h = q.hits[0];
-  int32_t slot = SlotOf(h.fixture);
+  uint32_t slot = SlotOf(h.fixture);
   const ShapeRecord& s = shapes_[slot];
-  return RayHit{{slot, s.generation},
-                {s.body, bodies_[s.body].generation},
+  return RayHit{shapes_.HandleAt(slot),
+                bodies_.HandleAt(s.body),
                 s.def.userData,
                 origin + dir * (maxDistance * h.fraction),
                 ToVec(h.normal),
@@ -835,19 +801,15 @@ std::vector<RayHit> PhysicsWorld::RayCastAll(Vec2 origin, Vec2 direction, float 
     if (a.fraction != b.fraction) return a.fraction < b.fraction;
     return SlotOf(a.fixture) < SlotOf(b.fixture);
   });
-  std::vector<int32_t> seen;
+  std::vector<uint32_t> seen;
   for (const auto& h : q.hits) {
-    int32_t slot = SlotOf(h.fixture);
+    uint32_t slot = SlotOf(h.fixture);
     if (std::find(seen.begin(), seen.end(), slot) != seen.end()) continue;
     seen.push_back(slot);
     const ShapeRecord& s = shapes_[slot];
-    out.push_back(RayHit{{slot, s.generation},
-                         {s.body, bodies_[s.body].generation},
-                         s.def.userData,
-                         origin + dir * (maxDistance * h.fraction),
-                         ToVec(h.normal),
-                         maxDistance * h.fraction,
-                         h.fraction});
+    out.push_back(RayHit{shapes_.HandleAt(slot), bodies_.HandleAt(s.body), s.def.userData,
+                         origin + dir * (maxDistance * h.fraction), ToVec(h.normal),
+                         maxDistance * h.fraction, h.fraction});
   }
   return out;
 }
@@ -904,32 +866,27 @@ std::optional<RayHit> PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 d
   box.upperBound = b2Vec2(std::max(origin.x, end.x) + radius, std::max(origin.y, end.y) + radius);
   q.broadPhase->Query(&q, box);
   if (!q.fixture) return std::nullopt;
-  int32_t slot = SlotOf(q.fixture);
+  uint32_t slot = SlotOf(q.fixture);
   const ShapeRecord& s = shapes_[slot];
-  return RayHit{{slot, s.generation},
-                {s.body, bodies_[s.body].generation},
-                s.def.userData,
-                ToVec(q.best.point),
-                ToVec(q.best.normal),
-                q.best.distance,
+  return RayHit{shapes_.HandleAt(slot),       bodies_.HandleAt(s.body), s.def.userData,
+                ToVec(q.best.point),          ToVec(q.best.normal),     q.best.distance,
                 q.best.distance / maxDistance};
 }
 
 int PhysicsWorld::ApplyExplosion(Vec2 center, float radius, float strength, Falloff falloff) {
   if (!(radius > 0)) return 0;
   int pushed = 0;
-  for (BodyRecord& r : bodies_) {
-    if (r.generation == 0) continue;
+  bodies_.ForEach([&](BodyId, BodyRecord& r) {
     b2Body* b = r.body;
-    if (b->GetType() != b2_dynamicBody || !b->IsEnabled()) continue;
+    if (b->GetType() != b2_dynamicBody || !b->IsEnabled()) return;
     Vec2 away = ToVec(b->GetWorldCenter()) - center;
     float distance = away.Length();
     // A body exactly at the centre has no direction to be pushed in.
-    if (distance >= radius || distance < 1e-6f) continue;
+    if (distance >= radius || distance < 1e-6f) return;
     float scale = falloff == Falloff::Linear ? 1.0f - distance / radius : 1.0f;
     b->ApplyLinearImpulseToCenter(ToB2(away * (strength * scale / distance)), true);
     ++pushed;
-  }
+  });
   return pushed;
 }
 
