@@ -28,6 +28,9 @@
 #include "engine/tween/tween_runner.h"
 #include "engine/ui/ui_system.h"
 
+#if __has_include("inkfall_install_paths.h")
+#include "inkfall_install_paths.h"
+#endif
 #ifndef INKFALL_DEFAULT_DATA_DIR
 #define INKFALL_DEFAULT_DATA_DIR "data"
 #endif
@@ -35,6 +38,24 @@
 namespace ink {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The data folder when --data is not given: the installed one beside the binary
+// (BINDIR/../share/inkfall, wherever the prefix is), else the source tree it was built from.
+std::string DefaultDataDir() {
+#ifdef INKFALL_INSTALLED_DATA_RELATIVE
+  if (char* base = SDL_GetBasePath()) {
+    fs::path installed = fs::path(base) / INKFALL_INSTALLED_DATA_RELATIVE;
+    SDL_free(base);
+    std::error_code ec;
+    if (fs::exists(installed / "project.json", ec)) return installed.lexically_normal().string();
+  }
+#endif
+  return INKFALL_DEFAULT_DATA_DIR;
+}
+
+}  // namespace
 
 Runner::Runner(RunOptions options) : options_(std::move(options)) {}
 
@@ -97,8 +118,9 @@ std::string Runner::Init() {
   def.screenHeight = options_.height;
   runtime_ = std::make_unique<Runtime>(def);
 
-  std::string dataDir = options_.dataDir.empty() ? INKFALL_DEFAULT_DATA_DIR : options_.dataDir;
+  std::string dataDir = options_.dataDir.empty() ? DefaultDataDir() : options_.dataDir;
   data_ = std::make_unique<DataSet>(dataDir);
+  Log("Data folder: " + dataDir);
   SetCurrentDataSet(data_.get());
   ProjectSettings project;
   if (std::string err = data_->LoadProject(*runtime_, &project); !err.empty()) return err;
