@@ -30,12 +30,18 @@ class DtsBrokenLevelTest : public ::testing::Test {
           ("inkfall-broken-level-" + std::to_string(::getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
-    // The second level with a misspelt component.
-    std::string text = ShippedDataText(kBroken);
-    const size_t at = text.find("\"BoxCollider2D\"");
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, 15, "\"BoxColider2D\"");
-    LinkDataWith(dir / "data", kBroken, text);
+    // The second level with a misspelt component, the third with a number no float holds.
+    LinkDataWith(dir / "data", {Broken(kBroken, "\"BoxCollider2D\"", "\"BoxColider2D\""),
+                                Broken(kOverflowing, "\"position\": [", "\"position\": [1e999, ")});
+  }
+  // A shipped level file with its first `from` turned into `to`: its path and its new text.
+  static std::pair<const std::string, std::string> Broken(const char* file, const std::string& from,
+                                                          const std::string& to) {
+    std::string text = ShippedDataText(file);
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << file;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return {file, text};
   }
   void TearDown() override {
     runner.reset();
@@ -63,6 +69,7 @@ class DtsBrokenLevelTest : public ::testing::Test {
   std::string ActiveScene() { return runner->runtime().SceneName(runner->runtime().activeScene()); }
 
   static constexpr const char* kBroken = "templates/levels/dts/level_02.json";
+  static constexpr const char* kOverflowing = "templates/levels/dts/level_03.json";
   fs::path dir;
   std::unique_ptr<Runner> runner;
 };
@@ -84,9 +91,19 @@ TEST_F(DtsBrokenLevelTest, TheBrokenLevelIsRefusedAndTheMenuComes) {
   EXPECT_TRUE(runner->StepUntil([&] { return ActiveScene() == "MainMenu"; }, 10 * 60));
 }
 
-TEST_F(DtsBrokenLevelTest, EveryOtherLevelStillPlays) {
+// A number too large to hold is an error of the file like any other, not a crash.
+TEST_F(DtsBrokenLevelTest, ANumberNoFloatHoldsIsRefusedWithItsFileAndPlace) {
   LogCapture log;
   Start(3);
+  ASSERT_TRUE(runner->Step());
+  EXPECT_FALSE(LevelControllerDTS::instance->levelInstance.alive());
+  EXPECT_TRUE(log.ContainsSubstring("level_03.json: /children/0/position/0: number out of range"));
+  EXPECT_TRUE(runner->StepUntil([&] { return ActiveScene() == "MainMenu"; }, 10 * 60));
+}
+
+TEST_F(DtsBrokenLevelTest, EveryOtherLevelStillPlays) {
+  LogCapture log;
+  Start(4);
   ASSERT_TRUE(runner->Step());
   EXPECT_TRUE(LevelControllerDTS::instance->levelInstance.alive());
   EXPECT_EQ(LinesWith(log, "cannot be placed"), 0);

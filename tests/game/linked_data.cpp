@@ -9,15 +9,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void LinkTreeExcept(const fs::path& from, const fs::path& to, const fs::path& keepOut) {
+void LinkTreeExcept(const fs::path& from, const fs::path& to,
+                    const std::map<std::string, std::string>& files) {
   fs::create_directories(to);
   for (const fs::directory_entry& e : fs::directory_iterator(from)) {
     const fs::path target = to / e.path().filename();
     const std::string rel = fs::relative(e.path(), INKFALL_TEST_DATA_DIR).string();
-    const std::string out = keepOut.string();
-    if (rel == out) continue;
-    if (out.rfind(rel + "/", 0) == 0)
-      LinkTreeExcept(e.path(), target, keepOut);
+    if (files.count(rel)) continue;  // written by the caller
+    bool holdsOne = false;
+    for (const auto& [file, text] : files) holdsOne = holdsOne || file.rfind(rel + "/", 0) == 0;
+    if (holdsOne)
+      LinkTreeExcept(e.path(), target, files);
     else
       fs::create_symlink(e.path(), target);
   }
@@ -30,9 +32,9 @@ std::string ShippedDataText(const std::string& file) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void LinkDataWith(const fs::path& to, const std::string& file, const std::string& text) {
-  LinkTreeExcept(INKFALL_TEST_DATA_DIR, to, file);
-  std::ofstream(to / file) << text;
+void LinkDataWith(const fs::path& to, const std::map<std::string, std::string>& files) {
+  LinkTreeExcept(INKFALL_TEST_DATA_DIR, to, files);
+  for (const auto& [file, text] : files) std::ofstream(to / file) << text;
 }
 
 }  // namespace ink

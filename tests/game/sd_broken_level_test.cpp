@@ -36,7 +36,7 @@ TEST_P(SdNobodyToProtect, BeesHoverAndTheCountdownRunsOut) {
   const size_t at = text.find(c.from);
   ASSERT_NE(at, std::string::npos);
   text.replace(at, std::string(c.from).size(), c.to);
-  LinkDataWith(dir / "data", kLevel1, text);
+  LinkDataWith(dir / "data", {{kLevel1, text}});
   dataDir = (dir / "data").string();
 
   LogCapture log;
@@ -68,7 +68,7 @@ TEST_F(SdSceneTest, ALevelFileThatDoesNotLoadSendsThePlayerToTheMenu) {
   const size_t at = text.find("\"LevelHandlerSD\"");
   ASSERT_NE(at, std::string::npos);
   text.replace(at, 16, "\"LevelHandlerDS\"");
-  LinkDataWith(dir / "data", kLevel1, text);
+  LinkDataWith(dir / "data", {{kLevel1, text}});
   dataDir = (dir / "data").string();
 
   LogCapture log;
