@@ -669,6 +669,27 @@ TEST_F(LevelToolsTest, TheSolutionIsPlayedUnderEverySeedWindowAndShiftInOneGo) {
       << report.levels[0].Line();
 }
 
+// A recorded session's lines survive being read and written back by the tools.
+TEST(LevelScriptTest, ScriptTextWritesBackEveryCommandAsItWasRead) {
+  const std::string text =
+      "wait 3\ndown screen 10.5 20 button 2\nup screen 11 21 button 2\nup\n"
+      "touch began 7 screen 300.25 200\ntouch ended 7  1 2\npaddown dpup\npadup dpup\n"
+      "axis lefty -0.25\nreleaseall\nkeydown left shift\nquit\n";
+  InputScriptResult first = ParseInputScript(text, "a.txt");
+  ASSERT_TRUE(first.ok()) << first.error;
+  InputScriptResult again = ParseInputScript(ScriptText(*first.script), "b.txt");
+  ASSERT_TRUE(again.ok()) << again.error << "\n" << ScriptText(*first.script);
+  EXPECT_EQ(ScriptText(*again.script), ScriptText(*first.script));
+  ASSERT_EQ(again.script->commands.size(), first.script->commands.size());
+  EXPECT_EQ(again.script->commands[1].button, 2);
+  EXPECT_EQ(again.script->commands[4].finger, 7);
+  EXPECT_TRUE(again.script->commands[4].screen);
+  // The opening stops at the first touch of the level, a finger's as much as the mouse's.
+  InputScriptResult fingers = ParseInputScript("wait 3\ntouch began 1 0 0\nwait 1\n", "c.txt");
+  ASSERT_TRUE(fingers.ok());
+  EXPECT_EQ(ScriptText(SolutionPrelude(*fingers.script)), "wait 3\n");
+}
+
 TEST(LevelScriptTest, AShiftedScriptStartsLaterOrEarlierByItsLeadingWaits) {
   struct Case {
     const char* script;
