@@ -153,7 +153,7 @@ void AudioDevice::Close() {
   DeviceState& st = *state_;
   if (st.context) {
     st.MakeCurrent();
-    for (VoiceSlot& s : st.voices) DeleteSource(s);
+    st.voices.ForEach([](VoiceId, VoiceSlot& s) { DeleteSource(s); });
     for (auto& [path, clip] : st.clips) {
       if (clip->buffer) alDeleteBuffers(1, &clip->buffer);
       clip->buffer = 0;
@@ -206,11 +206,10 @@ void AudioDevice::SetListenerPause(bool paused) {
   if (st.listenerPaused == paused) return;
   st.listenerPaused = paused;
   st.MakeCurrent();
-  for (VoiceSlot& s : st.voices) {
-    if (!s.used) continue;
+  st.voices.ForEach([paused](VoiceId, VoiceSlot& s) {
     if (paused && !s.ignoreListenerPause && audio_detail::IsSounding(s)) audio_detail::Hold(s);
     if (!paused && s.held) audio_detail::Release(s);
-  }
+  });
 }
 
 bool AudioDevice::ListenerPaused() const {
@@ -272,19 +271,8 @@ AudioClip AudioDevice::MakeClip(const std::string& name, std::span<const int16_t
 
 Voice AudioDevice::CreateVoice() {
   DeviceState& st = *state_;
-  uint32_t index;
-  if (!st.freeSlots.empty()) {
-    index = st.freeSlots.back();
-    st.freeSlots.pop_back();
-  } else {
-    index = uint32_t(st.voices.size());
-    st.voices.emplace_back();
-  }
-  VoiceSlot& s = st.voices[index];
-  const uint32_t generation = s.generation;
-  s = VoiceSlot{};
-  s.generation = generation;
-  s.used = true;
+  const VoiceId id = st.voices.Insert({});
+  VoiceSlot& s = st.voices[id.index];
   if (st.context) {
     st.MakeCurrent();
     alGetError();
@@ -300,42 +288,39 @@ Voice AudioDevice::CreateVoice() {
       alSourcef(s.source, AL_ROLLOFF_FACTOR, 0);
     }
   }
-  return Voice(state_, index, generation);
+  return Voice(state_, id);
 }
 
 void AudioDevice::DestroyVoice(Voice& voice) {
   if (voice.device_.lock() != state_) return;  // not ours, or its device already closed
-  VoiceSlot* s = state_->Slot(voice.index_, voice.generation_);
+  VoiceSlot* s = state_->voices.Get(voice.id_);
   if (!s) return;
   if (s->source) {
     state_->MakeCurrent();
     DeleteSource(*s);
   }
-  s->clip.reset();
-  s->used = false;
-  if (++s->generation == 0) s->generation = 1;
-  state_->freeSlots.push_back(voice.index_);
+  state_->voices.Remove(voice.id_);
   voice = Voice();
 }
 
 int AudioDevice::VoiceCount() const {
-  return int(state_->voices.size() - state_->freeSlots.size());
+  return int(state_->voices.size());
 }
 
 void AudioDevice::Update(double dt) {
   if (dt <= 0) return;
-  for (VoiceSlot& s : state_->voices) {
-    if (!s.used || s.source || !s.playing || s.paused || s.held) continue;
+  state_->voices.ForEach([dt](VoiceId, VoiceSlot& s) {
+    if (s.source || !s.playing || s.paused || s.held) return;
     const double length = s.clip ? s.clip->Duration() : 0.0;
     s.position += dt * s.pitch;
-    if (s.position < length) continue;
+    if (s.position < length) return;
     if (s.loop && length > 0) {
       s.position = std::fmod(s.position, length);
     } else {
       s.playing = false;
       s.position = 0;
     }
-  }
+  });
 }
 
 std::vector<float> AudioDevice::RenderSamples(int frames) {

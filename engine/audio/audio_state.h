@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/voice.h"
+#include "engine/core/slot_table.h"
+
 namespace ink::audio_detail {
 
 struct DeviceState;
@@ -24,8 +27,6 @@ struct ClipData {
 };
 
 struct VoiceSlot {
-  uint32_t generation = 1;  // bumped on destroy, so old handles stop matching
-  bool used = false;
   ALuint source = 0;  // 0: no AL source, the state below is tracked by hand
   std::shared_ptr<ClipData> clip;
   float pitch = 1.0f;
@@ -54,8 +55,7 @@ struct DeviceState {
   int sampleRate = 0;  // Hz of the mix, when there is one
   float globalVolume = 1.0f;
   bool listenerPaused = false;  // every voice but those that ignore it is held
-  std::vector<VoiceSlot> voices;
-  std::vector<uint32_t> freeSlots;
+  SlotTable<VoiceSlot, VoiceId> voices;
   std::map<std::string, std::shared_ptr<ClipData>> clips;  // loaded files, by path
   std::vector<std::weak_ptr<ClipData>> madeClips;          // clips made from memory
   bool warnedNoSources = false;
@@ -65,11 +65,6 @@ struct DeviceState {
   // entry point makes its own current first.
   void MakeCurrent() const {
     if (context && alcGetCurrentContext() != context) alcMakeContextCurrent(context);
-  }
-  VoiceSlot* Slot(uint32_t index, uint32_t generation) {
-    if (index >= voices.size()) return nullptr;
-    VoiceSlot& s = voices[index];
-    return s.used && s.generation == generation ? &s : nullptr;
   }
 };
 

@@ -21,10 +21,10 @@ struct Locked {
   explicit operator bool() const { return slot != nullptr; }
 };
 
-Locked Lock(const std::weak_ptr<DeviceState>& weak, uint32_t index, uint32_t generation) {
+Locked Lock(const std::weak_ptr<DeviceState>& weak, VoiceId id) {
   Locked l{weak.lock(), nullptr};
   if (l.device) {
-    l.slot = l.device->Slot(index, generation);
+    l.slot = l.device->voices.Get(id);
     if (l.slot && l.slot->source) l.device->MakeCurrent();
   }
   return l;
@@ -64,11 +64,11 @@ void Release(VoiceSlot& s) {
 }  // namespace audio_detail
 
 bool Voice::IsValid() const {
-  return bool(Lock(device_, index_, generation_));
+  return bool(Lock(device_, id_));
 }
 
 void Voice::SetClip(const AudioClip& clip) {
-  auto l = Lock(device_, index_, generation_);
+  auto l = Lock(device_, id_);
   if (!l) return;
   // A clip holds a buffer of the device that loaded it; mixing devices is our own bug.
   INK_CHECK(!clip.data_ || !clip.data_->buffer || clip.data_->owner == l.device.get());
@@ -85,12 +85,12 @@ void Voice::SetClip(const AudioClip& clip) {
 }
 
 AudioClip Voice::Clip() const {
-  auto l = Lock(device_, index_, generation_);
+  auto l = Lock(device_, id_);
   return l ? AudioClip(l.slot->clip) : AudioClip();
 }
 
 void Voice::Play() {
-  auto l = Lock(device_, index_, generation_);
+  auto l = Lock(device_, id_);
   if (!l) return;
   VoiceSlot& s = *l.slot;
   s.paused = false;
@@ -107,7 +107,7 @@ void Voice::Play() {
 }
 
 void Voice::Stop() {
-  auto l = Lock(device_, index_, generation_);
+  auto l = Lock(device_, id_);
   if (!l) return;
   if (l.slot->source) alSourceStop(l.slot->source);
   l.slot->playing = false;
@@ -117,13 +117,13 @@ void Voice::Stop() {
 }
 
 bool Voice::IsPlaying() const {
-  auto l = Lock(device_, index_, generation_);
+  auto l = Lock(device_, id_);
   if (!l) return false;
   return l.slot->held || audio_detail::IsSounding(*l.slot);
 }
 
 void Voice::Pause() {
-  auto l = Lock(device_, index_, generation_);
+  auto l = Lock(device_, id_);
   if (!l) return;
   VoiceSlot& s = *l.slot;
   if (s.paused) return;
@@ -139,7 +139,7 @@ void Voice::Pause() {
 }
 
 void Voice::Resume() {
-  auto l = Lock(device_, index_, generation_);
+  auto l = Lock(device_, id_);
   if (!l) return;
   VoiceSlot& s = *l.slot;
   if (!s.paused) return;
@@ -152,12 +152,12 @@ void Voice::Resume() {
 }
 
 bool Voice::IsPaused() const {
-  auto l = Lock(device_, index_, generation_);
+  auto l = Lock(device_, id_);
   return l && l.slot->paused;
 }
 
 double Voice::Position() const {
-  auto l = Lock(device_, index_, generation_);
+  auto l = Lock(device_, id_);
   if (!l) return 0;
   if (!l.slot->source) return l.slot->position;
   ALfloat seconds = 0;
@@ -166,7 +166,7 @@ double Voice::Position() const {
 }
 
 void Voice::SetIgnoreListenerPause(bool ignore) {
-  auto l = Lock(device_, index_, generation_);
+  auto l = Lock(device_, id_);
   if (!l) return;
   VoiceSlot& s = *l.slot;
   if (s.ignoreListenerPause == ignore) return;
@@ -177,43 +177,43 @@ void Voice::SetIgnoreListenerPause(bool ignore) {
 }
 
 bool Voice::IgnoresListenerPause() const {
-  auto l = Lock(device_, index_, generation_);
+  auto l = Lock(device_, id_);
   return l && l.slot->ignoreListenerPause;
 }
 
 void Voice::SetPitch(float pitch) {
-  auto l = Lock(device_, index_, generation_);
+  auto l = Lock(device_, id_);
   if (!l) return;
   l.slot->pitch = pitch >= kMinPitch ? pitch : kMinPitch;  // also catches NaN
   if (l.slot->source) alSourcef(l.slot->source, AL_PITCH, l.slot->pitch);
 }
 
 float Voice::Pitch() const {
-  auto l = Lock(device_, index_, generation_);
+  auto l = Lock(device_, id_);
   return l ? l.slot->pitch : 1.0f;
 }
 
 void Voice::SetVolume(float volume) {
-  auto l = Lock(device_, index_, generation_);
+  auto l = Lock(device_, id_);
   if (!l) return;
   l.slot->volume = volume > 0.0f ? std::min(volume, 1.0f) : 0.0f;  // NaN is silence
   if (l.slot->source) alSourcef(l.slot->source, AL_GAIN, l.slot->volume);
 }
 
 float Voice::Volume() const {
-  auto l = Lock(device_, index_, generation_);
+  auto l = Lock(device_, id_);
   return l ? l.slot->volume : 1.0f;
 }
 
 void Voice::SetLoop(bool loop) {
-  auto l = Lock(device_, index_, generation_);
+  auto l = Lock(device_, id_);
   if (!l) return;
   l.slot->loop = loop;
   if (l.slot->source) alSourcei(l.slot->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
 }
 
 bool Voice::Loop() const {
-  auto l = Lock(device_, index_, generation_);
+  auto l = Lock(device_, id_);
   return l && l.slot->loop;
 }
 

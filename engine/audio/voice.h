@@ -1,17 +1,20 @@
 #pragma once
 // A voice plays one clip at a time: one AL source when the device has sound, tracked state
-// otherwise. It is a small handle {device, index, generation}; a default voice, a destroyed
-// one, or one whose device has closed ignores every call and reports defaults.
+// otherwise. It is a small handle {device, VoiceId}; a default voice, a destroyed one, or one
+// whose device has closed ignores every call and reports defaults.
 #include <cstdint>
 #include <memory>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/core/handle.h"
 
 namespace ink {
 
 namespace audio_detail {
 struct DeviceState;
 }
+
+using VoiceId = Handle<struct VoiceTag>;
 
 class Voice {
  public:
@@ -42,18 +45,16 @@ class Voice {
   bool Loop() const;
 
   bool operator==(const Voice& o) const {
-    return index_ == o.index_ && generation_ == o.generation_ && !device_.owner_before(o.device_) &&
-           !o.device_.owner_before(device_);
+    return id_ == o.id_ && !device_.owner_before(o.device_) && !o.device_.owner_before(device_);
   }
 
  private:
   friend class AudioDevice;
-  Voice(std::weak_ptr<audio_detail::DeviceState> device, uint32_t index, uint32_t generation)
-      : device_(std::move(device)), index_(index), generation_(generation) {}
+  Voice(std::weak_ptr<audio_detail::DeviceState> device, VoiceId id)
+      : device_(std::move(device)), id_(id) {}
 
   std::weak_ptr<audio_detail::DeviceState> device_;
-  uint32_t index_ = 0;
-  uint32_t generation_ = 0;  // 0 is never issued
+  VoiceId id_;
 };
 
 }  // namespace ink

@@ -232,23 +232,12 @@ void Runtime::SetLayersCollide(int a, int b, bool collide) {
 
 Object& Runtime::CreateObject(std::string name, Id scene) {
   if (scene.IsNull()) scene = activeScene_;
-  uint32_t index;
-  if (!freeObjects_.empty()) {
-    index = freeObjects_.back();
-    freeObjects_.pop_back();
-  } else {
-    index = uint32_t(objects_.size());
-    objects_.emplace_back();
-  }
-  ObjectSlot& slot = objects_[index];
-  slot.generation = NextGeneration();
-  slot.object.reset(new Object(std::move(name)));
-  Object& o = *slot.object;
-  o.id_ = {index, slot.generation};
+  std::unique_ptr<Object> made(new Object(std::move(name)));
+  Object& o = *made;
+  o.id_ = objects_.Insert(std::move(made));
   o.scene_ = scene;
   o.dormant_ = scene == prototypeScene_;
   order_.push_back(o.id_);
-  ++liveObjects_;
   if (constructionDepth_ > 0 && !o.dormant_) {
     o.constructing_ = true;
     constructed_.push_back(o.id_);
@@ -257,31 +246,18 @@ Object& Runtime::CreateObject(std::string name, Id scene) {
 }
 
 Object* Runtime::Resolve(Id id) const {
-  if (id.generation == 0 || id.index >= objects_.size()) return nullptr;
-  const ObjectSlot& s = objects_[id.index];
-  return s.generation == id.generation ? s.object.get() : nullptr;
+  const std::unique_ptr<Object>* o = objects_.Get(id);
+  return o ? o->get() : nullptr;
 }
 
 Component* Runtime::ResolveComponent(Id id) const {
-  if (id.generation == 0 || id.index >= components_.size()) return nullptr;
-  const ComponentSlot& s = components_[id.index];
-  return s.generation == id.generation ? s.component : nullptr;
+  Component* const* c = components_.Get(id);
+  return c ? *c : nullptr;
 }
 
 void Runtime::RegisterComponent(Object& o, Component& c) {
-  uint32_t index;
-  if (!freeComponents_.empty()) {
-    index = freeComponents_.back();
-    freeComponents_.pop_back();
-  } else {
-    index = uint32_t(components_.size());
-    components_.emplace_back();
-  }
-  ComponentSlot& slot = components_[index];
-  slot.generation = NextGeneration();
-  slot.component = &c;
   c.owner_ = &o;
-  c.id_ = {index, slot.generation};
+  c.id_ = components_.Insert(&c);
   if (o.dormant_) return;
   componentOrder_.push_back(c.id_);
   if (!o.constructing_ && o.activeInHierarchy()) WakeComponent(c);
@@ -401,8 +377,7 @@ void Runtime::ProcessDestroys() {
       if (c->awoken_) SafeCall("OnDestroy", c, [c] { c->OnDestroy(); });
       scheduler_.StopRoutinesOf(c->id_);
       scheduler_.CancelTimersOf(c->id_);
-      components_[c->id_.index] = {nullptr, 0};
-      freeComponents_.push_back(c->id_.index);
+      components_.Remove(c->id_);
       auto& list = o.components_;
       list.erase(std::remove_if(list.begin(), list.end(),
                                 [c](const std::unique_ptr<Component>& p) { return p.get() == c; }),
@@ -465,26 +440,18 @@ void Runtime::DestroyTree(Object& root, bool callbacks) {
 }
 
 void Runtime::FreeObject(Object& o) {
-  for (auto& c : o.components_) {
-    components_[c->id_.index] = {nullptr, 0};
-    freeComponents_.push_back(c->id_.index);
-  }
-  uint32_t index = o.id_.index;
-  ObjectSlot& slot = objects_[index];
-  slot.generation = 0;  // handles read dead from here on, destructors included
-  std::unique_ptr<Object> dying = std::move(slot.object);
+  for (auto& c : o.components_) components_.Remove(c->id_);
+  // Handles read dead from here on, destructors included.
+  std::unique_ptr<Object> dying = objects_.Remove(o.id_);
   dying.reset();
-  freeObjects_.push_back(index);
-  --liveObjects_;
 }
 
 void Runtime::CompactLists() {
   auto deadObj = [this](Id id) { return Resolve(id) == nullptr; };
   auto deadComp = [this](Id id) { return ResolveComponent(id) == nullptr; };
-  if (order_.size() > 64 && order_.size() > liveObjects_ * 2)
+  if (order_.size() > 64 && order_.size() > objects_.size() * 2)
     order_.erase(std::remove_if(order_.begin(), order_.end(), deadObj), order_.end());
-  size_t live = components_.size() - freeComponents_.size();
-  if (componentOrder_.size() > 64 && componentOrder_.size() > live * 2)
+  if (componentOrder_.size() > 64 && componentOrder_.size() > components_.size() * 2)
     componentOrder_.erase(std::remove_if(componentOrder_.begin(), componentOrder_.end(), deadComp),
                           componentOrder_.end());
 }
@@ -665,9 +632,7 @@ Object* Runtime::FindByPath(std::string_view path, Id scene) const {
 // ---- scenes ----
 
 Id Runtime::CreateScene(std::string name) {
-  uint32_t index = uint32_t(scenes_.size());
-  scenes_.push_back({std::move(name), NextGeneration(), true});
-  Id id{index, scenes_.back().generation};
+  Id id = scenes_.Insert({std::move(name), true});
   if (activeScene_.IsNull() && !persistentScene_.IsNull() && !prototypeScene_.IsNull())
     activeScene_ = id;
   return id;
@@ -675,14 +640,13 @@ Id Runtime::CreateScene(std::string name) {
 
 const std::string& Runtime::SceneName(Id scene) const {
   static const std::string none;
-  if (scene.index >= scenes_.size() || scenes_[scene.index].generation != scene.generation)
-    return none;
-  return scenes_[scene.index].name;
+  const SceneRecord* r = scenes_.Get(scene);
+  return r ? r->name : none;
 }
 
 bool Runtime::SceneLoaded(Id scene) const {
-  return scene.index < scenes_.size() && scenes_[scene.index].generation == scene.generation &&
-         scenes_[scene.index].loaded;
+  const SceneRecord* r = scenes_.Get(scene);
+  return r && r->loaded;
 }
 
 void Runtime::LoadScene(std::string name) {
@@ -705,9 +669,7 @@ std::string Runtime::DoSceneLoad(std::string_view name) {
     LogError(err);
     return err;
   }
-  uint32_t index = uint32_t(scenes_.size());
-  scenes_.push_back({std::string(name), NextGeneration(), false});
-  Id staging{index, scenes_.back().generation};
+  Id staging = scenes_.Insert({std::string(name), false});
 
   BeginConstruction();
   std::string err = sceneLoader_(name, staging);
@@ -716,7 +678,7 @@ std::string Runtime::DoSceneLoad(std::string_view name) {
     for (Object* root : RootObjects(staging)) DestroyTree(*root, false);
     constructed_.clear();
     --constructionDepth_;
-    scenes_[index].generation = NextGeneration();
+    scenes_.Remove(staging);
     LogError(Format("scene \"{0}\" not loaded: {1}", name, err));
     failedLoad_ = SceneLoadFailure{std::string(name), err, ++failedLoads_};
     return err;
@@ -725,11 +687,8 @@ std::string Runtime::DoSceneLoad(std::string_view name) {
   Id old = activeScene_;
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnSceneUnloading(old);
   for (Object* root : RootObjects(old)) DestroyTree(*root, true);
-  if (old.index < scenes_.size()) {
-    scenes_[old.index].loaded = false;
-    scenes_[old.index].generation = NextGeneration();
-  }
-  scenes_[index].loaded = true;
+  if (scenes_.Contains(old)) scenes_.Remove(old);
+  scenes_.Get(staging)->loaded = true;
   activeScene_ = staging;
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnSceneLoaded(staging);
   Log(Format("Loaded scene \"{0}\"", name));

@@ -28,6 +28,7 @@
 #include "engine/core/routine.h"
 #include "engine/core/safe_call.h"
 #include "engine/core/scheduler.h"
+#include "engine/core/slot_table.h"
 #include "engine/core/system.h"
 #include "engine/core/time.h"
 
@@ -169,24 +170,15 @@ class Runtime {
   bool SceneLoaded(Id scene) const;
   Id CreateScene(std::string name);  // an empty scene, made active if there is none
 
-  size_t ObjectCount() const { return liveObjects_; }
+  size_t ObjectCount() const { return objects_.size(); }
 
  private:
   friend class Object;
   friend class Component;
   friend class Transform;
   friend struct detail_access;
-  struct ObjectSlot {
-    std::unique_ptr<Object> object;
-    uint32_t generation = 0;
-  };
-  struct ComponentSlot {
-    Component* component = nullptr;
-    uint32_t generation = 0;
-  };
   struct SceneRecord {
     std::string name;
-    uint32_t generation = 0;
     bool loaded = false;
   };
   struct PendingDestroy {
@@ -223,16 +215,13 @@ class Runtime {
   bool quitRequested_ = false;
   bool quitDone_ = false;
 
-  std::vector<ObjectSlot> objects_;
-  std::vector<uint32_t> freeObjects_;
+  SlotTable<std::unique_ptr<Object>> objects_;
   std::vector<Id> order_;  // objects in creation order (may hold dead ids until compacted)
-  size_t liveObjects_ = 0;
-  std::vector<ComponentSlot> components_;
-  std::vector<uint32_t> freeComponents_;
+  SlotTable<Component*> components_;
   std::vector<Id> componentOrder_;  // creation order, for the per-frame phases
   std::vector<Id> pendingStart_;
 
-  std::vector<SceneRecord> scenes_;
+  SlotTable<SceneRecord> scenes_;
   Id activeScene_, persistentScene_, prototypeScene_;
   SceneLoader sceneLoader_;
   std::optional<std::string> pendingScene_;

@@ -9,24 +9,25 @@
 namespace ink {
 
 Scheduler::~Scheduler() {
-  for (auto& st : routines_)
+  routines_.ForEach([](RoutineId, std::unique_ptr<RoutineState>& st) {
     if (st->root) st->root.destroy();
+  });
 }
 
 // ---- routines ----
 
 RoutineId Scheduler::StartRoutine(Id owner, Routine routine) {
   if (!routine.valid()) return {};
-  auto st = std::make_unique<RoutineState>();
-  st->id = {uint32_t(routines_.size()), NextGeneration()};
-  st->owner = owner;
-  st->root = routine.Release();
-  st->root.promise().state = st.get();
-  st->current = st->root;
-  RoutineState* raw = st.get();
-  routines_.push_back(std::move(st));
-  RoutineId id = raw->id;
-  Resume(*raw);
+  auto made = std::make_unique<RoutineState>();
+  RoutineState& st = *made;
+  st.id = routines_.Insert(std::move(made));
+  st.owner = owner;
+  st.root = routine.Release();
+  st.root.promise().state = &st;
+  st.current = st.root;
+  routineOrder_.push_back(st.id);
+  RoutineId id = st.id;
+  Resume(st);
   return id;
 }
 
@@ -55,41 +56,43 @@ void Scheduler::Resume(RoutineState& st) {
   }
 }
 
+// A routine stopped from inside itself keeps its frame until it suspends.
+void Scheduler::Finish(RoutineState& st) {
+  if (st.finished) return;
+  st.finished = true;
+  if (!st.running && st.root) {
+    st.root.destroy();
+    st.root = {};
+  }
+}
+
 void Scheduler::StopRoutine(RoutineId id) {
-  for (auto& st : routines_)
-    if (st->id == id && !st->finished) {
-      st->finished = true;
-      if (!st->running && st->root) {
-        st->root.destroy();
-        st->root = {};
-      }
-    }
+  if (std::unique_ptr<RoutineState>* st = routines_.Get(id)) Finish(**st);
 }
 
 void Scheduler::StopRoutinesOf(Id owner) {
-  for (auto& st : routines_)
-    if (st->owner == owner && !st->finished) {
-      st->finished = true;
-      if (!st->running && st->root) {
-        st->root.destroy();
-        st->root = {};
-      }
-    }
+  routines_.ForEach([&](RoutineId, std::unique_ptr<RoutineState>& st) {
+    if (st->owner == owner) Finish(*st);
+  });
 }
 
 size_t Scheduler::RoutineCount() const {
   size_t n = 0;
-  for (auto& st : routines_) n += st->finished ? 0 : 1;
+  routines_.ForEach(
+      [&](RoutineId, const std::unique_ptr<RoutineState>& st) { n += st->finished ? 0 : 1; });
   return n;
 }
 
 void Scheduler::ResumeRoutines() {
   uint64_t frame = time_.frameCount;
-  for (size_t i = 0; i < routines_.size(); ++i) {
-    RoutineState* st = routines_[i].get();
+  // By index: a resumed routine may start others, which wait for the next frame.
+  for (size_t i = 0; i < routineOrder_.size(); ++i) {
+    std::unique_ptr<RoutineState>* found = routines_.Get(routineOrder_[i]);
+    if (!found) continue;
+    RoutineState* st = found->get();
     if (st->finished || st->running || st->suspendedFrame >= frame) continue;
     if (!ResolveComponent(st->owner)) {
-      StopRoutine(st->id);
+      Finish(*st);
       continue;
     }
     bool ready = false;
@@ -114,59 +117,61 @@ void Scheduler::ResumeRoutines() {
     }
     if (ready) Resume(*st);
   }
-  routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                 [](const std::unique_ptr<RoutineState>& s) {
-                                   return s->finished && !s->running;
-                                 }),
-                  routines_.end());
+  std::erase_if(routineOrder_, [this](RoutineId id) {
+    std::unique_ptr<RoutineState>* st = routines_.Get(id);
+    if (!st || !(*st)->finished || (*st)->running) return st == nullptr;
+    routines_.Remove(id);
+    return true;
+  });
 }
 
 // ---- delayed calls ----
 
 TimerId Scheduler::AddTimer(Id owner, Clock clock, double delay, double period,
                             std::function<void()> fn) {
-  Timer t{{0, NextGeneration()}, owner, clock, time_.Now(clock) + std::max(0.0, delay), period,
-          std::move(fn)};
-  TimerId id = t.id;
-  (inTimers_ ? newTimers_ : timers_).push_back(std::move(t));
+  TimerId id = timers_.Insert(
+      {owner, clock, time_.Now(clock) + std::max(0.0, delay), period, std::move(fn)});
+  (inTimers_ ? newTimerOrder_ : timerOrder_).push_back(id);
   return id;
 }
 
 void Scheduler::CancelTimer(TimerId id) {
-  for (auto* list : {&timers_, &newTimers_})
-    for (auto& t : *list)
-      if (t.id == id) t.cancelled = true;
+  if (timers_.Contains(id)) timers_.Remove(id);
 }
 
 void Scheduler::CancelTimersOf(Id owner) {
   if (owner.IsNull()) return;
-  for (auto* list : {&timers_, &newTimers_})
-    for (auto& t : *list)
-      if (t.owner == owner) t.cancelled = true;
+  timers_.ForEach([&](TimerId id, Timer& t) {
+    if (t.owner == owner) timers_.Remove(id);
+  });
 }
 
 void Scheduler::RunTimers() {
   inTimers_ = true;
-  for (size_t i = 0; i < timers_.size(); ++i) {
-    if (timers_[i].cancelled) continue;
-    if (!timers_[i].owner.IsNull() && !ResolveComponent(timers_[i].owner)) {
-      timers_[i].cancelled = true;
+  for (size_t i = 0; i < timerOrder_.size(); ++i) {
+    const TimerId id = timerOrder_[i];
+    Timer* t = timers_.Get(id);
+    if (!t) continue;
+    Component* owner = ResolveComponent(t->owner);
+    if (!t->owner.IsNull() && !owner) {
+      timers_.Remove(id);
       continue;
     }
-    if (time_.Now(timers_[i].clock) + kTimeEpsilon < timers_[i].due) continue;
-    if (timers_[i].period > 0)
-      timers_[i].due += timers_[i].period;
-    else
-      timers_[i].cancelled = true;
-    std::function<void()> fn = timers_[i].fn;  // the list may change under the call
-    SafeCall("delayed call", ResolveComponent(timers_[i].owner), fn);
+    if (time_.Now(t->clock) + kTimeEpsilon < t->due) continue;
+    // The call may add or cancel calls, this one included: take what it needs first.
+    std::function<void()> fn;
+    if (t->period > 0) {
+      t->due += t->period;
+      fn = t->fn;
+    } else {
+      fn = std::move(timers_.Remove(id).fn);
+    }
+    SafeCall("delayed call", owner, fn);
   }
   inTimers_ = false;
-  timers_.erase(
-      std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.cancelled; }),
-      timers_.end());
-  for (auto& t : newTimers_) timers_.push_back(std::move(t));
-  newTimers_.clear();
+  std::erase_if(timerOrder_, [this](TimerId id) { return !timers_.Contains(id); });
+  timerOrder_.insert(timerOrder_.end(), newTimerOrder_.begin(), newTimerOrder_.end());
+  newTimerOrder_.clear();
 }
 
 }  // namespace ink

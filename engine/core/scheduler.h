@@ -11,6 +11,7 @@
 
 #include "engine/core/handle.h"
 #include "engine/core/routine.h"
+#include "engine/core/slot_table.h"
 #include "engine/core/time.h"
 
 namespace ink {
@@ -43,20 +44,22 @@ class Scheduler {
 
  private:
   struct Timer {
-    Id id;
     Id owner;
-    Clock clock;
-    double due;
-    double period;
+    Clock clock = Clock::Game;
+    double due = 0;
+    double period = 0;
     std::function<void()> fn;
-    bool cancelled = false;
   };
   void Resume(RoutineState& st);
+  void Finish(RoutineState& st);
 
   const TimeState& time_;
-  std::vector<std::unique_ptr<RoutineState>> routines_;
-  std::vector<Timer> timers_;
-  std::vector<Timer> newTimers_;  // added while the timers run: due from the next frame
+  // Routines resume, and calls fall due, in the order they were made.
+  SlotTable<std::unique_ptr<RoutineState>> routines_;
+  std::vector<RoutineId> routineOrder_;  // may hold ended ones until the next resume pass
+  SlotTable<Timer> timers_;
+  std::vector<TimerId> timerOrder_;     // may hold cancelled ones until the next run
+  std::vector<TimerId> newTimerOrder_;  // made while the calls run: due from the next frame
   bool inTimers_ = false;
 };
 

@@ -6,14 +6,15 @@
 #include <utility>
 
 #include "engine/core/check.h"
+#include "engine/core/log.h"
 #include "engine/physics/shape_geometry.h"
 
 namespace ink::phys {
 namespace {
 
 // Box2D 2.4 has no const GetUserData.
-int32_t SlotOf(const b2Fixture* f) {
-  return int32_t(const_cast<b2Fixture*>(f)->GetUserData().pointer);
+uint32_t SlotOf(const b2Fixture* f) {
+  return uint32_t(const_cast<b2Fixture*>(f)->GetUserData().pointer);
 }
 
 b2BodyType ToB2(BodyType t) {
@@ -71,22 +72,21 @@ ShapeDef EdgeShape(std::vector<Vec2> points, float edgeRadius) {
 
 struct PhysicsWorld::BodyRecord {
   b2Body* body = nullptr;
-  uint32_t generation = 0;  // 0: a free slot
   uint64_t userData = 0;
-  float explicitMass = 0;  // kg, 0 when the shapes decide
-  std::vector<int32_t> shapes;
+  float explicitMass = 0;        // kg, 0 when the shapes decide
+  std::vector<uint32_t> shapes;  // slots
   BodyId heldOn;           // the carrier it is posed on each frame (see SetHeldOn); null when free
   float gravityScale = 1;  // as set; a held body falls with none
 };
 
 struct PhysicsWorld::ShapeRecord {
-  uint32_t generation = 0;  // 0: a free slot
-  int32_t body = -1;
+  uint32_t body = 0;  // slot
   ShapeDef def;
   bool enabled = true;
   b2MassData mass{};  // of the whole shape, in the body's frame
   std::vector<b2Fixture*> fixtures;
   std::vector<int> segments;  // Edge: the segment each fixture was built from
+  bool refused = false;       // its size or place is broken: no fixtures, no mass
 };
 
 class PhysicsWorld::Listener : public b2ContactListener {
@@ -98,6 +98,43 @@ class PhysicsWorld::Listener : public b2ContactListener {
  private:
   PhysicsWorld& w_;
 };
+
+namespace {
+
+// What Box2D is handed is finite and no farther than this from the origin (units): Box2D
+// aborts on a position that is not finite, and misbehaves far out. A pose or a size beyond it
+// comes from broken data, a script or a runaway sum, and stops here with a log line.
+constexpr float kFarthest = 1e7f;
+bool Sane(float v) {
+  return std::isfinite(v) && std::fabs(v) <= kFarthest;
+}
+bool Sane(Vec2 v) {
+  return Sane(v.x) && Sane(v.y);
+}
+bool Finite(Vec2 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y);
+}
+bool SaneShape(const ShapeDef& d) {
+  if (!Sane(d.offset) || !Sane(d.radius) || !Sane(d.size) || !Sane(d.angleRadians) ||
+      !Sane(d.edgeRadius) || !std::isfinite(d.density) || !std::isfinite(d.friction) ||
+      !std::isfinite(d.restitution))
+    return false;
+  for (Vec2 p : d.points)
+    if (!Sane(p + d.offset)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool PhysicsWorld::Refuse(bool sane, const char* what) const {
+  if (sane) return false;
+  // One line for each kind of refusal: a broken value sent every frame must not flood the log.
+  if (refusalsLogged_.insert(what).second) {
+    LogError(Format("Physics: refused {0}: not a finite value within {1} units", what,
+                    double(kFarthest)));
+  }
+  return true;
+}
 
 class PhysicsWorld::Filter : public b2ContactFilter {
  public:
@@ -128,6 +165,7 @@ PhysicsWorld::~PhysicsWorld() {
 }
 
 void PhysicsWorld::SetGravity(Vec2 gravity) {
+  if (Refuse(Finite(gravity), "a gravity")) return;
   world_->SetGravity(ToB2(gravity));
 }
 Vec2 PhysicsWorld::Gravity() const {
@@ -155,10 +193,10 @@ void PhysicsWorld::SetLayersCollide(int a, int b, bool collide) {
     layerMatrix_[a] &= ~LayerBit(b);
     layerMatrix_[b] &= ~LayerBit(a);
   }
-  for (ShapeRecord& s : shapes_) {
-    if (s.generation == 0 || (s.def.layer != a && s.def.layer != b)) continue;
-    for (b2Fixture* f : s.fixtures) f->Refilter();
-  }
+  shapes_.ForEach([&](ShapeId, ShapeRecord& s) {
+    if (s.def.layer == a || s.def.layer == b)
+      for (b2Fixture* f : s.fixtures) f->Refilter();
+  });
 }
 
 bool PhysicsWorld::LayersCollide(int a, int b) const {
@@ -170,23 +208,19 @@ bool PhysicsWorld::LayersCollide(int a, int b) const {
 // --- Records -------------------------------------------------------------------------------
 
 PhysicsWorld::BodyRecord* PhysicsWorld::Find(BodyId id) {
-  return const_cast<BodyRecord*>(std::as_const(*this).Find(id));
+  return bodies_.Get(id);
 }
 
 const PhysicsWorld::BodyRecord* PhysicsWorld::Find(BodyId id) const {
-  if (id.generation == 0 || id.index < 0 || id.index >= int32_t(bodies_.size())) return nullptr;
-  const BodyRecord& r = bodies_[id.index];
-  return r.generation == id.generation ? &r : nullptr;
+  return bodies_.Get(id);
 }
 
 PhysicsWorld::ShapeRecord* PhysicsWorld::Find(ShapeId id) {
-  return const_cast<ShapeRecord*>(std::as_const(*this).Find(id));
+  return shapes_.Get(id);
 }
 
 const PhysicsWorld::ShapeRecord* PhysicsWorld::Find(ShapeId id) const {
-  if (id.generation == 0 || id.index < 0 || id.index >= int32_t(shapes_.size())) return nullptr;
-  const ShapeRecord& r = shapes_[id.index];
-  return r.generation == id.generation ? &r : nullptr;
+  return shapes_.Get(id);
 }
 
 b2Body* PhysicsWorld::BodyOf(BodyId id) const {
@@ -205,20 +239,18 @@ bool PhysicsWorld::IsValid(ShapeId shape) const {
 // --- Bodies --------------------------------------------------------------------------------
 
 BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
-  int32_t slot;
-  if (!freeBodies_.empty()) {
-    slot = freeBodies_.back();
-    freeBodies_.pop_back();
-  } else {
-    slot = int32_t(bodies_.size());
-    bodies_.emplace_back();
-  }
+  const BodyId id = bodies_.Insert({});
   b2BodyDef bd;
   bd.type = ToB2(def.type);
-  bd.position = ToB2(def.position);
-  bd.angle = def.angleRadians;
-  bd.linearVelocity = ToB2(def.linearVelocity);
-  bd.angularVelocity = def.angularVelocity;
+  // A body is made whatever it is given, so every id stays good; a broken pose starts still at
+  // the origin instead.
+  const bool pose = !Refuse(Sane(def.position) && Sane(def.angleRadians), "a body's pose");
+  const bool motion = !Refuse(Finite(def.linearVelocity) && std::isfinite(def.angularVelocity),
+                              "a body's velocity");
+  bd.position = pose ? ToB2(def.position) : b2Vec2_zero;
+  bd.angle = pose ? def.angleRadians : 0.0f;
+  bd.linearVelocity = motion ? ToB2(def.linearVelocity) : b2Vec2_zero;
+  bd.angularVelocity = motion ? def.angularVelocity : 0.0f;
   bd.linearDamping = def.linearDamping;
   bd.angularDamping = def.angularDamping;
   bd.gravityScale = def.gravityScale;
@@ -227,18 +259,13 @@ BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
   bd.enabled = def.enabled;
   bd.awake = def.awake;
   bd.allowSleep = def.allowSleep;
-  bd.userData.pointer = uintptr_t(slot);
-  BodyRecord& r = bodies_[slot];
+  bd.userData.pointer = uintptr_t(id.index);
+  BodyRecord& r = bodies_[id.index];
   r.body = world_->CreateBody(&bd);
-  r.generation = NewGeneration();
   r.userData = def.userData;
-  r.explicitMass = 0;
-  r.shapes.clear();
-  r.heldOn = {};
   r.gravityScale = def.gravityScale;
   UpdateMass(r);
-  ++liveBodies_;
-  return {slot, r.generation};
+  return id;
 }
 
 void PhysicsWorld::DestroyBody(BodyId id) {
@@ -247,15 +274,11 @@ void PhysicsWorld::DestroyBody(BodyId id) {
   if (!r) return;
   // Box2D ends the body's contacts here, which still needs the shape records.
   world_->DestroyBody(r->body);
-  for (int32_t s : r->shapes) {
+  for (uint32_t s : r->shapes) {
     shapes_[s].fixtures.clear();
     FreeShapeSlot(s);
   }
-  r->shapes.clear();
-  r->body = nullptr;
-  r->generation = 0;
-  freeBodies_.push_back(id.index);
-  --liveBodies_;
+  bodies_.Remove(id);
 }
 
 uint64_t PhysicsWorld::BodyUserData(BodyId body) const {
@@ -287,6 +310,7 @@ BodyType PhysicsWorld::GetBodyType(BodyId id) const {
 }
 
 void PhysicsWorld::SetTransform(BodyId id, Vec2 position, float angleRadians) {
+  if (Refuse(Sane(position) && Sane(angleRadians), "a body's pose")) return;
   if (b2Body* b = BodyOf(id)) b->SetTransform(ToB2(position), angleRadians);
 }
 
@@ -306,6 +330,7 @@ Vec2 PhysicsWorld::GetWorldCenter(BodyId id) const {
 }
 
 void PhysicsWorld::SetLinearVelocity(BodyId id, Vec2 v) {
+  if (Refuse(Finite(v), "a body's velocity")) return;
   if (b2Body* b = BodyOf(id)) b->SetLinearVelocity(ToB2(v));
 }
 
@@ -315,6 +340,7 @@ Vec2 PhysicsWorld::GetLinearVelocity(BodyId id) const {
 }
 
 void PhysicsWorld::SetAngularVelocity(BodyId id, float w) {
+  if (Refuse(std::isfinite(w), "a body's velocity")) return;
   if (b2Body* b = BodyOf(id)) b->SetAngularVelocity(w);
 }
 
@@ -324,6 +350,7 @@ float PhysicsWorld::GetAngularVelocity(BodyId id) const {
 }
 
 void PhysicsWorld::SetGravityScale(BodyId id, float scale) {
+  if (Refuse(std::isfinite(scale), "a gravity scale")) return;
   BodyRecord* r = Find(id);
   if (!r) return;
   r->gravityScale = scale;
@@ -337,6 +364,7 @@ float PhysicsWorld::GetGravityScale(BodyId id) const {
 }
 
 void PhysicsWorld::SetDamping(BodyId id, float linear, float angular) {
+  if (Refuse(std::isfinite(linear) && std::isfinite(angular), "a damping")) return;
   if (b2Body* b = BodyOf(id)) {
     b->SetLinearDamping(linear);
     b->SetAngularDamping(angular);
@@ -380,22 +408,27 @@ bool PhysicsWorld::HeldApart(const b2Fixture* held, const b2Fixture* other) cons
 }
 
 void PhysicsWorld::ApplyForce(BodyId id, Vec2 force) {
+  if (Refuse(Finite(force), "a force")) return;
   if (b2Body* b = BodyOf(id)) b->ApplyForceToCenter(ToB2(force), true);
 }
 
 void PhysicsWorld::ApplyForceAtPoint(BodyId id, Vec2 force, Vec2 worldPoint) {
+  if (Refuse(Finite(force) && Sane(worldPoint), "a force")) return;
   if (b2Body* b = BodyOf(id)) b->ApplyForce(ToB2(force), ToB2(worldPoint), true);
 }
 
 void PhysicsWorld::ApplyImpulse(BodyId id, Vec2 impulse) {
+  if (Refuse(Finite(impulse), "an impulse")) return;
   if (b2Body* b = BodyOf(id)) b->ApplyLinearImpulseToCenter(ToB2(impulse), true);
 }
 
 void PhysicsWorld::ApplyImpulseAtPoint(BodyId id, Vec2 impulse, Vec2 worldPoint) {
+  if (Refuse(Finite(impulse) && Sane(worldPoint), "an impulse")) return;
   if (b2Body* b = BodyOf(id)) b->ApplyLinearImpulse(ToB2(impulse), ToB2(worldPoint), true);
 }
 
 void PhysicsWorld::ApplyTorque(BodyId id, float torque) {
+  if (Refuse(std::isfinite(torque), "a torque")) return;
   if (b2Body* b = BodyOf(id)) b->ApplyTorque(torque, true);
 }
 
@@ -403,6 +436,7 @@ void PhysicsWorld::SetMass(BodyId id, float mass) {
   BodyRecord* r = Find(id);
   INK_CHECK(r);
   if (!r) return;
+  if (Refuse(std::isfinite(mass), "a mass")) return;
   r->explicitMass = std::max(mass, 0.0f);
   UpdateMass(*r);
 }
@@ -441,7 +475,7 @@ void PhysicsWorld::UpdateMass(BodyRecord& r) {
   if (r.body->GetType() != b2_dynamicBody) return;  // Box2D keeps the others massless
   b2MassData total{};
   total.center.SetZero();
-  for (int32_t s : r.shapes) {
+  for (uint32_t s : r.shapes) {
     const ShapeRecord& shape = shapes_[s];
     if (!shape.enabled) continue;
     total.mass += shape.mass.mass;
@@ -493,31 +527,28 @@ ShapeId PhysicsWorld::AddShape(BodyId bodyId, const ShapeDef& def) {
     return {};
   }
   INK_CHECK(ValidLayer(def.layer));
-  int32_t slot;
-  if (!freeShapes_.empty()) {
-    slot = freeShapes_.back();
-    freeShapes_.pop_back();
-  } else {
-    slot = int32_t(shapes_.size());
-    shapes_.emplace_back();
-  }
-  ShapeRecord& s = shapes_[slot];
-  s.generation = NewGeneration();
+  const ShapeId id = shapes_.Insert({});
+  ShapeRecord& s = shapes_[id.index];
   s.body = bodyId.index;
   s.def = def;
   s.def.layer = std::clamp(def.layer, 0, kLayerCount - 1);
   s.enabled = true;
-  s.mass = ShapeMass(s.def);
-  BuildFixtures(s, 0);
+  s.mass = {};
+  // A shape whose size or place is broken keeps its id but never collides nor weighs.
+  s.refused = Refuse(SaneShape(def), "a shape's size or place");
+  if (!s.refused) {
+    s.mass = ShapeMass(s.def);
+    BuildFixtures(id.index, 0);
+  }
   BodyRecord& b = bodies_[bodyId.index];
-  b.shapes.push_back(slot);
+  b.shapes.push_back(id.index);
   UpdateMass(b);
-  return {slot, s.generation};
+  return id;
 }
 
-void PhysicsWorld::BuildFixtures(ShapeRecord& s, int firstSegment) {
+void PhysicsWorld::BuildFixtures(uint32_t slot, int firstSegment) {
+  ShapeRecord& s = shapes_[slot];
   b2Body* body = bodies_[s.body].body;
-  int32_t slot = int32_t(&s - shapes_.data());
   std::vector<int> segments;
   std::vector<BuiltShape> pieces = BuildShapes(s.def, firstSegment, &segments);
   for (size_t i = 0; i < pieces.size(); ++i) {
@@ -543,14 +574,8 @@ void PhysicsWorld::DestroyFixtures(ShapeRecord& s, size_t keep) {
   if (s.segments.size() > keep) s.segments.resize(keep);
 }
 
-void PhysicsWorld::FreeShapeSlot(int32_t index) {
-  ShapeRecord& s = shapes_[index];
-  s.generation = 0;
-  s.body = -1;
-  s.def = ShapeDef{};
-  s.fixtures.clear();
-  s.segments.clear();
-  freeShapes_.push_back(index);
+void PhysicsWorld::FreeShapeSlot(uint32_t index) {
+  shapes_.Remove(shapes_.HandleAt(index));
 }
 
 void PhysicsWorld::RemoveShape(ShapeId id) {
@@ -568,7 +593,7 @@ BodyId PhysicsWorld::ShapeBody(ShapeId id) const {
   const ShapeRecord* s = Find(id);
   INK_CHECK(s);
   if (!s) return {};
-  return {s->body, bodies_[s->body].generation};
+  return bodies_.HandleAt(s->body);
 }
 
 uint64_t PhysicsWorld::ShapeUserData(ShapeId id) const {
@@ -594,6 +619,16 @@ void PhysicsWorld::SetEdgePoints(ShapeId id, std::span<const Vec2> points) {
   ShapeRecord* s = Find(id);
   INK_CHECK(s && s->def.type == ShapeType::Edge);
   if (!s || s->def.type != ShapeType::Edge) return;
+  for (Vec2 p : points)
+    if (Refuse(Sane(p + s->def.offset), "a shape's size or place")) return;
+  if (s->refused) {
+    // Good points at last: the shape is built whole.
+    s->def.points.assign(points.begin(), points.end());
+    s->refused = !SaneShape(s->def);
+    if (!s->refused && s->enabled) BuildFixtures(id.index, 0);
+    UpdateMass(bodies_[s->body]);
+    return;
+  }
   const std::vector<Vec2>& old = s->def.points;
   size_t same = 0;
   while (same < old.size() && same < points.size() && old[same] == points[same]) ++same;
@@ -604,7 +639,7 @@ void PhysicsWorld::SetEdgePoints(ShapeId id, std::span<const Vec2> points) {
   s->def.points.assign(points.begin(), points.end());
   if (s->enabled) {
     DestroyFixtures(*s, keep);
-    BuildFixtures(*s, firstChanged);
+    BuildFixtures(id.index, firstChanged);
   }
   UpdateMass(bodies_[s->body]);
 }
@@ -629,7 +664,7 @@ void PhysicsWorld::SetShapeSensor(ShapeId id, bool isSensor) {
   if (!s || s->def.isSensor == isSensor) return;
   s->def.isSensor = isSensor;
   for (b2Fixture* f : s->fixtures) f->SetSensor(isSensor);
-  s->mass = ShapeMass(s->def);
+  if (!s->refused) s->mass = ShapeMass(s->def);
   UpdateMass(bodies_[s->body]);
 }
 
@@ -638,8 +673,10 @@ void PhysicsWorld::SetShapeEnabled(ShapeId id, bool enabled) {
   INK_CHECK(s);
   if (!s || s->enabled == enabled) return;
   s->enabled = enabled;
-  if (enabled) {
-    BuildFixtures(*s, 0);
+  if (s->refused) {
+    // Nothing to build or tear down.
+  } else if (enabled) {
+    BuildFixtures(id.index, 0);
   } else {
     DestroyFixtures(*s, 0);
   }
@@ -655,10 +692,10 @@ bool PhysicsWorld::IsShapeEnabled(ShapeId id) const {
 // --- Contacts ------------------------------------------------------------------------------
 
 void PhysicsWorld::OnBegin(b2Fixture* fa, b2Fixture* fb, b2Contact* contact) {
-  int32_t ia = SlotOf(fa), ib = SlotOf(fb);
-  int32_t lo = std::min(ia, ib), hi = std::max(ia, ib);
-  uint32_t genLo = shapes_[lo].generation, genHi = shapes_[hi].generation;
-  PairState& pair = pairs_[uint64_t(uint32_t(lo)) << 32 | uint32_t(hi)];
+  uint32_t ia = SlotOf(fa), ib = SlotOf(fb);
+  uint32_t lo = std::min(ia, ib), hi = std::max(ia, ib);
+  uint32_t genLo = shapes_.HandleAt(lo).generation, genHi = shapes_.HandleAt(hi).generation;
+  PairState& pair = pairs_[uint64_t(lo) << 32 | hi];
   if (pair.genLow != genLo || pair.genHigh != genHi) pair = {genLo, genHi, 0, false};
   // Shapes made of several fixtures (edges) touch once, however many pieces touch.
   bool fresh = pair.touching == 0 && !pair.grace;
@@ -671,10 +708,10 @@ void PhysicsWorld::OnBegin(b2Fixture* fa, b2Fixture* fb, b2Contact* contact) {
   b2Body* ba = fa->GetBody();
   b2Body* bb = fb->GetBody();
   ContactBegin e;
-  e.shapeA = {ia, sa.generation};
-  e.shapeB = {ib, sb.generation};
-  e.bodyA = {sa.body, bodies_[sa.body].generation};
-  e.bodyB = {sb.body, bodies_[sb.body].generation};
+  e.shapeA = shapes_.HandleAt(ia);
+  e.shapeB = shapes_.HandleAt(ib);
+  e.bodyA = bodies_.HandleAt(sa.body);
+  e.bodyB = bodies_.HandleAt(sb.body);
   e.userDataA = sa.def.userData;
   e.userDataB = sb.def.userData;
   e.isSensor = fa->IsSensor() || fb->IsSensor();
@@ -696,12 +733,14 @@ void PhysicsWorld::OnBegin(b2Fixture* fa, b2Fixture* fb, b2Contact* contact) {
 }
 
 void PhysicsWorld::OnEnd(b2Fixture* fa, b2Fixture* fb) {
-  int32_t ia = SlotOf(fa), ib = SlotOf(fb);
-  int32_t lo = std::min(ia, ib), hi = std::max(ia, ib);
-  auto it = pairs_.find(uint64_t(uint32_t(lo)) << 32 | uint32_t(hi));
+  uint32_t ia = SlotOf(fa), ib = SlotOf(fb);
+  uint32_t lo = std::min(ia, ib), hi = std::max(ia, ib);
+  auto it = pairs_.find(uint64_t(lo) << 32 | hi);
   if (it == pairs_.end()) return;
   PairState& pair = it->second;
-  if (pair.genLow != shapes_[lo].generation || pair.genHigh != shapes_[hi].generation) return;
+  if (pair.genLow != shapes_.HandleAt(lo).generation ||
+      pair.genHigh != shapes_.HandleAt(hi).generation)
+    return;
   if (--pair.touching > 0) return;
   pair.touching = 0;
   // Outside the step the caller is rebuilding or switching something off; if the shapes still
@@ -727,7 +766,7 @@ struct OverlapQuery {
   const b2Shape* probe;
   b2Transform probeXf;
   std::function<bool(const b2Fixture*)> passes;
-  std::vector<int32_t> found;
+  std::vector<uint32_t> found;
 
   bool QueryCallback(int32 proxyId) {
     auto* proxy = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId));
@@ -777,6 +816,7 @@ struct RayQuery {
 
 std::vector<ShapeId> PhysicsWorld::OverlapCircle(Vec2 center, float radius, uint32_t mask,
                                                  bool includeSensors) const {
+  if (Refuse(Sane(center) && std::isfinite(radius) && radius <= kFarthest, "a query")) return {};
   b2CircleShape probe;
   probe.m_p.SetZero();
   probe.m_radius = std::max(radius, 0.0f);
@@ -791,7 +831,7 @@ std::vector<ShapeId> PhysicsWorld::OverlapCircle(Vec2 center, float radius, uint
   q.found.erase(std::unique(q.found.begin(), q.found.end()), q.found.end());
   std::vector<ShapeId> out;
   out.reserve(q.found.size());
-  for (int32_t slot : q.found) out.push_back({slot, shapes_[slot].generation});
+  for (uint32_t slot : q.found) out.push_back(shapes_.HandleAt(slot));
   return out;
 }
 
@@ -802,18 +842,21 @@ std::vector<ShapeId> PhysicsWorld::OverlapPoint(Vec2 point, uint32_t mask,
 
 std::optional<RayHit> PhysicsWorld::RayCast(Vec2 origin, Vec2 direction, float maxDistance,
                                             uint32_t mask, bool includeSensors) const {
+  if (Refuse(Sane(origin) && Finite(direction) && std::isfinite(maxDistance), "a query"))
+    return std::nullopt;
   Vec2 dir = direction.Normalized();
   if (dir == Vec2{} || !(maxDistance > 0)) return std::nullopt;
+  maxDistance = std::min(maxDistance, 2 * kFarthest);
   RayQuery q{&world_->GetContactManager().m_broadPhase, {}, true, {}};
   q.passes = [&](const b2Fixture* f) { return Passes(f, mask, includeSensors); };
   b2RayCastInput input{ToB2(origin), ToB2(origin + dir * maxDistance), 1.0f};
   q.broadPhase->RayCast(&q, input);
   if (q.hits.empty()) return std::nullopt;
   const auto& h = q.hits[0];
-  int32_t slot = SlotOf(h.fixture);
+  uint32_t slot = SlotOf(h.fixture);
   const ShapeRecord& s = shapes_[slot];
-  return RayHit{{slot, s.generation},
-                {s.body, bodies_[s.body].generation},
+  return RayHit{shapes_.HandleAt(slot),
+                bodies_.HandleAt(s.body),
                 s.def.userData,
                 origin + dir * (maxDistance * h.fraction),
                 ToVec(h.normal),
@@ -824,8 +867,11 @@ std::optional<RayHit> PhysicsWorld::RayCast(Vec2 origin, Vec2 direction, float m
 std::vector<RayHit> PhysicsWorld::RayCastAll(Vec2 origin, Vec2 direction, float maxDistance,
                                              uint32_t mask, bool includeSensors) const {
   std::vector<RayHit> out;
+  if (Refuse(Sane(origin) && Finite(direction) && std::isfinite(maxDistance), "a query"))
+    return out;
   Vec2 dir = direction.Normalized();
   if (dir == Vec2{} || !(maxDistance > 0)) return out;
+  maxDistance = std::min(maxDistance, 2 * kFarthest);
   RayQuery q{&world_->GetContactManager().m_broadPhase, {}, false, {}};
   q.passes = [&](const b2Fixture* f) { return Passes(f, mask, includeSensors); };
   b2RayCastInput input{ToB2(origin), ToB2(origin + dir * maxDistance), 1.0f};
@@ -835,19 +881,15 @@ std::vector<RayHit> PhysicsWorld::RayCastAll(Vec2 origin, Vec2 direction, float 
     if (a.fraction != b.fraction) return a.fraction < b.fraction;
     return SlotOf(a.fixture) < SlotOf(b.fixture);
   });
-  std::vector<int32_t> seen;
+  std::vector<uint32_t> seen;
   for (const auto& h : q.hits) {
-    int32_t slot = SlotOf(h.fixture);
+    uint32_t slot = SlotOf(h.fixture);
     if (std::find(seen.begin(), seen.end(), slot) != seen.end()) continue;
     seen.push_back(slot);
     const ShapeRecord& s = shapes_[slot];
-    out.push_back(RayHit{{slot, s.generation},
-                         {s.body, bodies_[s.body].generation},
-                         s.def.userData,
-                         origin + dir * (maxDistance * h.fraction),
-                         ToVec(h.normal),
-                         maxDistance * h.fraction,
-                         h.fraction});
+    out.push_back(RayHit{shapes_.HandleAt(slot), bodies_.HandleAt(s.body), s.def.userData,
+                         origin + dir * (maxDistance * h.fraction), ToVec(h.normal),
+                         maxDistance * h.fraction, h.fraction});
   }
   return out;
 }
@@ -885,8 +927,12 @@ struct CircleCastQuery {
 std::optional<RayHit> PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction,
                                                float maxDistance, uint32_t mask,
                                                bool includeSensors) const {
+  if (Refuse(Sane(origin) && Finite(direction) && Sane(radius) && std::isfinite(maxDistance),
+             "a query"))
+    return std::nullopt;
   Vec2 dir = direction.Normalized();
   if (dir == Vec2{} || !(maxDistance > 0) || !std::isfinite(maxDistance)) return std::nullopt;
+  maxDistance = std::min(maxDistance, 2 * kFarthest);
   radius = std::max(radius, 0.0f);
   CircleCastQuery q{&world_->GetContactManager().m_broadPhase,
                     {},
@@ -904,32 +950,29 @@ std::optional<RayHit> PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 d
   box.upperBound = b2Vec2(std::max(origin.x, end.x) + radius, std::max(origin.y, end.y) + radius);
   q.broadPhase->Query(&q, box);
   if (!q.fixture) return std::nullopt;
-  int32_t slot = SlotOf(q.fixture);
+  uint32_t slot = SlotOf(q.fixture);
   const ShapeRecord& s = shapes_[slot];
-  return RayHit{{slot, s.generation},
-                {s.body, bodies_[s.body].generation},
-                s.def.userData,
-                ToVec(q.best.point),
-                ToVec(q.best.normal),
-                q.best.distance,
+  return RayHit{shapes_.HandleAt(slot),       bodies_.HandleAt(s.body), s.def.userData,
+                ToVec(q.best.point),          ToVec(q.best.normal),     q.best.distance,
                 q.best.distance / maxDistance};
 }
 
 int PhysicsWorld::ApplyExplosion(Vec2 center, float radius, float strength, Falloff falloff) {
+  if (Refuse(Sane(center) && std::isfinite(radius) && std::isfinite(strength), "an explosion"))
+    return 0;
   if (!(radius > 0)) return 0;
   int pushed = 0;
-  for (BodyRecord& r : bodies_) {
-    if (r.generation == 0) continue;
+  bodies_.ForEach([&](BodyId, BodyRecord& r) {
     b2Body* b = r.body;
-    if (b->GetType() != b2_dynamicBody || !b->IsEnabled()) continue;
+    if (b->GetType() != b2_dynamicBody || !b->IsEnabled()) return;
     Vec2 away = ToVec(b->GetWorldCenter()) - center;
     float distance = away.Length();
     // A body exactly at the centre has no direction to be pushed in.
-    if (distance >= radius || distance < 1e-6f) continue;
+    if (distance >= radius || distance < 1e-6f) return;
     float scale = falloff == Falloff::Linear ? 1.0f - distance / radius : 1.0f;
     b->ApplyLinearImpulseToCenter(ToB2(away * (strength * scale / distance)), true);
     ++pushed;
-  }
+  });
   return pushed;
 }
 

@@ -19,11 +19,15 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/handle.h"
 #include "engine/core/math.h"
+#include "engine/core/slot_table.h"
 
 class b2World;
 class b2Body;
@@ -32,21 +36,10 @@ class b2Contact;
 
 namespace ink::phys {
 
-// Ids are {slot, generation}; generation 0 is the null id. Generations are unique across the
-// process, so an id never comes back to life once its body or shape is gone.
-struct BodyId {
-  int32_t index = 0;
-  uint32_t generation = 0;
-  constexpr bool IsNull() const { return generation == 0; }
-  constexpr bool operator==(const BodyId&) const = default;
-};
-
-struct ShapeId {
-  int32_t index = 0;
-  uint32_t generation = 0;
-  constexpr bool IsNull() const { return generation == 0; }
-  constexpr bool operator==(const ShapeId&) const = default;
-};
+// Ids are the engine's handles (engine/core/handle.h): the zero value is null, and an id never
+// comes back to life once its body or shape is gone.
+using BodyId = Handle<struct BodyTag>;
+using ShapeId = Handle<struct ShapeTag>;
 
 inline constexpr int kLayerCount = 32;
 inline constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
@@ -150,7 +143,7 @@ class PhysicsWorld {
   BodyId CreateBody(const BodyDef& def);
   void DestroyBody(BodyId body);  // its shapes go with it
   bool IsValid(BodyId body) const;
-  int BodyCount() const { return liveBodies_; }
+  int BodyCount() const { return int(bodies_.size()); }
   uint64_t BodyUserData(BodyId body) const;
 
   void SetBodyType(BodyId body, BodyType type);
@@ -258,26 +251,27 @@ class PhysicsWorld {
   ShapeRecord* Find(ShapeId id);
   const ShapeRecord* Find(ShapeId id) const;
   b2Body* BodyOf(BodyId id) const;
-  void BuildFixtures(ShapeRecord& shape, int firstSegment);
+  void BuildFixtures(uint32_t shapeSlot, int firstSegment);
   void DestroyFixtures(ShapeRecord& shape, size_t keep);
   void UpdateMass(BodyRecord& body);
-  void FreeShapeSlot(int32_t index);
+  void FreeShapeSlot(uint32_t index);
   bool Passes(const b2Fixture* fixture, uint32_t mask, bool includeSensors) const;
+  // True (and a log line, once a kind) when a value is not fit to hand to Box2D.
+  bool Refuse(bool sane, const char* what) const;
   void OnBegin(b2Fixture* a, b2Fixture* b, b2Contact* contact);
   void OnEnd(b2Fixture* a, b2Fixture* b);
 
   std::unique_ptr<b2World> world_;
   std::unique_ptr<Listener> listener_;
   std::unique_ptr<Filter> filter_;
-  std::vector<BodyRecord> bodies_;
-  std::vector<ShapeRecord> shapes_;
-  std::vector<int32_t> freeBodies_, freeShapes_;
-  int liveBodies_ = 0;
+  SlotTable<BodyRecord, BodyId> bodies_;
+  SlotTable<ShapeRecord, ShapeId> shapes_;
   uint32_t layerMatrix_[kLayerCount];  // bit b of row a: layers a and b collide
   StepSettings settings_;
   bool stepping_ = false;
   std::vector<ContactBegin> events_;
   std::unordered_map<uint64_t, PairState> pairs_;  // key: lower slot << 32 | higher slot
+  mutable std::set<std::string> refusalsLogged_;   // the kinds of refusal logged so far
 };
 
 }  // namespace ink::phys

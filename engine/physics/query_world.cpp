@@ -11,11 +11,11 @@ namespace {
 
 // A tree proxy names its shape slot and the piece of that shape.
 static_assert(sizeof(void*) >= 8, "proxy user data packs two 32-bit numbers");
-void* PackProxy(int32_t slot, int32_t piece) {
-  return reinterpret_cast<void*>(uintptr_t(uint32_t(slot)) << 32 | uint32_t(piece));
+void* PackProxy(uint32_t slot, int32_t piece) {
+  return reinterpret_cast<void*>(uintptr_t(slot) << 32 | uint32_t(piece));
 }
-int32_t ProxySlot(void* p) {
-  return int32_t(reinterpret_cast<uintptr_t>(p) >> 32);
+uint32_t ProxySlot(void* p) {
+  return uint32_t(reinterpret_cast<uintptr_t>(p) >> 32);
 }
 int32_t ProxyPiece(void* p) {
   return int32_t(reinterpret_cast<uintptr_t>(p) & 0xFFFFFFFFu);
@@ -24,7 +24,6 @@ int32_t ProxyPiece(void* p) {
 }  // namespace
 
 struct QueryWorld::Record {
-  uint32_t generation = 0;  // 0: a free slot
   ShapeDef def;
   b2Transform xf;
   std::vector<BuiltShape> pieces;
@@ -35,20 +34,18 @@ QueryWorld::QueryWorld() : tree_(std::make_unique<b2DynamicTree>()) {}
 QueryWorld::~QueryWorld() = default;
 
 QueryWorld::Record* QueryWorld::Find(ShapeId id) {
-  return const_cast<Record*>(std::as_const(*this).Find(id));
+  return records_.Get(id);
 }
 
 const QueryWorld::Record* QueryWorld::Find(ShapeId id) const {
-  if (id.generation == 0 || id.index < 0 || id.index >= int32_t(records_.size())) return nullptr;
-  const Record& r = records_[id.index];
-  return r.generation == id.generation ? &r : nullptr;
+  return records_.Get(id);
 }
 
 bool QueryWorld::IsValid(ShapeId shape) const {
   return Find(shape) != nullptr;
 }
 
-void QueryWorld::Place(Record& r, int32_t slot) {
+void QueryWorld::Place(Record& r, uint32_t slot) {
   for (size_t i = 0; i < r.pieces.size(); ++i) {
     b2AABB box;
     AsShape(r.pieces[i]).ComputeAABB(&box, r.xf, 0);
@@ -63,23 +60,14 @@ void QueryWorld::Unplace(Record& r) {
 
 ShapeId QueryWorld::AddShape(const ShapeDef& def, Vec2 position, float angleRadians) {
   INK_CHECK(def.layer >= 0 && def.layer < kLayerCount);
-  int32_t slot;
-  if (!free_.empty()) {
-    slot = free_.back();
-    free_.pop_back();
-  } else {
-    slot = int32_t(records_.size());
-    records_.emplace_back();
-  }
-  Record& r = records_[slot];
-  r.generation = NewGeneration();
+  const ShapeId id = records_.Insert({});
+  Record& r = records_[id.index];
   r.def = def;
   r.def.layer = std::clamp(def.layer, 0, kLayerCount - 1);
   r.xf.Set(ToB2(position), angleRadians);
   r.pieces = BuildShapes(r.def);
-  Place(r, slot);
-  ++live_;
-  return {slot, r.generation};
+  Place(r, id.index);
+  return id;
 }
 
 void QueryWorld::RemoveShape(ShapeId id) {
@@ -87,9 +75,7 @@ void QueryWorld::RemoveShape(ShapeId id) {
   INK_CHECK(r, "shape id is not valid");
   if (!r) return;
   Unplace(*r);
-  *r = Record{};
-  free_.push_back(id.index);
-  --live_;
+  records_.Remove(id);
 }
 
 void QueryWorld::MoveShape(ShapeId id, Vec2 position, float angleRadians) {
@@ -114,7 +100,7 @@ std::optional<RayHit> QueryWorld::RayCast(Vec2 origin, Vec2 direction, float max
   struct Callback {
     const QueryWorld& w;
     uint32_t mask;
-    int32_t slot = -1;
+    ShapeId hit;
     float fraction = 0;
     b2Vec2 normal = b2Vec2(0, 0);
     float RayCastCallback(const b2RayCastInput& input, int32 proxyId) {
@@ -125,24 +111,21 @@ std::optional<RayHit> QueryWorld::RayCast(Vec2 origin, Vec2 direction, float max
       if (!RayCastShape(AsShape(r.pieces[ProxyPiece(data)]), r.xf, input, &out)) {
         return input.maxFraction;
       }
-      int32_t s = ProxySlot(data);
+      uint32_t s = ProxySlot(data);
       // Equal distances go to the lower id, so the answer does not hang on tree order.
-      if (slot < 0 || out.fraction < fraction || (out.fraction == fraction && s < slot)) {
-        slot = s, fraction = out.fraction, normal = out.normal;
+      if (hit.IsNull() || out.fraction < fraction || (out.fraction == fraction && s < hit.index)) {
+        hit = w.records_.HandleAt(s), fraction = out.fraction, normal = out.normal;
       }
       return out.fraction;
     }
   } cb{*this, mask};
   b2RayCastInput input{ToB2(origin), ToB2(origin + dir * maxDistance), 1.0f};
   tree_->RayCast(&cb, input);
-  if (cb.slot < 0) return std::nullopt;
-  const Record& r = records_[cb.slot];
-  return RayHit{{cb.slot, r.generation},
-                {},
-                r.def.userData,
-                origin + dir * (maxDistance * cb.fraction),
-                ToVec(cb.normal),
-                maxDistance * cb.fraction,
+  if (cb.hit.IsNull()) return std::nullopt;
+  const Record& r = records_[cb.hit.index];
+  return RayHit{cb.hit,           {},
+                r.def.userData,   origin + dir * (maxDistance * cb.fraction),
+                ToVec(cb.normal), maxDistance * cb.fraction,
                 cb.fraction};
 }
 

@@ -27,7 +27,7 @@ class QueryWorld {
   void MoveShape(ShapeId shape, Vec2 position, float angleRadians);
   void SetShapeLayer(ShapeId shape, int layer);
   bool IsValid(ShapeId shape) const;
-  int ShapeCount() const { return live_; }
+  int ShapeCount() const { return int(records_.size()); }
 
   // The nearest shape on the ray; a ray that starts inside a shape does not hit it. The hit's
   // body is always null here.
@@ -38,13 +38,11 @@ class QueryWorld {
   struct Record;
   Record* Find(ShapeId id);
   const Record* Find(ShapeId id) const;
-  void Place(Record& r, int32_t slot);
+  void Place(Record& r, uint32_t slot);
   void Unplace(Record& r);
 
   std::unique_ptr<b2DynamicTree> tree_;
-  std::vector<Record> records_;
-  std::vector<int32_t> free_;
-  int live_ = 0;
+  SlotTable<Record, ShapeId> records_;
 };
 
 }  // namespace ink::phys

@@ -1,7 +1,6 @@
 #include "engine/physics/shape_geometry.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 namespace ink::phys {
@@ -143,15 +142,6 @@ bool RayCastRounded(const b2PolygonShape& poly, const b2Transform& xf, const b2R
 }
 
 }  // namespace
-
-uint32_t NewGeneration() {
-  static std::atomic<uint32_t> counter{0};
-  uint32_t g;
-  do {
-    g = ++counter;
-  } while (g == 0);
-  return g;
-}
 
 std::vector<BuiltShape> BuildShapes(const ShapeDef& def, int firstSegment,
                                     std::vector<int>* segments) {

@@ -23,9 +23,6 @@ inline Vec2 ToVec(b2Vec2 v) {
   return {v.x, v.y};
 }
 
-// A fresh generation for an id, unique in the process and never 0.
-uint32_t NewGeneration();
-
 // One Box2D shape per piece. Edges give one piece per segment long enough to keep; `segments`
 // (when given) receives each piece's segment index. Edges with fewer than two points give none.
 std::vector<BuiltShape> BuildShapes(const ShapeDef& def, int firstSegment = 0,

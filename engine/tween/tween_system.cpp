@@ -311,11 +311,7 @@ bool TweenSystem::Place(TweenHandle sequence, TweenHandle child, double at, bool
   e.at = std::max(0.0, at);
   e.span = c->def.delay + c->def.duration * c->def.loops;
   // Out of the system's list without dying: it lives on inside the sequence.
-  Slot& s = slots_[child.index];
-  e.tween = std::move(s.tween);
-  s.generation = 0;
-  --live_;
-  freeSlots_.push_back(child.index);
+  e.tween = tweens_.Remove(child);
   seq->lastPlaced = e.at;
   if (advanceCursor) seq->cursor = e.at + e.span;
   seq->def.duration = std::max(seq->def.duration, e.at + e.span);
@@ -404,20 +400,7 @@ TweenHandle TweenSystem::Add(std::unique_ptr<Tween> tween, const TweenDef& def) 
     tween->started = true;
     if (!tween->Capture() || !tween->ApplyEnd(true)) return {};
   }
-  uint32_t index;
-  if (!freeSlots_.empty()) {
-    index = freeSlots_.back();
-    freeSlots_.pop_back();
-  } else {
-    index = uint32_t(slots_.size());
-    slots_.emplace_back();
-  }
-  Slot& s = slots_[index];
-  s.tween = std::move(tween);
-  s.generation = nextGeneration_++;
-  if (nextGeneration_ == 0) nextGeneration_ = 1;
-  ++live_;
-  return {index, s.generation};
+  return tweens_.Insert(std::move(tween));
 }
 
 // ---- the frame ----
@@ -426,9 +409,9 @@ void TweenSystem::Update(double scaledDelta, double unscaledDelta) {
   INK_CHECK(updatePass_ == 0, "Update called from inside a tween callback");
   ++busy_;
   updatePass_ = ++pass_;
-  // slots_ may grow while we walk it; tweens born in this pass are skipped.
-  for (uint32_t i = 0; i < slots_.size(); ++i) {
-    Tween* t = slots_[i].tween.get();
+  // The table may grow while we walk it; tweens born in this pass are skipped.
+  for (uint32_t i = 0; i < tweens_.slotCount(); ++i) {
+    Tween* t = At(i);
     if (!t || t->killed || t->bornInPass == updatePass_) continue;
     if (!TargetAlive(t->def)) {
       KillAt(i);  // the target is gone: no setter, no callback
@@ -443,8 +426,8 @@ void TweenSystem::Update(double scaledDelta, double unscaledDelta) {
 
 void TweenSystem::Advance(uint32_t index, double dt) {
   if (!(dt > 0)) return;  // a frozen clock moves nothing
-  Tween* t = slots_[index].tween.get();
-  const uint32_t gen = slots_[index].generation;
+  Tween* t = At(index);
+  const uint32_t gen = tweens_.HandleAt(index).generation;
   if (t->delayLeft > 0) {
     t->delayLeft -= dt;
     if (t->delayLeft > kTimeEpsilon) return;
@@ -490,8 +473,8 @@ void TweenSystem::Advance(uint32_t index, double dt) {
 }
 
 void TweenSystem::Complete(uint32_t index) {
-  Tween* t = slots_[index].tween.get();
-  const uint32_t gen = slots_[index].generation;
+  Tween* t = At(index);
+  const uint32_t gen = tweens_.HandleAt(index).generation;
   ++busy_;
   bool ok = true;
   if (!t->finished) {
@@ -515,17 +498,12 @@ void TweenSystem::Complete(uint32_t index) {
 }
 
 void TweenSystem::KillAt(uint32_t index) {
-  Slot& s = slots_[index];
-  if (!s.tween || s.tween->killed) return;
-  s.tween->killed = true;
-  s.generation = 0;  // every handle to it is stale from now on
-  --live_;
-  if (busy_ > 0) {
-    deadWhileBusy_.push_back(index);  // one of its callbacks may be on the stack
-  } else {
-    s.tween.reset();
-    freeSlots_.push_back(index);
-  }
+  Tween* t = At(index);
+  if (!t || t->killed) return;
+  t->killed = true;
+  // Every handle to it is stale from now on.
+  std::unique_ptr<Tween> dead = tweens_.Remove(tweens_.HandleAt(index));
+  if (busy_ > 0) deadWhileBusy_.push_back(std::move(dead));
 }
 
 void TweenSystem::EndBusy() {
@@ -533,18 +511,14 @@ void TweenSystem::EndBusy() {
   // Destroying captured state may run game code that kills more tweens; take the list first.
   ++busy_;
   while (!deadWhileBusy_.empty()) {
-    std::vector<uint32_t> dead;
+    std::vector<std::unique_ptr<Tween>> dead;
     dead.swap(deadWhileBusy_);
-    for (uint32_t i : dead) {
-      slots_[i].tween.reset();
-      freeSlots_.push_back(i);
-    }
   }
   --busy_;
 }
 
 void TweenSystem::RestartAt(uint32_t index) {
-  Tween* t = slots_[index].tween.get();
+  Tween* t = At(index);
   t->delayLeft = t->def.delay;
   t->elapsed = 0;
   t->completedLoops = 0;
@@ -556,16 +530,18 @@ void TweenSystem::RestartAt(uint32_t index) {
 }
 
 bool TweenSystem::Gone(uint32_t index, uint32_t generation) const {
-  return slots_[index].generation != generation;
+  return tweens_.HandleAt(index).generation != generation;
+}
+
+TweenSystem::Tween* TweenSystem::At(uint32_t index) const {
+  return tweens_.InUse(index) ? tweens_[index].get() : nullptr;
 }
 
 // ---- control ----
 
 TweenSystem::Tween* TweenSystem::Find(TweenHandle h) const {
-  if (h.IsNull() || h.index >= slots_.size()) return nullptr;
-  const Slot& s = slots_[h.index];
-  if (s.generation != h.generation || !s.tween || s.tween->killed) return nullptr;
-  return s.tween.get();
+  const std::unique_ptr<Tween>* t = tweens_.Get(h);
+  return t && *t && !(*t)->killed ? t->get() : nullptr;
 }
 
 template <class F>
@@ -573,8 +549,8 @@ int TweenSystem::ForEachWithId(const TweenId& id, F&& f) {
   if (id.IsNull()) return 0;
   int n = 0;
   // By index and re-checked: f may run callbacks that add or kill tweens.
-  for (uint32_t i = 0; i < slots_.size(); ++i) {
-    Tween* t = slots_[i].tween.get();
+  for (uint32_t i = 0; i < tweens_.slotCount(); ++i) {
+    Tween* t = At(i);
     if (t && !t->killed && t->def.id == id && f(i, *t)) ++n;
   }
   return n;
@@ -615,11 +591,11 @@ int TweenSystem::Restart(const TweenId& id) {
 
 bool TweenSystem::IsTweening(const TweenId& id) const {
   if (id.IsNull()) return false;
-  for (const Slot& s : slots_) {
-    const Tween* t = s.tween.get();
-    if (t && !t->killed && !t->finished && t->def.id == id) return true;
-  }
-  return false;
+  bool found = false;
+  tweens_.ForEach([&](TweenHandle, const std::unique_ptr<Tween>& t) {
+    found = found || (t && !t->killed && !t->finished && t->def.id == id);
+  });
+  return found;
 }
 
 bool TweenSystem::Kill(TweenHandle h, bool complete) {
@@ -666,7 +642,7 @@ int TweenSystem::CompletedLoops(TweenHandle h) const {
 
 void TweenSystem::KillAll() {
   ++busy_;
-  for (uint32_t i = 0; i < slots_.size(); ++i) KillAt(i);
+  for (uint32_t i = 0; i < tweens_.slotCount(); ++i) KillAt(i);
   EndBusy();
 }
 

@@ -17,19 +17,16 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/handle.h"
 #include "engine/core/math.h"
+#include "engine/core/slot_table.h"
 #include "engine/tween/ease.h"
 
 namespace ink {
 
 // A tween or delayed call as a value. It stays safe to use after its tween has ended: it then
 // simply refers to nothing. The zero value is null.
-struct TweenHandle {
-  uint32_t index = 0;
-  uint32_t generation = 0;  // 0 is the null handle
-  constexpr bool IsNull() const { return generation == 0; }
-  constexpr bool operator==(const TweenHandle&) const = default;
-};
+using TweenHandle = Handle<struct TweenTag>;
 
 // A name the game gives a group of tweens, to pause, play or kill them together. Text and
 // numbers are distinct: TweenId(5) and TweenId("5") name different groups.
@@ -143,8 +140,8 @@ class TweenSystem {
   bool IsPlaying(TweenHandle h) const;  // alive, not paused, not finished
   int CompletedLoops(TweenHandle h) const;  // cycles finished so far; 0 for a stale handle
 
-  void KillAll();                         // no callbacks run
-  size_t Count() const { return live_; }  // live tweens and delayed calls
+  void KillAll();                                  // no callbacks run
+  size_t Count() const { return tweens_.size(); }  // live tweens and delayed calls
 
  private:
   struct Tween;
@@ -153,11 +150,6 @@ class TweenSystem {
   struct CallTween;
   struct SequenceTween;
 
-  struct Slot {
-    std::unique_ptr<Tween> tween;  // held by pointer: callbacks may grow slots_ mid-call
-    uint32_t generation = 0;
-  };
-
   TweenHandle Add(std::unique_ptr<Tween> tween, const TweenDef& def);
   Tween* Find(TweenHandle h) const;
   void Advance(uint32_t index, double dt);
@@ -165,19 +157,19 @@ class TweenSystem {
   void KillAt(uint32_t index);
   void RestartAt(uint32_t index);
   bool Gone(uint32_t index, uint32_t generation) const;  // killed since
+  Tween* At(uint32_t index) const;                       // nullptr for a free slot
   template <class F>
   int ForEachWithId(const TweenId& id, F&& f);
   SequenceTween* OpenSequence(TweenHandle h);
   bool Place(TweenHandle sequence, TweenHandle child, double at, bool advanceCursor);
 
-  std::vector<Slot> slots_;
-  std::vector<uint32_t> freeSlots_;
-  std::vector<uint32_t> deadWhileBusy_;  // freed once no callback of theirs can be running
-  uint32_t nextGeneration_ = 1;
+  // Held by pointer: callbacks may add tweens mid-call, moving the table.
+  SlotTable<std::unique_ptr<Tween>, TweenHandle> tweens_;
+  // Killed while a callback of theirs may be on the stack: freed once none can be.
+  std::vector<std::unique_ptr<Tween>> deadWhileBusy_;
   uint64_t pass_ = 0;        // counts Update calls
   uint64_t updatePass_ = 0;  // pass_ while inside Update, else 0
   int busy_ = 0;             // depth of sections that run game callbacks
-  size_t live_ = 0;
   void EndBusy();
 };
 

@@ -1,8 +1,6 @@
 #include "game/dts/camera_shake_dts.h"
 
-#include "engine/core/object.h"
-#include "engine/core/random.h"
-#include "engine/core/runtime.h"
+#include "engine/core/type_registry.h"
 
 namespace ink {
 
@@ -12,32 +10,7 @@ INK_COMPONENT(CameraShakeDTS) {
 
 void CameraShakeDTS::Start() {
   instance = this;
-  initialPosition = transform().localPosition();
-}
-
-// A camera switched off mid-shake loses its routine; put it back so the next shake can run.
-void CameraShakeDTS::OnDisable() {
-  if (!isShaking) return;
-  transform().SetLocalPosition(initialPosition);
-  isShaking = false;
-}
-
-void CameraShakeDTS::ShakeCamera() {
-  if (isShaking) return;
-  StartCoroutine(Shake());
-}
-
-Routine CameraShakeDTS::Shake() {
-  isShaking = true;
-  float elapsed = 0;
-  // Game time: while the game stands still the camera keeps jumping until time runs again.
-  while (elapsed < shakeDuration) {
-    transform().SetLocalPosition(initialPosition + Random::insideUnitSphere() * shakeIntensity);
-    elapsed += Time::deltaTime();
-    co_await NextFrame{};
-  }
-  transform().SetLocalPosition(initialPosition);
-  isShaking = false;
+  CameraShaker::Start();
 }
 
 }  // namespace ink

@@ -1,0 +1,71 @@
+#include "game/monster/laserbeam_2d.h"
+
+#include "engine/core/object.h"
+#include "engine/core/runtime.h"
+#include "engine/physics/query_system.h"
+#include "engine/render/line_renderer.h"
+#include "game/monster/game_manager.h"
+#include "game/monster/level_pieces.h"
+#include "game/monster/second_enemy_destroy.h"
+
+namespace ink {
+
+namespace {
+
+constexpr float kSortingOrder = 15;  // over the trail (10), under the creature (20)
+// A cast starts this many units along its way, so one from a mirror leaves the mirror it hit.
+constexpr float kLeaveSurface = 1e-4f;
+
+// d reflected about the unit normal n.
+Vec3 Reflect(Vec3 d, Vec3 n) {
+  return d - n * (2 * (d.x * n.x + d.y * n.y + d.z * n.z));
+}
+
+}  // namespace
+
+Laserbeam2D::Laserbeam2D(Vec3 origin, Vec3 direction, const Material& material)
+    : pos(origin), dir(direction) {
+  Object& o = Runtime::Get().CreateObject(kName);
+  laserobj = o.ref();
+  LineRenderer* line = o.AddComponent<LineRenderer>();
+  line->useWorldSpace = true;
+  line->SetWidth(kWidth);
+  line->material = material;
+  line->SetColors(Color{0, 1, 0, 1}, Color{0, 1, 0, 1});
+  line->sortingOrder = int(kSortingOrder);
+  laser = line;
+  CastRay(pos, dir);
+}
+
+void Laserbeam2D::CastRay(Vec3 p, Vec3 d) {
+  laserIndices.push_back(p);
+  RaycastHit hit = Physics::Raycast(p + d * kLeaveSurface, d, kLength, Physics::kDefaultLayer);
+  if (hit) {
+    CheckHit(hit, d);
+  } else {
+    laserIndices.push_back(p + d * kLength);
+    Updatelaser();
+  }
+}
+
+void Laserbeam2D::CheckHit(const RaycastHit& hit, Vec3 direction) {
+  Object* struck = hit.object();
+  if (struck->CompareTag("Mirror") && mirrorHits_ < kMaxMirrorHits) {
+    ++mirrorHits_;
+    CastRay(hit.point, Reflect(direction, hit.normal));
+  } else if (struck->CompareTag("EnemyDestroy")) {
+    if (SecondEnemyDestroy* enemy = struck->GetComponent<SecondEnemyDestroy>())
+      enemy->EnemyDestroy();
+  } else if (struck->CompareTag("Player") || struck->CompareTag("LinePoint")) {
+    GameManager::levelFail = true;
+    monster::PlayFailSound();
+  }
+  laserIndices.push_back(hit.point);
+  Updatelaser();
+}
+
+void Laserbeam2D::Updatelaser() {
+  if (LineRenderer* line = laser.get()) line->SetPositions(laserIndices);
+}
+
+}  // namespace ink
