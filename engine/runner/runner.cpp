@@ -8,6 +8,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/input/input_recorder.h"
 #include "engine/input/input_system.h"
 #include "engine/input/sdl_input.h"
 #include "engine/platform/ads_sdk.h"
@@ -175,6 +176,13 @@ std::string Runner::Init() {
   runtime_->AddSystem(std::make_unique<TweenRunner>(*runtime_));
   runtime_->AddSystem(std::make_unique<RenderSystem>(*runtime_, backend_.get()));
 
+  if (!options_.recordFile.empty()) {
+    recordOut_.open(options_.recordFile, std::ios::binary | std::ios::trunc);
+    if (!recordOut_) return options_.recordFile + ": cannot write the input record";
+    recorder_ = std::make_unique<InputRecorder>(recordOut_, runtime_->screenWidth(),
+                                                runtime_->screenHeight());
+    input_->Record(recorder_.get());
+  }
   if (!options_.inputScript.empty()) {
     InputScriptResult script = LoadInputScript(options_.inputScript);
     if (!script.ok()) return script.error;
@@ -221,8 +229,18 @@ void Runner::TakeScreenshotIfDue() {
   if (screenshotTaken_ || options_.screenshotFile.empty() || frame_ != options_.screenshotFrame)
     return;
   screenshotTaken_ = true;
-  if (backend_ && backend_->SavePng(options_.screenshotFile))
+  if (backend_ && backend_->SavePng(options_.screenshotFile)) {
     Log("Screenshot saved to " + options_.screenshotFile);
+    return;
+  }
+  Stop("cannot save the screenshot " + options_.screenshotFile);
+}
+
+void Runner::Stop(std::string error) {
+  LogError(error);
+  error_ = std::move(error);
+  exitStatus_ = 1;
+  stop_ = true;
 }
 
 bool Runner::Step() {
@@ -263,7 +281,7 @@ void Runner::AnswerFailedLoad() {
     failuresAnswered_ = runtime_->sceneLoadFailures();
     if (landed) return;
   }
-  // The way out is itself broken: stop with the line that says why.
+  // The way out is itself broken: stop with the line that says why (logged already).
   const std::optional<SceneLoadFailure>& last = runtime_->lastSceneLoadFailure();
   error_ = last ? Format("scene \"{0}\" not loaded: {1}", last->scene, last->error)
                 : std::string("a scene did not load");
@@ -274,6 +292,10 @@ void Runner::AnswerFailedLoad() {
 int Runner::Run() {
   while (Step()) {
   }
+  // A screenshot asked for is part of what the run promised.
+  if (exitStatus_ == 0 && !options_.screenshotFile.empty() && !screenshotTaken_)
+    Stop(Format("the run ended at frame {0}, before the screenshot frame {1}", frame_,
+                options_.screenshotFrame));
   Quit();
   return exitStatus_;
 }
@@ -282,6 +304,14 @@ void Runner::Quit() {
   if (quitDone_ || !runtime_) return;
   quitDone_ = true;
   runtime_->Quit();
+  if (recorder_) {
+    input_->Record(nullptr);
+    recorder_->Finish();
+    if (recordOut_)
+      Log(Format("Input recorded to {0} ({1} frames)", options_.recordFile, recorder_->frames()));
+    else
+      LogError(options_.recordFile + ": the input record could not be written in full");
+  }
 }
 
 }  // namespace ink
