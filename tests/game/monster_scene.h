@@ -90,7 +90,7 @@ class MonsterSceneTest : public ::testing::Test {
   }
 
   void Start(const std::map<std::string, int>& keys, const std::string& script, int width = 1280,
-             int height = 720) {
+             int height = 720, const std::string& scene = kScene) {
     {
       auto store = Store::Open((dir / "progress.db").string());
       for (const auto& [key, value] : keys) store->SetInt(key, value);
