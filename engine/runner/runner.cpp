@@ -26,6 +26,8 @@
 #include "engine/store/prefs.h"
 #include "engine/store/store.h"
 #include "engine/tween/tween_runner.h"
+#include "engine/ui/focus_system.h"
+#include "engine/ui/pointer_target.h"
 #include "engine/ui/ui_system.h"
 
 #if __has_include("inkfall_install_paths.h")
@@ -172,6 +174,7 @@ std::string Runner::Init() {
   runtime_->AddSystem(std::make_unique<AudioSystem>(options_.headless ? AudioDeviceKind::Null
                                                                       : AudioDeviceKind::Default));
   runtime_->AddSystem(std::make_unique<UiSystem>(*runtime_));
+  runtime_->AddSystem(std::make_unique<FocusSystem>(*runtime_));
   runtime_->AddSystem(std::make_unique<TweenRunner>(*runtime_));
   runtime_->AddSystem(std::make_unique<RenderSystem>(*runtime_, backend_.get()));
 
