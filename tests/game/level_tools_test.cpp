@@ -634,8 +634,11 @@ TEST_F(LevelToolsTest, CheckerReportsTheSolutionWonAndTheMissesNot) {
 }
 
 TEST_F(LevelToolsTest, TheSolutionIsPlayedUnderEverySeedWindowAndShiftInOneGo) {
-  WriteCampaign({EasyLevel()});
-  WriteSolution(1, "wait 0.3s\ndrag 0.4s -5 2  -3 2\nwait 4s\n");
+  // The enemy and the stroke near the middle, where a portrait window shows them too.
+  json level = EasyLevel();
+  level["children"][3]["position"] = json::array({-1.5, -3.4});
+  WriteCampaign({level});
+  WriteSolution(1, "wait 0.3s\ndrag 0.4s -2.5 2  -0.5 2\nwait 4s\n");
   CheckerDef def = Checker();
   def.seeds = {1, 2, 3};
   def.windows = {{1280, 720}, {960, 720}};  // the fixture level is wider than a portrait view
