@@ -2,11 +2,12 @@
 #include "game/dts/level_tools/dts_level_mode.h"
 #include "game/level_tools/level_mode.h"
 #include "game/monster/level_tools/monster_level_mode.h"
+#include "game/sd/level_tools/sd_level_mode.h"
 
 namespace ink {
 
 const std::vector<const LevelMode*>& LevelModes() {
-  static const std::vector<const LevelMode*> modes{&DtsLevels(), &MonsterLevels()};
+  static const std::vector<const LevelMode*> modes{&DtsLevels(), &SdLevels(), &MonsterLevels()};
   return modes;
 }
 
