@@ -41,15 +41,18 @@ struct World {
 };
 
 // 2,000 ink dots spread over the view (as a long drawn stroke stamps them) and one 200-point
-// line across it.
+// line across it. The dots shake by a hundredth of a unit every frame, so each is drawn
+// every frame rather than kept in the render system's layer of what stands still.
 void BM_SpriteDotsAndLineFrame(benchmark::State& state) {
   World w;
   if (!w.backend) {
     state.SkipWithError("no software backend");
     return;
   }
+  std::vector<Transform*> dots;
   for (int i = 0; i < 2000; ++i) {
     Object& o = w.rt->CreateObject("Dot");
+    dots.push_back(&o.transform());
     o.transform().SetPosition(
         {-8.5f + 17.0f * float(i % 50) / 49, -4.5f + 9.0f * float(i / 50) / 39, 0});
     auto* sr = o.AddComponent<SpriteRenderer>();
@@ -67,7 +70,12 @@ void BM_SpriteDotsAndLineFrame(benchmark::State& state) {
   line->SetWidth(0.25f);
   line->SetColors({0.2f, 0.55f, 0.95f, 1}, {0.95f, 0.3f, 0.5f, 1});
   w.rt->Frame(kFrame);  // rasterises the dot once
-  for (auto _ : state) w.rt->Frame(kFrame);
+  float shake = 0.01f;
+  for (auto _ : state) {
+    for (Transform* t : dots) t->Translate({shake, 0, 0});
+    shake = -shake;
+    w.rt->Frame(kFrame);
+  }
   state.counters["drawCalls"] = double(w.backend->Stats().frameDrawCalls);
   state.counters["triangles"] = double(w.backend->Stats().frameTriangles);
 }

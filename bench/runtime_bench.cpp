@@ -1,8 +1,9 @@
 // The runtime's cost over what it drives: a headless frame of objects with bodies against the
-// bare physics step of the same bodies, and the time to load and wake a scene of 2,000
-// template instances.
+// bare physics step of the same world, from 100 to 5,000 bodies, and the time to load and wake
+// a scene of 2,000 template instances.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -14,59 +15,62 @@
 namespace ink {
 namespace {
 
-constexpr int kBodies = 500;
+constexpr int kWarmSteps = 60;    // the pile starts to fall
+constexpr int kTimedSteps = 120;  // the same steps for both, in both worlds
+constexpr int kChunkSteps = 10;   // steps timed at a go before switching worlds
+constexpr double kStep = 1.0 / 60;
 
-// The same floor, walls and bodies as phys::BuildBenchWorld, as objects with components.
-void BuildBenchObjects(Runtime& rt, int bodies) {
-  constexpr int kColumns = 25;
-  constexpr float kHalfWidth = kColumns * 0.5f + 1.0f;
-  Object& ground = rt.CreateObject("Ground");
-  auto* floor = ground.AddComponent<BoxCollider2D>();
-  floor->size = {2 * kHalfWidth + 2, 1};
-  floor->offset = {0, -0.5f};
-  for (float x : {-kHalfWidth, kHalfWidth}) {
-    Object& wall = rt.CreateObject("Wall");
-    wall.AddComponent<EdgeCollider2D>()->points = {{x, 0}, {x, 200}};
-  }
-  for (int i = 0; i < bodies; ++i) {
-    int row = i / kColumns, column = i % kColumns;
-    float x = (column - (kColumns - 1) * 0.5f) + (row % 2 ? 0.25f : -0.25f);
-    Object& o = rt.CreateObject("Body");
-    o.transform().SetPosition({x, 1.0f + row, 0});
-    o.transform().SetRotation(0.1f * float(i % 7) * kRad2Deg);
-    auto* rb = o.AddComponent<Rigidbody2D>();
-    rb->useAutoMass = true;
-    rb->canSleep = false;
-    Collider2D* c;
-    if (i % 2) {
-      auto* circle = o.AddComponent<CircleCollider2D>();
-      circle->radius = 0.4f;
-      c = circle;
-    } else {
-      auto* box = o.AddComponent<BoxCollider2D>();
-      box->size = {0.8f, 0.8f};
-      c = box;
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The runtime's headless frame (one fixed step, the sync, the write-back, every phase) against
+// the bare step of the same world, which the runtime steps bit for bit alike: the same steps
+// of the same pile, timed in alternating chunks (each chunk's order swapped) so a noisy
+// neighbour weighs on both alike. The benchmark's time is the runtime's frame; the counters
+// are both per step and their ratio.
+void BM_EngineOverhead(benchmark::State& state) {
+  const int bodies = int(state.range(0));
+  double runtimeSeconds = 0, rawSeconds = 0;
+  for (auto _ : state) {
+    Runtime rt;
+    BuildBenchObjects(rt, bodies);
+    phys::PhysicsWorld world;
+    phys::BuildBenchWorld(world, bodies);
+    for (int i = 0; i < kWarmSteps; ++i) {
+      rt.Frame(kStep);
+      world.Step(float(kStep));
     }
-    c->friction = 0.5f;
+    double runtimePart = 0, rawPart = 0;
+    for (int chunk = 0; chunk < kTimedSteps / kChunkSteps; ++chunk)
+      for (int side = 0; side < 2; ++side) {
+        const auto start = std::chrono::steady_clock::now();
+        if ((side + chunk) % 2 == 0) {
+          for (int i = 0; i < kChunkSteps; ++i) rt.Frame(kStep);
+          runtimePart += Seconds(start);
+        } else {
+          for (int i = 0; i < kChunkSteps; ++i) benchmark::DoNotOptimize(world.Step(float(kStep)));
+          rawPart += Seconds(start);
+        }
+      }
+    state.SetIterationTime(runtimePart / kTimedSteps);
+    runtimeSeconds += runtimePart;
+    rawSeconds += rawPart;
   }
+  const double steps = double(state.iterations()) * kTimedSteps;
+  state.counters["bodies"] = bodies;
+  state.counters["runtime_us"] = runtimeSeconds / steps * 1e6;
+  state.counters["raw_us"] = rawSeconds / steps * 1e6;
+  state.counters["ratio"] = runtimeSeconds / rawSeconds;
 }
-
-void BM_RuntimeFrameOf500Bodies(benchmark::State& state) {
-  Runtime rt;
-  BuildBenchObjects(rt, kBodies);
-  for (int i = 0; i < 60; ++i) rt.Frame(1.0 / 60);  // the pile starts to fall
-  for (auto _ : state) rt.Frame(1.0 / 60);          // one fixed step a frame
-  state.counters["steps"] = PhysicsSystem::Get()->stepsRun();
-}
-BENCHMARK(BM_RuntimeFrameOf500Bodies)->Unit(benchmark::kMicrosecond);
-
-void BM_RawStepOf500Bodies(benchmark::State& state) {
-  phys::PhysicsWorld world;
-  phys::BuildBenchWorld(world, kBodies);
-  for (int i = 0; i < 60; ++i) world.Step(1.0f / 60);
-  for (auto _ : state) benchmark::DoNotOptimize(world.Step(1.0f / 60));
-}
-BENCHMARK(BM_RawStepOf500Bodies)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineOverhead)
+    ->Arg(100)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // A scene file of 2,000 instances of a small template (a sprite-like dot with a collider and
 // a child), loaded and woken.

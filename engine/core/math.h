@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 namespace ink {
 
@@ -136,6 +137,14 @@ inline float DeltaAngle(float from, float to) {
 inline constexpr uint64_t kHashSeed = 14695981039346656037ull;
 constexpr uint64_t HashFloat(uint64_t h, float f) {
   return (h ^ std::bit_cast<uint32_t>(f)) * 1099511628211ull;
+}
+// The same step over a whole word (ids, counts, flags) and over a text.
+constexpr uint64_t HashBits(uint64_t h, uint64_t v) {
+  return (h ^ v) * 1099511628211ull;
+}
+constexpr uint64_t HashText(uint64_t h, std::string_view s) {
+  for (char c : s) h = HashBits(h, uint8_t(c));
+  return HashBits(h, s.size());
 }
 
 }  // namespace ink

@@ -181,7 +181,7 @@ void PhysicsSystem::SyncCollider(Collider2D& c) {
 
   uint64_t hash = c.GeometryHash();
   for (float f : {c.offset.x, c.offset.y, c.density, c.friction, c.bounciness})
-    hash = (hash ^ uint64_t(std::hash<float>{}(f))) * 1099511628211ull;
+    hash = HashFloat(hash, f);
   Vec3 scale = o.transform().lossyScale();
   int layer = o.layer();
   bool sameBody = st.body == target && !st.shapes.empty();

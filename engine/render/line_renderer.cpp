@@ -79,6 +79,20 @@ Vec2 LineRenderer::WorldPoint(int index) const {
   return useWorldSpace ? p.xy() : transform().TransformPoint(p).xy();
 }
 
+uint64_t LineRenderer::Look() const {
+  uint64_t h = kHashSeed;
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const Vec2 p = WorldPoint(int(i));
+    h = HashFloat(HashFloat(h, p.x), p.y);
+  }
+  for (const GradientKey& k : colorGradient.keys)
+    for (float f : {k.time, k.color.r, k.color.g, k.color.b, k.color.a}) h = HashFloat(h, f);
+  for (float f : {startWidth, endWidth, material.color.r, material.color.g, material.color.b,
+                  material.color.a})
+    h = HashFloat(h, f);
+  return HashBits(h, uint64_t(roundCaps) | uint64_t(positions.size()) << 1) | 1;
+}
+
 void LineRenderer::Draw(RenderBackend& backend, const Camera& camera) {
   if (positions.empty() || material.color.a <= 0) return;
   WorldView view = WorldView::Of(camera, backend.Size());

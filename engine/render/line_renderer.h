@@ -25,6 +25,7 @@ class LineRenderer : public Renderer {
 
   void Reflect(FieldVisitor& v) override;
   void Draw(RenderBackend& backend, const Camera& camera) override;
+  uint64_t Look() const override;
 
   int positionCount() const { return int(positions.size()); }
   // New points are (0, 0, 0); shrinking drops the last ones.

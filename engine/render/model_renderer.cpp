@@ -50,6 +50,10 @@ void ModelRenderer::LayOutPieces() {
   }
 }
 
+uint64_t ModelRenderer::Look() const {
+  return pieces ? 0 : SpriteQuadLook(transform(), sprite, color, DrawSize(), flipX, flipY);
+}
+
 void ModelRenderer::Draw(RenderBackend& backend, const Camera& camera) {
   if (color.a <= 0) return;
   WorldView view = WorldView::Of(camera, backend.Size());

@@ -23,6 +23,7 @@ class ModelRenderer : public Renderer {
 
   void Reflect(FieldVisitor& v) override;
   void Draw(RenderBackend& backend, const Camera& camera) override;
+  uint64_t Look() const override;  // 0 in pieces: they fly apart
 
   Vec2 DrawSize() const;
   // World units, before the children's own scale.

@@ -4,6 +4,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/render/camera.h"
+#include "engine/render/world_view.h"
 
 namespace ink {
 
@@ -32,6 +33,32 @@ Camera* RenderSystem::FallbackCamera() {
   return cam;
 }
 
+namespace {
+// Everything about the view that moves every pixel: where the camera looks, its zoom, the
+// output's size, and the colour under it all.
+uint64_t ViewKey(const Camera& cam, PixelSize output) {
+  const WorldView view = WorldView::Of(cam, output);
+  uint64_t h = kHashSeed;
+  for (float f :
+       {view.cameraPosition.x, view.cameraPosition.y, view.pixelsPerUnit, view.width, view.height,
+        cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, cam.backgroundColor.a})
+    h = HashFloat(h, f);
+  return h | 1;
+}
+}  // namespace
+
+size_t RenderSystem::SettledRun(uint64_t view) const {
+  if (view != lastView_) return 0;
+  size_t n = 0;
+  for (; n < items_.size(); ++n) {
+    const DrawItem& item = items_[n];
+    if (item.look == 0 || item.sequence == 0) break;
+    auto it = lastLooks_.find(item.sequence);
+    if (it == lastLooks_.end() || it->second != item.look) break;
+  }
+  return n;
+}
+
 void RenderSystem::Render() {
   if (!backend_ || backend_->Kind() == BackendKind::Null) {
     items_.clear();
@@ -40,14 +67,49 @@ void RenderSystem::Render() {
   // A scene without a camera (a menu of UI only) still draws, as seen from the origin.
   Camera* cam = Camera::main();
   if (!cam) cam = FallbackCamera();
-  backend_->BeginFrame(cam->backgroundColor);
   for (auto& [id, collect] : collectors_) collect(*this);
   std::stable_sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.sortingLayer != b.sortingLayer) return a.sortingLayer < b.sortingLayer;
     if (a.order != b.order) return a.order < b.order;
     return a.sequence < b.sequence;
   });
-  for (auto& item : items_) item.draw(*backend_, *cam);
+
+  const uint64_t view = ViewKey(*cam, backend_->Size());
+  const size_t settled = SettledRun(view);
+  Looks run;
+  run.reserve(settled);
+  for (size_t i = 0; i < settled; ++i) run.emplace_back(items_[i].sequence, items_[i].look);
+  // What stood still in the last frame too; the layer serves while what it holds still leads
+  // the run, and is drawn again when more than that has stood still for two frames.
+  size_t stable = 0;
+  while (stable < run.size() && stable < lastRun_.size() && run[stable] == lastRun_[stable])
+    ++stable;
+  const bool layerLeads = !layerRun_.empty() && view == layerView_ && backend_->HasLayer() &&
+                          layerRun_.size() <= run.size() &&
+                          std::equal(layerRun_.begin(), layerRun_.end(), run.begin());
+  size_t first = 0;  // the first item drawn this frame
+  if (layerLeads && stable <= layerRun_.size()) {
+    backend_->BeginFrameFromLayer();
+    first = layerRun_.size();
+  } else if (stable > 0 && backend_->BeginLayer(cam->backgroundColor)) {
+    for (size_t i = 0; i < stable; ++i) items_[i].draw(*backend_, *cam);
+    backend_->EndLayer();
+    layerRun_.assign(run.begin(), run.begin() + long(stable));
+    layerView_ = view;
+    ++layerRedraws_;
+    backend_->BeginFrameFromLayer();
+    first = stable;
+  } else {
+    backend_->BeginFrame(cam->backgroundColor);
+  }
+  for (size_t i = first; i < items_.size(); ++i) items_[i].draw(*backend_, *cam);
+  itemsFromLayer_ = int(first);
+
+  lastLooks_.clear();
+  for (const DrawItem& item : items_)
+    if (item.sequence != 0) lastLooks_[item.sequence] = item.look;
+  lastView_ = view;
+  lastRun_ = std::move(run);
   itemsLastFrame_ = int(items_.size());
   items_.clear();
 }

@@ -2,7 +2,18 @@
 // Draws the frame: clears to the main camera's background, then every drawable of the
 // loaded scenes in sorting order. Drawables register themselves; the backend is the
 // runner's (a window, a software surface, or nothing).
+//
+// What stands still at the bottom of the order (a level's backdrop and its fixed parts) is
+// drawn once into the backend's layer and copied each frame: a run of items, from the first,
+// whose looks have not changed for two frames, under a view that has not moved. The layer
+// serves while what it holds still leads the run; anything in it that changes, a moved view or
+// a new size draws the frame item by item, and the layer is drawn again once a run has held
+// still. A part that keeps moving ends the run. The pixels are the same either way. Main
+// thread only.
+#include <cstdint>
 #include <functional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/ref.h"
@@ -18,8 +29,11 @@ class Camera;
 struct DrawItem {
   int sortingLayer = 0;
   int order = 0;
-  uint64_t sequence = 0;
+  uint64_t sequence = 0;  // unique per drawable; 0 for one that cannot be told apart
   std::function<void(RenderBackend&, const Camera&)> draw;
+  // A hash of everything that decides the item's pixels under a given view; 0 when the item
+  // changes every frame or cannot tell (it is then never kept in the layer).
+  uint64_t look = 0;
 };
 
 class RenderSystem final : public System {
@@ -37,9 +51,14 @@ class RenderSystem final : public System {
 
   void Render() override;
   int itemsLastFrame() const { return itemsLastFrame_; }
+  // Items drawn from the layer (not drawn again) in the last frame, and layer redraws so far.
+  int itemsFromLayerLastFrame() const { return itemsFromLayer_; }
+  int layerRedraws() const { return layerRedraws_; }
 
  private:
   Camera* FallbackCamera();
+  // How many items from the first look as they did last frame, under an unmoved view.
+  size_t SettledRun(uint64_t view) const;
 
   Runtime& rt_;
   RenderBackend* backend_;
@@ -48,6 +67,15 @@ class RenderSystem final : public System {
   std::vector<std::pair<int, std::function<void(RenderSystem&)>>> collectors_;
   int nextCollector_ = 1;
   int itemsLastFrame_ = 0;
+
+  using Looks = std::vector<std::pair<uint64_t, uint64_t>>;  // (sequence, look), in order
+  std::unordered_map<uint64_t, uint64_t> lastLooks_;         // by sequence, last frame's
+  uint64_t lastView_ = 0;
+  Looks lastRun_;   // last frame's settled run
+  Looks layerRun_;  // what the layer holds
+  uint64_t layerView_ = 0;
+  int itemsFromLayer_ = 0;
+  int layerRedraws_ = 0;
 };
 
 }  // namespace ink

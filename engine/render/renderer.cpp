@@ -47,7 +47,7 @@ void Renderer::SignUp() {
   hook_->system = rs;
   hook_->collector = rs->AddCollector([this](RenderSystem& system) {
     system.Submit(DrawItem{sortingLayerValue(), sortingOrder, *sequence_,
-                           [this](RenderBackend& b, const Camera& c) { Draw(b, c); }});
+                           [this](RenderBackend& b, const Camera& c) { Draw(b, c); }, Look()});
   });
 }
 

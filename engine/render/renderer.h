@@ -33,6 +33,10 @@ class Renderer : public Component {
 
   // Called in the render phase; the main camera is the one drawing.
   virtual void Draw(RenderBackend& backend, const Camera& camera) = 0;
+  // A hash of everything Draw's pixels depend on besides the view, so that a drawable that
+  // stands still can be kept in the render system's layer; 0 (the default) for one that
+  // changes on its own or cannot tell.
+  virtual uint64_t Look() const { return 0; }
 
  private:
   void SignUp();

@@ -34,6 +34,16 @@ bool SpriteQuad::OffScreen(const WorldView& view) const {
   return view.OffScreen(lo, hi);
 }
 
+uint64_t SpriteQuadLook(const Transform& t, const std::string& sprite, Color tint, Vec2 size,
+                        bool flipX, bool flipY) {
+  uint64_t h = HashText(kHashSeed, sprite);
+  for (Vec3 p :
+       {t.TransformPoint({0, 0, 0}), t.TransformPoint({1, 0, 0}), t.TransformPoint({0, 1, 0})})
+    h = HashFloat(HashFloat(h, p.x), p.y);
+  for (float f : {tint.r, tint.g, tint.b, tint.a, size.x, size.y}) h = HashFloat(h, f);
+  return HashBits(h, uint64_t(flipX) | uint64_t(flipY) << 1) | 1;
+}
+
 void DrawSpriteQuad(RenderBackend& backend, const WorldView& view, const SpriteQuad& quad,
                     TextureId texture, Color tint, SpriteMaskInteraction masks) {
   if (tint.a <= 0 || quad.OffScreen(view)) return;

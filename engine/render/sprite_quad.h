@@ -3,6 +3,8 @@
 // models and their broken pieces. Handles flips, the transform's rotation, scale (a negative
 // scale mirrors), off-screen culling and sprite masks.
 #include <array>
+#include <cstdint>
+#include <string>
 
 #include "engine/core/math.h"
 #include "engine/render/backend/render_backend.h"
@@ -24,6 +26,10 @@ struct SpriteQuad {
   float ScreenExtent() const;
   bool OffScreen(const WorldView& view) const;
 };
+
+// The look (see Renderer::Look) of a picture drawn by SpriteQuad::Of with these values.
+uint64_t SpriteQuadLook(const Transform& t, const std::string& sprite, Color tint, Vec2 size,
+                        bool flipX, bool flipY);
 
 void DrawSpriteQuad(RenderBackend& backend, const WorldView& view, const SpriteQuad& quad,
                     TextureId texture, Color tint,

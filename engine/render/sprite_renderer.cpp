@@ -28,6 +28,12 @@ Vec2 SpriteRenderer::DrawSize() const {
   return {1, 1};
 }
 
+uint64_t SpriteRenderer::Look() const {
+  // A mask moves on its own: what it cuts cannot be told from the sprite.
+  if (maskInteraction != SpriteMaskInteraction::None) return 0;
+  return SpriteQuadLook(transform(), sprite, color, DrawSize(), flipX, flipY);
+}
+
 void SpriteRenderer::Draw(RenderBackend& backend, const Camera& camera) {
   if (color.a <= 0) return;
   WorldView view = WorldView::Of(camera, backend.Size());

@@ -21,6 +21,7 @@ class SpriteRenderer : public Renderer {
 
   void Reflect(FieldVisitor& v) override;
   void Draw(RenderBackend& backend, const Camera& camera) override;
+  uint64_t Look() const override;
 
   void SetSprite(const std::string& name) { sprite = name; }
   void SetAlpha(float alpha) { color.a = alpha; }

@@ -29,6 +29,9 @@
 #include "engine/tween/tween_runner.h"
 #include "engine/ui/ui_system.h"
 
+#if __has_include("inkfall_install_paths.h")
+#include "inkfall_install_paths.h"
+#endif
 #ifndef INKFALL_DEFAULT_DATA_DIR
 #define INKFALL_DEFAULT_DATA_DIR "data"
 #endif
@@ -36,6 +39,24 @@
 namespace ink {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The data folder when --data is not given: the installed one beside the binary
+// (BINDIR/../share/inkfall, wherever the prefix is), else the source tree it was built from.
+std::string DefaultDataDir() {
+#ifdef INKFALL_INSTALLED_DATA_RELATIVE
+  if (char* base = SDL_GetBasePath()) {
+    fs::path installed = fs::path(base) / INKFALL_INSTALLED_DATA_RELATIVE;
+    SDL_free(base);
+    std::error_code ec;
+    if (fs::exists(installed / "project.json", ec)) return installed.lexically_normal().string();
+  }
+#endif
+  return INKFALL_DEFAULT_DATA_DIR;
+}
+
+}  // namespace
 
 Runner::Runner(RunOptions options) : options_(std::move(options)) {}
 
@@ -98,8 +119,9 @@ std::string Runner::Init() {
   def.screenHeight = options_.height;
   runtime_ = std::make_unique<Runtime>(def);
 
-  std::string dataDir = options_.dataDir.empty() ? INKFALL_DEFAULT_DATA_DIR : options_.dataDir;
+  std::string dataDir = options_.dataDir.empty() ? DefaultDataDir() : options_.dataDir;
   data_ = std::make_unique<DataSet>(dataDir);
+  Log("Data folder: " + dataDir);
   SetCurrentDataSet(data_.get());
   ProjectSettings project;
   if (std::string err = data_->LoadProject(*runtime_, &project); !err.empty()) return err;
@@ -202,8 +224,18 @@ void Runner::TakeScreenshotIfDue() {
   if (screenshotTaken_ || options_.screenshotFile.empty() || frame_ != options_.screenshotFrame)
     return;
   screenshotTaken_ = true;
-  if (backend_ && backend_->SavePng(options_.screenshotFile))
+  if (backend_ && backend_->SavePng(options_.screenshotFile)) {
     Log("Screenshot saved to " + options_.screenshotFile);
+    return;
+  }
+  Stop("cannot save the screenshot " + options_.screenshotFile);
+}
+
+void Runner::Stop(std::string error) {
+  LogError(error);
+  error_ = std::move(error);
+  exitStatus_ = 1;
+  stop_ = true;
 }
 
 bool Runner::Step() {
@@ -244,7 +276,7 @@ void Runner::AnswerFailedLoad() {
     failuresAnswered_ = runtime_->sceneLoadFailures();
     if (landed) return;
   }
-  // The way out is itself broken: stop with the line that says why.
+  // The way out is itself broken: stop with the line that says why (logged already).
   const std::optional<SceneLoadFailure>& last = runtime_->lastSceneLoadFailure();
   error_ = last ? Format("scene \"{0}\" not loaded: {1}", last->scene, last->error)
                 : std::string("a scene did not load");
@@ -255,6 +287,10 @@ void Runner::AnswerFailedLoad() {
 int Runner::Run() {
   while (Step()) {
   }
+  // A screenshot asked for is part of what the run promised.
+  if (exitStatus_ == 0 && !options_.screenshotFile.empty() && !screenshotTaken_)
+    Stop(Format("the run ended at frame {0}, before the screenshot frame {1}", frame_,
+                options_.screenshotFrame));
   Quit();
   return exitStatus_;
 }

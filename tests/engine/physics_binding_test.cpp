@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/runtime.h"
+#include "engine/physics/bench_scene.h"
 #include "engine/physics/physics_system.h"
 
 namespace ink {
@@ -243,6 +244,29 @@ TEST(PhysicsDeterminismTest, SameStartSameEnd) {
 
 namespace ink {
 namespace {
+
+// The engine-overhead benchmarks time the runtime against the bare world on this scene: they
+// compare the same work only while the runtime's sync adds no teleport, wake or setting.
+TEST(PhysicsDeterminismTest, TheRuntimeStepsTheBenchSceneBitForBitLikeTheBareWorld) {
+  constexpr int kBodies = 150;
+  Runtime rt;
+  std::vector<Object*> objects = BuildBenchObjects(rt, kBodies);
+  phys::PhysicsWorld world;
+  std::vector<phys::BodyId> bodies = phys::BuildBenchWorld(world, kBodies);
+  for (int f = 0; f < 240; ++f) {
+    rt.Frame(kFrame);
+    world.Step(float(kFrame));
+  }
+  ASSERT_EQ(objects.size(), bodies.size());
+  int moved = 0;
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    auto* rb = objects[i]->GetComponent<Rigidbody2D>();
+    ASSERT_EQ(rb->position(), world.GetPosition(bodies[i])) << "body " << i;
+    ASSERT_EQ(rb->rotation(), world.GetAngleRadians(bodies[i]) * kRad2Deg) << "body " << i;
+    moved += world.GetPosition(bodies[i]).y < 1.0f + float(i / 25) - 0.5f;
+  }
+  EXPECT_GT(moved, kBodies / 2) << "the pile fell, or the comparison proves little";
+}
 
 // A scene played after another scene gives the same frames as when it is played first: each
 // scene starts in a fresh physics world.

@@ -310,6 +310,47 @@ TEST_F(SoftwareRender, TexturedQuadsFlipRotateAndTint) {
   EXPECT_TRUE(ColorNear(Read(), 140, 90, kRed, 10));  // white quarter, tinted red, fills it all
 }
 
+// A quad held at one size on screen draws, from its second frame, from a copy of its texture
+// resampled to that size: the same picture, mirrored the same way, and never older than the
+// texture.
+TEST_F(SoftwareRender, QuadsHeldAtOneSizeDrawFromACopyThatFollowsTheirTexture) {
+  TextureId tex = MakeQuadrants(*backend);
+  const Color green{0, 1, 0, 1};
+  struct Case {
+    const char* what;
+    bool flipX, flipY;
+    PixelRect uv;
+    Color topLeft, bottomRight;  // what lands in those quarters of the quad on screen
+  } cases[] = {
+      {"plain", false, false, {0, 0, 1, 1}, kRed, kWhite},
+      {"flipX", true, false, {0, 0, 1, 1}, green, kBlue},
+      {"both", true, true, {0, 0, 1, 1}, kWhite, kRed},
+      {"right half", false, false, {0.5f, 0, 0.5f, 1}, green, kWhite},
+  };
+  const PixelRect rect{100.3f, 50.6f, 80.4f, 60.2f};  // not whole pixels, not the texture's size
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int frame = 0; frame < 3; ++frame) {
+      backend->BeginFrame(kBackground);
+      backend->DrawQuad(tex, QuadCorners(rect), kWhite, c.uv, c.flipX, c.flipY);
+      RgbaImage image = Read();
+      EXPECT_TRUE(ColorNear(image, 115, 62, c.topLeft, 10)) << "frame " << frame;
+      EXPECT_TRUE(ColorNear(image, 165, 100, c.bottomRight, 10)) << "frame " << frame;
+      EXPECT_TRUE(IsBackground(image, 99, 80) && IsBackground(image, 182, 80));
+      backend->EndFrame();
+    }
+  }
+  EXPECT_EQ(backend->Stats().prescaledCopies, 4) << "one copy a case, each in use";
+
+  std::vector<uint8_t> blue(16 * 16 * 4);
+  for (size_t i = 0; i < blue.size(); i += 4) blue[i + 2] = blue[i + 3] = 255;
+  ASSERT_TRUE(backend->UpdateTexture(tex, 0, 0, 16, 16, blue.data(), 0));
+  backend->BeginFrame(kBackground);
+  backend->DrawQuad(tex, QuadCorners(rect), kWhite);
+  EXPECT_TRUE(ColorNear(Read(), 115, 62, kBlue, 10)) << "the texture's new pixels, at once";
+  EXPECT_EQ(backend->Stats().prescaledCopies, 0);
+}
+
 TEST_F(SoftwareRender, TextureIdsDieWithTheirTexture) {
   TextureId first = MakeQuadrants(*backend);
   EXPECT_EQ(backend->TextureSize(first), (PixelSize{16, 16}));

@@ -241,6 +241,51 @@ TEST_F(RenderersTest, FlipsScalesAndTurnsMirrorThePicture) {
   }
 }
 
+// What stands still at the bottom is drawn once into the backend's layer and copied: the same
+// pixels as drawing it, and never a frame late when something in it changes or the view moves.
+TEST_F(RenderersTest, WhatStandsStillComesFromTheLayerAndIsNeverStale) {
+  const Color grey{0.5f, 0.5f, 0.5f, 1}, blue{0, 0, 1, 1}, red{1, 0, 0, 1}, green{0, 1, 0, 1};
+  SpriteRenderer& back = Sprite("Back", {0, 0}, grey);
+  back.size = {10, 10};
+  back.sortingOrder = -10;
+  SpriteRenderer& floor = Sprite("Floor", {0, -3}, blue);
+  floor.size = {8, 1};
+  SpriteRenderer& ball = Sprite("Ball", {-2, 0}, green);
+  ball.sortingOrder = 1;
+  auto* rs = rt->GetSystem<RenderSystem>();
+  auto moveBall = [&](int frame) {
+    ball.transform().SetPosition({frame % 2 ? 2.0f : -2.0f, 0, 0});
+  };
+
+  moveBall(0);
+  Draw();
+  const RgbaImage first = image;  // drawn item by item: nothing has stood still yet
+  for (int frame = 1; frame <= 4; ++frame) {
+    moveBall(frame);
+    Draw();
+  }
+  EXPECT_EQ(rs->itemsFromLayerLastFrame(), 2) << "the backdrop and the floor";
+  EXPECT_TRUE(ColorAt({-2, 0}, green) && ColorAt({2, 0}, grey)) << "the ball over the layer";
+  EXPECT_EQ(image.pixels, first.pixels) << "the same frame, copied or drawn";
+
+  floor.color = red;
+  Draw();
+  EXPECT_TRUE(ColorAt({0, -3}, red)) << "a change shows in its own frame";
+  EXPECT_EQ(rs->itemsFromLayerLastFrame(), 1);
+  for (int frame = 1; frame <= 3; ++frame) {
+    moveBall(frame);
+    Draw();
+  }
+  EXPECT_EQ(rs->itemsFromLayerLastFrame(), 2) << "back in the layer once still again";
+  EXPECT_TRUE(ColorAt({0, -3}, red));
+
+  Camera::main()->transform().SetPosition({0, 1, -10});
+  Draw();
+  // Everything shows a unit lower than PixelOf, which assumes the camera at the origin.
+  EXPECT_TRUE(ColorAt({0, -4}, red) && ColorAt({0, -3}, grey)) << "the view moved at once";
+  EXPECT_EQ(rs->itemsFromLayerLastFrame(), 0);
+}
+
 TEST_F(RenderersTest, MissingSpriteShowsMagentaAndNamesTheFile) {
   LogCapture log;
   Sprite("Ghost", {}, Color::White(), "no_such_picture");

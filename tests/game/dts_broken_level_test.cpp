@@ -21,14 +21,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A data folder that is the shipped one but for the files given: every other entry is a link.
+// A data folder that is the shipped one, made of links, but for the folder given: that one is
+// real (its files links), so a test can put copies of its own into it.
 void LinkTreeExcept(const fs::path& from, const fs::path& to, const fs::path& keepOut) {
   fs::create_directories(to);
   for (const fs::directory_entry& e : fs::directory_iterator(from)) {
     const fs::path target = to / e.path().filename();
     const std::string rel = fs::relative(e.path(), INKFALL_TEST_DATA_DIR).string();
     const std::string out = keepOut.string();
-    if (rel == out) continue;
+    if (rel == out) {
+      fs::create_directories(target);
+      for (const fs::directory_entry& f : fs::directory_iterator(e.path()))
+        fs::create_symlink(f.path(), target / f.path().filename());
+      continue;
+    }
     if (out.rfind(rel + "/", 0) == 0)
       LinkTreeExcept(e.path(), target, keepOut);
     else
@@ -44,14 +50,20 @@ class DtsBrokenLevelTest : public ::testing::Test {
           ("inkfall-broken-level-" + std::to_string(::getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
-    LinkTreeExcept(INKFALL_TEST_DATA_DIR, dir / "data", kBroken);
-    // The second level with a misspelt component.
-    std::ifstream in(fs::path(INKFALL_TEST_DATA_DIR) / kBroken);
+    LinkTreeExcept(INKFALL_TEST_DATA_DIR, dir / "data", "templates/levels/dts");
+    // The second level with a misspelt component, the third with a number no float holds.
+    Break(kBroken, "\"BoxCollider2D\"", "\"BoxColider2D\"");
+    Break(kOverflowing, "\"position\": [", "\"position\": [1e999, ");
+  }
+  // A copy of a shipped level file with its first `from` turned into `to`.
+  void Break(const char* file, const std::string& from, const std::string& to) {
+    std::ifstream in(fs::path(INKFALL_TEST_DATA_DIR) / file);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t at = text.find("\"BoxCollider2D\"");
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, 15, "\"BoxColider2D\"");
-    std::ofstream(dir / "data" / kBroken) << text;
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << file;
+    text.replace(at, from.size(), to);
+    fs::remove(dir / "data" / file);
+    std::ofstream(dir / "data" / file) << text;
   }
   void TearDown() override {
     runner.reset();
@@ -79,6 +91,7 @@ class DtsBrokenLevelTest : public ::testing::Test {
   std::string ActiveScene() { return runner->runtime().SceneName(runner->runtime().activeScene()); }
 
   static constexpr const char* kBroken = "templates/levels/dts/level_02.json";
+  static constexpr const char* kOverflowing = "templates/levels/dts/level_03.json";
   fs::path dir;
   std::unique_ptr<Runner> runner;
 };
@@ -100,9 +113,19 @@ TEST_F(DtsBrokenLevelTest, TheBrokenLevelIsRefusedAndTheMenuComes) {
   EXPECT_TRUE(runner->StepUntil([&] { return ActiveScene() == "MainMenu"; }, 10 * 60));
 }
 
-TEST_F(DtsBrokenLevelTest, EveryOtherLevelStillPlays) {
+// A number too large to hold is an error of the file like any other, not a crash.
+TEST_F(DtsBrokenLevelTest, ANumberNoFloatHoldsIsRefusedWithItsFileAndPlace) {
   LogCapture log;
   Start(3);
+  ASSERT_TRUE(runner->Step());
+  EXPECT_FALSE(LevelControllerDTS::instance->levelInstance.alive());
+  EXPECT_TRUE(log.ContainsSubstring("level_03.json: /children/0/position/0: number out of range"));
+  EXPECT_TRUE(runner->StepUntil([&] { return ActiveScene() == "MainMenu"; }, 10 * 60));
+}
+
+TEST_F(DtsBrokenLevelTest, EveryOtherLevelStillPlays) {
+  LogCapture log;
+  Start(4);
   ASSERT_TRUE(runner->Step());
   EXPECT_TRUE(LevelControllerDTS::instance->levelInstance.alive());
   EXPECT_EQ(LinesWith(log, "cannot be placed"), 0);

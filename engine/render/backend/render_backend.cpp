@@ -20,6 +20,27 @@ void RenderBackend::BeginFrame(Color clear) {
   DoBeginFrame(clear);
 }
 
+bool RenderBackend::BeginLayer(Color clear) {
+  INK_CHECK(clipStack_.empty(), "a layer begins with no clip");
+  ApplyClip(nullptr);
+  return DoBeginLayer(clear);
+}
+
+void RenderBackend::EndLayer() {
+  INK_CHECK(clipStack_.empty(), "PushClip without PopClip in the layer");
+  DoEndLayer();
+}
+
+void RenderBackend::BeginFrameFromLayer() {
+  INK_CHECK(HasLayer(), "a frame from a layer the backend does not hold at its size");
+  INK_CHECK(clipStack_.empty(), "PushClip without PopClip in the last frame");
+  clipStack_.clear();
+  ApplyClip(nullptr);
+  stats_.frameDrawCalls = 0;
+  stats_.frameTriangles = 0;
+  DoBeginFrameFromLayer();
+}
+
 void RenderBackend::EndFrame() {
   DoEndFrame();
   ++stats_.frames;

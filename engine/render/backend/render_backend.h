@@ -77,6 +77,7 @@ struct BackendStats {
   int64_t totalTriangles = 0;   // since creation
   int64_t texturesCreated = 0;  // since creation
   int liveTextures = 0;
+  int prescaledCopies = 0;  // software: pictures held resampled to the size they are shown at
 };
 
 struct PolylineStyle {
@@ -102,6 +103,16 @@ class RenderBackend {
 
   void BeginFrame(Color clear);  // clears everything, clip included
   void EndFrame();               // presents; a window waits here for the next frame slot
+
+  // The layer: a picture kept from frame to frame, for the part of a scene that stands still.
+  // BeginLayer clears it to `clear` and sends drawing there until EndLayer; false when this
+  // backend keeps no layer (nothing is drawn there then). BeginFrameFromLayer starts a frame
+  // as BeginFrame does, but as a copy of the layer instead of a clear; the layer must have
+  // been drawn at the output's present size.
+  bool BeginLayer(Color clear);
+  void EndLayer();
+  void BeginFrameFromLayer();
+  bool HasLayer() const { return HasLayerOfSize(Size()); }
 
   // The one primitive. `indices` index into `vertices`, three a triangle; with no indices
   // (ni == 0) the vertices are taken three at a time. Coordinates in px, uv in 0..1.
@@ -157,6 +168,10 @@ class RenderBackend {
 
   virtual void DoBeginFrame(Color clear) = 0;
   virtual void DoEndFrame() = 0;
+  virtual bool DoBeginLayer(Color) { return false; }
+  virtual void DoEndLayer() {}
+  virtual void DoBeginFrameFromLayer() {}
+  virtual bool HasLayerOfSize(PixelSize) const { return false; }
   virtual void DoDrawTriangles(const Vertex* vertices, int n, const int* indices, int ni,
                                TextureId texture) = 0;
   virtual void ApplyClip(const PixelRect* rect) = 0;  // nullptr: no clip
@@ -164,6 +179,7 @@ class RenderBackend {
 
   void CountTextureCreated() { ++stats_.texturesCreated, ++stats_.liveTextures; }
   void CountTextureDestroyed() { --stats_.liveTextures; }
+  void CountPrescaledCopies(int n) { stats_.prescaledCopies = n; }
 
  private:
   BackendStats stats_;

@@ -223,6 +223,11 @@ void TexelSpan(uint8_t* d, int count, const SoftImage& tex, int x, int y, uint32
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(t, alphaBytes), zero)) == 0xFFFF)
       continue;  // four clear texels: a glyph's margins
     uint8_t* out = d + 4 * i;
+    if (!tinted &&
+        _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(t, alphaBytes), alphaBytes)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), t);  // four opaque texels: a backdrop
+      continue;
+    }
     const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
     __m128i lo = _mm_unpacklo_epi8(t, zero), hi = _mm_unpackhi_epi8(t, zero);
     if (tinted) {
@@ -693,6 +698,20 @@ void FillImage(SoftImage& image, Color color) {
     size_t n = std::min(filled, total - filled);
     std::memcpy(p + filled, p, n);
     filled += n;
+  }
+}
+
+void ResampleBilinear(const SoftImage& source, float u0, float v0, float u1, float v1,
+                      SoftImage& out) {
+  if (source.width <= 0 || source.height <= 0) return;
+  const float du = (u1 - u0) / float(out.width) * float(source.width);
+  const float dv = (v1 - v0) / float(out.height) * float(source.height);
+  const float uStart = u0 * float(source.width) + 0.5f * du;
+  for (int j = 0; j < out.height; ++j) {
+    const int64_t v = ToTexelFixed(v0 * float(source.height) + (float(j) + 0.5f) * dv);
+    uint8_t* d = &out.pixels[size_t(j) * out.width * 4];
+    for (int i = 0; i < out.width; ++i, d += 4)
+      Store(d, Bilinear(source, ToTexelFixed(uStart + float(i) * du), v));
   }
 }
 

@@ -37,4 +37,11 @@ void FillImage(SoftImage& image, Color color);
 void RasterTriangles(SoftImage& target, const ClipBox& clip, const Vertex* vertices, int n,
                      const int* indices, int ni, const SoftImage* texture);
 
+// `source` resampled into all of `out` (sized by the caller): texel (i, j) of out is the
+// bilinear sample of source at u0 + (i + 0.5) / out.width * (u1 - u0), likewise v, where u and v
+// run 0..1 across source and u1 < u0 (or v1 < v0) mirrors it. A picture pre-scaled to the size a
+// quad shows it at, for the texel-for-texel path.
+void ResampleBilinear(const SoftImage& source, float u0, float v0, float u1, float v1,
+                      SoftImage& out);
+
 }  // namespace ink

@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/backend/backends.h"
+#include "engine/render/backend/prescaled_copies.h"
 #include "engine/render/backend/soft_raster.h"
 
 namespace ink {
@@ -53,6 +54,8 @@ class SoftwareBackend final : public RenderBackend {
       return false;
     }
     CopyRows(slot->image, x, y, width, height, rgba, pitch);
+    prescaled_.Forget(texture);
+    CountPrescaledCopies(prescaled_.made());
     return true;
   }
 
@@ -61,6 +64,8 @@ class SoftwareBackend final : public RenderBackend {
     if (!slot) return;
     slot->generation = 0;
     slot->image = {};  // frees the pixels
+    prescaled_.Forget(texture);
+    CountPrescaledCopies(prescaled_.made());
     freeSlots_.push_back(texture.index);
     CountTextureDestroyed();
   }
@@ -74,13 +79,38 @@ class SoftwareBackend final : public RenderBackend {
 
  protected:
   void DoBeginFrame(Color clear) override { FillImage(surface_, clear); }
-  void DoEndFrame() override {}
+  bool DoBeginLayer(Color clear) override {
+    if (layer_.width != surface_.width || layer_.height != surface_.height)
+      layer_.Resize(surface_.width, surface_.height);
+    FillImage(layer_, clear);
+    target_ = &layer_;
+    return true;
+  }
+  void DoEndLayer() override { target_ = &surface_; }
+  void DoBeginFrameFromLayer() override { surface_.pixels = layer_.pixels; }
+  bool HasLayerOfSize(PixelSize size) const override {
+    return layer_.width == size.width && layer_.height == size.height && !layer_.pixels.empty();
+  }
+  void DoEndFrame() override {
+    if (Stats().frames % 30 == 0) prescaled_.Trim(Stats().frames);
+    CountPrescaledCopies(prescaled_.made());
+  }
 
   void DoDrawTriangles(const Vertex* vertices, int n, const int* indices, int ni,
                        TextureId texture) override {
     // A dead texture draws untextured rather than failing: the shape stays visible.
     const Slot* slot = Find(texture);
-    RasterTriangles(surface_, clip_, vertices, n, indices, ni, slot ? &slot->image : nullptr);
+    if (slot && n == 4 && ni == 6) {
+      Vertex quad[4];
+      if (const SoftImage* copy =
+              prescaled_.Find(texture, slot->image, vertices, indices, Stats().frames, quad)) {
+        static constexpr int kQuad[6] = {0, 1, 2, 0, 2, 3};
+        RasterTriangles(*target_, clip_, quad, 4, kQuad, 6, copy);
+        CountPrescaledCopies(prescaled_.made());
+        return;
+      }
+    }
+    RasterTriangles(*target_, clip_, vertices, n, indices, ni, slot ? &slot->image : nullptr);
   }
 
   void ApplyClip(const PixelRect* rect) override {
@@ -131,9 +161,12 @@ class SoftwareBackend final : public RenderBackend {
   }
 
   SoftImage surface_;
+  SoftImage layer_;  // what stands still, kept from frame to frame (empty until drawn)
+  SoftImage* target_ = &surface_;
   ClipBox clip_;
   std::vector<Slot> slots_;
   std::vector<int> freeSlots_;
+  PrescaledCopies prescaled_;
 };
 
 }  // namespace

@@ -1,0 +1,121 @@
+#include "engine/render/backend/prescaled_copies.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace ink {
+
+namespace {
+
+constexpr float kCornerSlack = 1.0f / 64;  // px: corners this close count as one
+
+bool Near(float a, float b) {
+  return std::abs(a - b) < kCornerSlack;
+}
+
+}  // namespace
+
+size_t PrescaledCopies::KeyHash::operator()(const Key& k) const {
+  uint64_t h =
+      HashBits(kHashSeed, (uint64_t(uint32_t(k.texture.index)) << 32) | k.texture.generation);
+  h = HashBits(h, (uint64_t(uint32_t(k.width)) << 32) | uint32_t(k.height));
+  for (float f : {k.u0, k.v0, k.u1, k.v1}) h = HashFloat(h, f);
+  return size_t(h);
+}
+
+const SoftImage* PrescaledCopies::Find(TextureId id, const SoftImage& source, const Vertex* v,
+                                       const int* indices, int64_t frame, Vertex out[4]) {
+  static constexpr int kQuad[6] = {0, 1, 2, 0, 2, 3};
+  if (!std::equal(indices, indices + 6, kQuad)) return nullptr;
+  for (int k = 1; k < 4; ++k)
+    if (!(v[k].color == v[0].color)) return nullptr;
+  float x0 = v[0].position.x, x1 = x0, y0 = v[0].position.y, y1 = y0;
+  for (int k = 1; k < 4; ++k) {
+    x0 = std::min(x0, v[k].position.x), x1 = std::max(x1, v[k].position.x);
+    y0 = std::min(y0, v[k].position.y), y1 = std::max(y1, v[k].position.y);
+  }
+  // Upright: each vertex on its own corner of the box, with the picture's u following x and
+  // its v following y.
+  float u[2] = {}, vv[2] = {};  // [0]: left or top, [1]: right or bottom
+  int seen = 0;
+  for (int k = 0; k < 4; ++k) {
+    const Vec2 p = v[k].position;
+    const bool left = Near(p.x, x0), top = Near(p.y, y0);
+    if (left == Near(p.x, x1) || top == Near(p.y, y1)) return nullptr;  // inside, or no size
+    const int column = left ? 0 : 1, row = top ? 0 : 1;
+    if (seen & (1 << (column * 2 + row))) return nullptr;  // two on one corner
+    const bool columnKnown = seen & (0b11 << (column * 2));
+    const bool rowKnown = seen & (0b101 << row);
+    if ((columnKnown && u[column] != v[k].uv.x) || (rowKnown && vv[row] != v[k].uv.y))
+      return nullptr;  // turned or sheared inside the quad
+    u[column] = v[k].uv.x, vv[row] = v[k].uv.y;
+    seen |= 1 << (column * 2 + row);
+  }
+  const float uLeft = u[0], uRight = u[1], vTop = vv[0], vBottom = vv[1];
+  if (uLeft == uRight || vTop == vBottom) return nullptr;
+
+  const float w = x1 - x0, h = y1 - y0;
+  const int width = int(std::lround(w)), height = int(std::lround(h));
+  if (width < 1 || height < 1 || size_t(width) * size_t(height) * 4 > kMaxBytes / 4) return nullptr;
+  // Already one texel a pixel: the rasteriser copies it as it is.
+  const float texelsAcross = std::abs(uRight - uLeft) * float(source.width);
+  const float texelsDown = std::abs(vBottom - vTop) * float(source.height);
+  if (std::abs(texelsAcross - w) < 1e-3f * w && std::abs(texelsDown - h) < 1e-3f * h)
+    return nullptr;
+
+  Copy& copy = copies_[Key{id, width, height, uLeft, vTop, uRight, vBottom}];
+  if (copy.image.pixels.empty() && copy.lastUsed == frame - 1 && frame > 0) {
+    copy.image.Resize(width, height);
+    ResampleBilinear(source, uLeft, vTop, uRight, vBottom, copy.image);
+    bytes_ += copy.image.pixels.size();
+    ++made_;
+  }
+  copy.lastUsed = frame;
+  if (copy.image.pixels.empty()) return nullptr;
+
+  // Centred where the quad was, its size whole pixels.
+  const float left = x0 + (w - float(width)) * 0.5f, top = y0 + (h - float(height)) * 0.5f;
+  const Color c = v[0].color;
+  out[0] = {{left, top}, c, {0, 0}};
+  out[1] = {{left + float(width), top}, c, {1, 0}};
+  out[2] = {{left + float(width), top + float(height)}, c, {1, 1}};
+  out[3] = {{left, top + float(height)}, c, {0, 1}};
+  return &copy.image;
+}
+
+void PrescaledCopies::Drop(const Copy& copy) {
+  if (copy.image.pixels.empty()) return;
+  bytes_ -= copy.image.pixels.size();
+  --made_;
+}
+
+void PrescaledCopies::Forget(TextureId id) {
+  std::erase_if(copies_, [&](const auto& entry) {
+    if (!(entry.first.texture == id)) return false;
+    Drop(entry.second);
+    return true;
+  });
+}
+
+void PrescaledCopies::Trim(int64_t frame) {
+  std::erase_if(copies_, [&](const auto& entry) {
+    if (entry.second.lastUsed >= frame - kKeepFrames) return false;
+    Drop(entry.second);
+    return true;
+  });
+  if (bytes_ <= kMaxBytes) return;
+  std::vector<std::pair<int64_t, Key>> made;
+  for (const auto& [key, copy] : copies_)
+    if (!copy.image.pixels.empty()) made.push_back({copy.lastUsed, key});
+  std::sort(made.begin(), made.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [used, key] : made) {
+    if (bytes_ <= kMaxBytes) break;
+    auto it = copies_.find(key);
+    Drop(it->second);
+    copies_.erase(it);
+  }
+}
+
+}  // namespace ink

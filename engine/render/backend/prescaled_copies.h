@@ -1,0 +1,56 @@
+#pragma once
+// The software backend's copies of textures resampled to the size an upright quad shows them
+// at, so the rasteriser copies them texel for texel instead of filtering every pixel of every
+// frame: most sprites and panels hold their size on screen for many frames. A copy is made the
+// second frame in a row a quad asks for it (a sprite growing or shrinking keeps the filter),
+// and dropped when unused for a second or when its texture changes. Main thread only.
+#include <cstdint>
+#include <unordered_map>
+
+#include "engine/render/backend/render_backend.h"
+#include "engine/render/backend/soft_raster.h"
+
+namespace ink {
+
+class PrescaledCopies {
+ public:
+  static constexpr int64_t kKeepFrames = 60;             // unused this long, a copy goes
+  static constexpr size_t kMaxBytes = size_t(64) << 20;  // all copies together
+
+  // For a quad of four vertices as AppendQuad makes them (indices 0 1 2 0 2 3), upright and of
+  // one colour, showing `source` (the texture `id`) at another size: the copy to draw instead,
+  // with the quad to draw it with in `out` (the same place, its size rounded to whole pixels);
+  // nullptr to draw the quad as it is. `frame` counts the backend's frames.
+  const SoftImage* Find(TextureId id, const SoftImage& source, const Vertex* vertices,
+                        const int* indices, int64_t frame, Vertex out[4]);
+  // The texture's pixels changed, or it is gone: its copies go.
+  void Forget(TextureId id);
+  // Drops the copies unused for kKeepFrames frames, then the oldest past kMaxBytes.
+  void Trim(int64_t frame);
+
+  size_t bytes() const { return bytes_; }
+  int made() const { return made_; }  // copies holding pixels
+
+ private:
+  struct Key {
+    TextureId texture;
+    int width = 0, height = 0;             // px on screen
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // the part shown, 0..1, left to right, top to bottom
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const;
+  };
+  struct Copy {
+    SoftImage image;  // empty until asked for two frames in a row
+    int64_t lastUsed = 0;
+  };
+
+  void Drop(const Copy& copy);  // its share of the counts
+
+  std::unordered_map<Key, Copy, KeyHash> copies_;
+  size_t bytes_ = 0;
+  int made_ = 0;
+};
+
+}  // namespace ink
