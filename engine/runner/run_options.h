@@ -18,7 +18,8 @@ struct RunOptions {
   std::string remoteConfig;  // empty: USERDIR/remote-config.json
   std::optional<uint32_t> seed;
   std::string inputScript;
-  long frames = -1;  // stop after this many frames; -1 runs until quit
+  std::string recordFile;  // the session's input written here as an input script
+  long frames = -1;        // stop after this many frames; -1 runs until quit
   std::string screenshotFile;
   long screenshotFrame = -1;
   std::string logFile;

@@ -8,6 +8,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/input/input_recorder.h"
 #include "engine/input/input_system.h"
 #include "engine/input/sdl_input.h"
 #include "engine/physics/physics_system.h"
@@ -178,6 +179,13 @@ std::string Runner::Init() {
   runtime_->AddSystem(std::make_unique<TweenRunner>(*runtime_));
   runtime_->AddSystem(std::make_unique<RenderSystem>(*runtime_, backend_.get()));
 
+  if (!options_.recordFile.empty()) {
+    recordOut_.open(options_.recordFile, std::ios::binary | std::ios::trunc);
+    if (!recordOut_) return options_.recordFile + ": cannot write the input record";
+    recorder_ = std::make_unique<InputRecorder>(recordOut_, runtime_->screenWidth(),
+                                                runtime_->screenHeight());
+    input_->Record(recorder_.get());
+  }
   if (!options_.inputScript.empty()) {
     InputScriptResult script = LoadInputScript(options_.inputScript);
     if (!script.ok()) return script.error;
@@ -299,6 +307,14 @@ void Runner::Quit() {
   if (quitDone_ || !runtime_) return;
   quitDone_ = true;
   runtime_->Quit();
+  if (recorder_) {
+    input_->Record(nullptr);
+    recorder_->Finish();
+    if (recordOut_)
+      Log(Format("Input recorded to {0} ({1} frames)", options_.recordFile, recorder_->frames()));
+    else
+      LogError(options_.recordFile + ": the input record could not be written in full");
+  }
 }
 
 }  // namespace ink

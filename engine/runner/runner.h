@@ -4,6 +4,7 @@
 // headless on a virtual clock. app/main.cpp is a thin wrapper; tests and tools use this
 // class in-process the same way.
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@ namespace ink {
 class Store;
 class RenderBackend;
 class InputSystem;
+class InputRecorder;
 
 class Runner {
  public:
@@ -76,6 +78,8 @@ class Runner {
   std::unique_ptr<Store> store_;
   std::unique_ptr<RenderBackend> backend_;
   InputSystem* input_ = nullptr;
+  std::ofstream recordOut_;  // --record: the session's input, as it is played
+  std::unique_ptr<InputRecorder> recorder_;
   long frame_ = 0;
   bool stop_ = false;
   bool quitDone_ = false;

@@ -15,32 +15,12 @@
 #include "engine/runner/runner.h"
 #include "engine/store/store.h"
 #include "game/dts/level_controller_dts.h"
+#include "tests/game/linked_data.h"
 
 namespace ink {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A data folder that is the shipped one, made of links, but for the folder given: that one is
-// real (its files links), so a test can put copies of its own into it.
-void LinkTreeExcept(const fs::path& from, const fs::path& to, const fs::path& keepOut) {
-  fs::create_directories(to);
-  for (const fs::directory_entry& e : fs::directory_iterator(from)) {
-    const fs::path target = to / e.path().filename();
-    const std::string rel = fs::relative(e.path(), INKFALL_TEST_DATA_DIR).string();
-    const std::string out = keepOut.string();
-    if (rel == out) {
-      fs::create_directories(target);
-      for (const fs::directory_entry& f : fs::directory_iterator(e.path()))
-        fs::create_symlink(f.path(), target / f.path().filename());
-      continue;
-    }
-    if (out.rfind(rel + "/", 0) == 0)
-      LinkTreeExcept(e.path(), target, keepOut);
-    else
-      fs::create_symlink(e.path(), target);
-  }
-}
 
 class DtsBrokenLevelTest : public ::testing::Test {
  protected:
@@ -50,20 +30,18 @@ class DtsBrokenLevelTest : public ::testing::Test {
           ("inkfall-broken-level-" + std::to_string(::getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
-    LinkTreeExcept(INKFALL_TEST_DATA_DIR, dir / "data", "templates/levels/dts");
     // The second level with a misspelt component, the third with a number no float holds.
-    Break(kBroken, "\"BoxCollider2D\"", "\"BoxColider2D\"");
-    Break(kOverflowing, "\"position\": [", "\"position\": [1e999, ");
+    LinkDataWith(dir / "data", {Broken(kBroken, "\"BoxCollider2D\"", "\"BoxColider2D\""),
+                                Broken(kOverflowing, "\"position\": [", "\"position\": [1e999, ")});
   }
-  // A copy of a shipped level file with its first `from` turned into `to`.
-  void Break(const char* file, const std::string& from, const std::string& to) {
-    std::ifstream in(fs::path(INKFALL_TEST_DATA_DIR) / file);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A shipped level file with its first `from` turned into `to`: its path and its new text.
+  static std::pair<const std::string, std::string> Broken(const char* file, const std::string& from,
+                                                          const std::string& to) {
+    std::string text = ShippedDataText(file);
     const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << file;
-    text.replace(at, from.size(), to);
-    fs::remove(dir / "data" / file);
-    std::ofstream(dir / "data" / file) << text;
+    EXPECT_NE(at, std::string::npos) << file;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return {file, text};
   }
   void TearDown() override {
     runner.reset();
