@@ -14,14 +14,37 @@ RenderSystem* RenderSystem::Get() {
 }
 
 int RenderSystem::AddCollector(std::function<void(RenderSystem&)> collect) {
-  collectors_.emplace_back(nextCollector_, std::move(collect));
+  (collecting_ ? addedWhileCollecting_ : collectors_)
+      .emplace_back(nextCollector_, std::move(collect));
   return nextCollector_++;
 }
 
 void RenderSystem::RemoveCollector(int id) {
-  collectors_.erase(std::remove_if(collectors_.begin(), collectors_.end(),
-                                   [id](auto& c) { return c.first == id; }),
-                    collectors_.end());
+  if (collecting_) {
+    removedWhileCollecting_.push_back(id);
+    return;
+  }
+  auto drop = [id](Collectors& list) {
+    list.erase(std::remove_if(list.begin(), list.end(), [id](auto& c) { return c.first == id; }),
+               list.end());
+  };
+  drop(collectors_);
+  drop(addedWhileCollecting_);
+}
+
+void RenderSystem::Collect() {
+  collecting_ = true;
+  for (auto& [id, collect] : collectors_) {
+    const bool removed = std::find(removedWhileCollecting_.begin(), removedWhileCollecting_.end(),
+                                   id) != removedWhileCollecting_.end();
+    if (!removed) collect(*this);
+  }
+  collecting_ = false;
+  for (auto& added : addedWhileCollecting_) collectors_.push_back(std::move(added));
+  addedWhileCollecting_.clear();
+  std::vector<int> removed;
+  removed.swap(removedWhileCollecting_);
+  for (int id : removed) RemoveCollector(id);
 }
 
 Camera* RenderSystem::FallbackCamera() {
@@ -67,7 +90,7 @@ void RenderSystem::Render() {
   // A scene without a camera (a menu of UI only) still draws, as seen from the origin.
   Camera* cam = Camera::main();
   if (!cam) cam = FallbackCamera();
-  for (auto& [id, collect] : collectors_) collect(*this);
+  Collect();
   std::stable_sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.sortingLayer != b.sortingLayer) return a.sortingLayer < b.sortingLayer;
     if (a.order != b.order) return a.order < b.order;

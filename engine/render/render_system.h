@@ -64,7 +64,15 @@ class RenderSystem final : public System {
   RenderBackend* backend_;
   ObjectRef fallbackCamera_;  // a dormant camera at the origin for scenes without one
   std::vector<DrawItem> items_;
-  std::vector<std::pair<int, std::function<void(RenderSystem&)>>> collectors_;
+  // Runs every collector. One may add or remove collectors as it runs (the sprite library signs
+  // up on first use): the list is left alone during the pass and the changes land after it.
+  void Collect();
+
+  using Collectors = std::vector<std::pair<int, std::function<void(RenderSystem&)>>>;
+  Collectors collectors_;
+  Collectors addedWhileCollecting_;
+  std::vector<int> removedWhileCollecting_;
+  bool collecting_ = false;
   int nextCollector_ = 1;
   int itemsLastFrame_ = 0;
 
