@@ -87,6 +87,7 @@ std::string ParseCommandLine(const std::vector<std::string>& args, RunOptions& o
         return "--size needs WIDTHxHEIGHT in pixels, e.g. 1280x720";
       o.width = int(w);
       o.height = int(h);
+      o.sizeGiven = true;
     } else if (a == "--quality") {
       long n;
       if (!value(v) || !ParseLong(v, n) || n < 0 || n > 2)

@@ -24,6 +24,7 @@ struct RunOptions {
   long screenshotFrame = -1;
   std::string logFile;
   int width = 1280, height = 720;  // pixels
+  bool sizeGiven = false;          // --size was given: the window file's size is not used
   int quality = -1;      // 0 (low) to 2 (high) holds that graphics quality; -1: the device decides
   bool verbose = false;  // every log line on the terminal, not only warnings and errors
   bool help = false;

@@ -11,6 +11,7 @@
 #include "engine/core/runtime.h"
 #include "engine/data/data_set.h"
 #include "engine/runner/run_options.h"
+#include "engine/runner/window_settings.h"
 
 namespace ink {
 
@@ -65,6 +66,9 @@ class Runner {
 
  private:
   void PumpEvents();
+  void ToggleFullscreen();  // F11
+  // The window's size and fullscreen state into window_ (points), and to its file.
+  void NoteWindow(bool save);
   void TakeScreenshotIfDue();
   // A scene change failed: the fallback scene instead, or a stop when that is the broken one.
   void AnswerFailedLoad();
@@ -85,6 +89,8 @@ class Runner {
   bool quitDone_ = false;
   uint64_t lastCounter_ = 0;
   bool screenshotTaken_ = false;
+  WindowSettings window_;   // as the player left it, for the next launch
+  std::string windowFile_;  // empty for headless runs
   std::string fallbackScene_;
   uint64_t failuresAnswered_ = 0;
   int exitStatus_ = 0;

@@ -8,6 +8,7 @@
 #include "engine/input/input_system.h"
 #include "engine/platform/url_opener.h"
 #include "engine/ui/button.h"
+#include "engine/ui/focus_system.h"
 #include "engine/ui/text.h"
 #include "game/dts/sound_manager_dts.h"
 #include "game/services/mediation_manager.h"
@@ -34,6 +35,8 @@ INK_COMPONENT(MainMenuScript) {
       .Method("BuySkin", &MainMenuScript::BuySkin)
       .Method("HidePopup", &MainMenuScript::HidePopup)
       .Method("ShowSettings", &MainMenuScript::ShowSettings)
+      .Method("ShowQuitPrompt", &MainMenuScript::ShowQuitPrompt)
+      .Method("Quit", &MainMenuScript::Quit)
       .Method("ClosePopup", &MainMenuScript::ClosePopup);
 }
 
@@ -73,6 +76,7 @@ void MainMenuScript::Reflect(FieldVisitor& v) {
   v("remainingVideosForSDText", remainingVideosForSDText);
   v("remainingVideosForMonsterText", remainingVideosForMonsterText);
   v("settingsPanel", settingsPanel);
+  v("quitPrompt", quitPrompt);
   v("sdComingSoon", sdComingSoon);
   v("monsterComingSoon", monsterComingSoon);
   v("escapeClosable", escapeClosable);
@@ -174,7 +178,8 @@ bool MainMenuScript::Sellable(int mode, const char* what) {
 }
 
 void MainMenuScript::Update() {
-  if (Input::GetKeyDown("escape")) CloseTopPopup();
+  // A back that no overlay took closes the top popup, or with none open asks about leaving.
+  if (FocusSystem::FreeBackPressed() && !CloseTopPopup()) ShowQuitPrompt();
 }
 
 // ---------------------------------------------------------------- coins and locks
@@ -372,6 +377,16 @@ void MainMenuScript::BuySkin(int n) {
   totalCoins = AddCoins(-kSkinPrice);
   Prefs::SetInt(key, 1);
   Log(key + " = unlock");
+}
+
+void MainMenuScript::ShowQuitPrompt() {
+  PlayClick();
+  SetShown(quitPrompt, true);
+}
+
+void MainMenuScript::Quit() {
+  Log("MainMenuScript: the player quits");
+  Runtime::Get().RequestQuit();
 }
 
 void MainMenuScript::ShowSettings() {

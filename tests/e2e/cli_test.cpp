@@ -127,6 +127,30 @@ TEST_F(CliTest, ErrorsExitNonZeroWithOneClearLine) {
   }
 }
 
+// The window comes back as the player left it: its size, and fullscreen after F11. --size
+// wins for one run and becomes what is remembered.
+TEST_F(CliTest, TheWindowsSizeAndFullscreenAreKeptBetweenLaunches) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+  const std::string user = " --user-dir " + (dir / "u").string();
+  Result first = RunGame("--scene Sandbox --frames 5 --size 900x600 --verbose" + user);
+  ASSERT_EQ(first.status, 0) << first.output;
+  std::string saved = ReadFile(dir / "u" / "window.json");
+  EXPECT_NE(saved.find("\"width\": 900"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\"fullscreen\": false"), std::string::npos) << saved;
+
+  Result second = RunGame("--scene Sandbox --frames 5 --verbose" + user);
+  ASSERT_EQ(second.status, 0) << second.output;
+  EXPECT_NE(second.output.find("render: window 900x600"), std::string::npos) << second.output;
+
+  std::ofstream(dir / "f11.input") << "wait 2\nkey f11\nwait 5\nquit\n";
+  Result third =
+      RunGame("--scene Sandbox --frames 30 --input " + (dir / "f11.input").string() + user);
+  ASSERT_EQ(third.status, 0) << third.output;
+  saved = ReadFile(dir / "u" / "window.json");
+  EXPECT_NE(saved.find("\"fullscreen\": true"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\"width\": 900"), std::string::npos) << "the windowed size is kept";
+}
+
 // A windowed run with no display to show it must not run on unseen: one line, status 1.
 TEST_F(CliTest, AWindowWithoutADisplayIsOneClearErrorLine) {
   const char* environments[] = {

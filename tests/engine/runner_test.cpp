@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input_system.h"
 #include "engine/render/camera.h"
+#include "engine/runner/window_settings.h"
 
 namespace ink {
 
@@ -191,6 +192,44 @@ TEST(RunOptionsTest, ParsesTheCommandLineContract) {
     RunOptions bad;
     EXPECT_NE(ParseCommandLine(b.args, bad).find(b.expected), std::string::npos) << b.args[0];
   }
+}
+
+// The window file of the user folder: what a player left, read strictly, written whole.
+TEST(WindowSettingsTest, TheFileKeepsTheWindowAndABadValueKeepsItsDefault) {
+  fs::path dir = fs::temp_directory_path() / ("inkfall-window-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string file = (dir / "window.json").string();
+  fs::remove(file);
+  std::string error = "x";
+  EXPECT_EQ(LoadWindowSettings(file, &error), WindowSettings{}) << "no file: the defaults";
+  EXPECT_EQ(error, "");
+  const WindowSettings left{1024, 700, true};
+  ASSERT_TRUE(SaveWindowSettings(file, left));
+  EXPECT_EQ(LoadWindowSettings(file, &error), left);
+  EXPECT_EQ(error, "");
+  EXPECT_FALSE(fs::exists(file + ".new")) << "written whole, then renamed";
+
+  struct Case {
+    const char* text;
+    WindowSettings expected;
+    const char* error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {R"({"width": 10, "height": 700})", {1280, 700, false}, "/width: expected a whole"},
+           {R"({"width": 900.5})", {}, "/width: expected a whole"},
+           {R"({"fullscreen": "yes"})", {}, "/fullscreen: expected true or false"},
+           {R"({"zoom": 2, "height": 800})", {1280, 800, false}, "/zoom: unknown setting"},
+           {"[1, 2]", {}, "not a JSON object"},
+           {"{", {}, "not a JSON object"},
+       }) {
+    SCOPED_TRACE(c.text);
+    std::ofstream(file) << c.text;
+    WindowSettings got = LoadWindowSettings(file, &error);
+    EXPECT_EQ(got, c.expected);
+    EXPECT_NE(error.find(file), std::string::npos) << error;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
