@@ -45,7 +45,9 @@ class RenderSystem final : public System {
   void SetBackend(RenderBackend* b) { backend_ = b; }
   // Called by drawables during the render phase.
   void Submit(DrawItem item) { items_.push_back(std::move(item)); }
-  // Collectors run at the start of every render phase and submit their items.
+  // Collectors run at the start of every render phase and submit their items. One added while
+  // they run (a sprite library made on first use) runs from the next frame; one removed while
+  // they run is not called again.
   int AddCollector(std::function<void(RenderSystem&)> collect);
   void RemoveCollector(int id);
 
@@ -64,14 +66,8 @@ class RenderSystem final : public System {
   RenderBackend* backend_;
   ObjectRef fallbackCamera_;  // a dormant camera at the origin for scenes without one
   std::vector<DrawItem> items_;
-  // Runs every collector. One may add or remove collectors as it runs (the sprite library signs
-  // up on first use): the list is left alone during the pass and the changes land after it.
-  void Collect();
-
-  using Collectors = std::vector<std::pair<int, std::function<void(RenderSystem&)>>>;
-  Collectors collectors_;
-  Collectors addedWhileCollecting_;
-  std::vector<int> removedWhileCollecting_;
+  std::vector<std::pair<int, std::function<void(RenderSystem&)>>> collectors_;
+  std::vector<std::pair<int, std::function<void(RenderSystem&)>>> addedWhileCollecting_;
   bool collecting_ = false;
   int nextCollector_ = 1;
   int itemsLastFrame_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -204,8 +205,7 @@ void GameManagerDTS::Start() {
   if (RestartCounter > 1) {
     SetShown(HintButton, true);
     if (Object* button = HintButton.get())
-      if (Component* animator = button->GetComponentByTypeName("Animator"))
-        animator->SetEnabled(true);
+      if (Animator* animator = button->GetComponent<Animator>()) animator->SetEnabled(true);
   }
 
   SetPrices();
