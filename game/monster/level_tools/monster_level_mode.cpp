@@ -1,6 +1,7 @@
 #include "game/monster/level_tools/monster_level_mode.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,15 @@ constexpr int kProofShift = 6;
 // allows up to a second later.
 constexpr int kBotStep = 3;
 constexpr int kBotLatest = 60;
+
+// A level file's "$..." note, or "" (the loader skips such keys, so they are read here).
+std::string FileNote(const std::string& file, const char* key) {
+  std::ifstream in(file);
+  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (!j.is_object()) return {};
+  const auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string{};
+}
 
 class MonsterLevelMode final : public LevelMode {
  public:
@@ -69,7 +79,7 @@ class MonsterLevelMode final : public LevelMode {
 
   std::vector<LevelProblem> CheckLevel(const Object& root, const std::string& file,
                                        const CampaignInfo&) const override {
-    return CheckMonsterLevelTree(root, file);
+    return CheckMonsterLevelTree(root, file, FileNote(file, kCountNoteKey));
   }
 
   LayoutRules Layout() const override { return {{"Target", "Button", "Rope", "EnemyDestroy"}}; }
