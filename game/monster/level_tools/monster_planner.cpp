@@ -19,6 +19,10 @@ constexpr int kEnterFrames = 4;  // held on into a portal
 constexpr int kStopFrames = 2;   // each leg ends standing still
 constexpr float kReach = 0.05f;  // closer than this to the outline counts as a bump, units
 constexpr float kKeyCell = 0.1f;
+constexpr long kTimeBucket = 6;  // frames: where things move, arrivals this close are one
+// The heuristic counts this much over the straight run: plans come far sooner and are seldom
+// much longer than the best.
+constexpr float kGreed = 1.5f;
 constexpr float kWidthCap = 6;     // a passage wider than this is open ground
 constexpr float kSpacing = 0.1f;   // a trail point is laid when the creature is farther
 constexpr float kShoveRun = 0.5f;  // units the creature runs on through a cutter it shoves
@@ -188,7 +192,7 @@ class LegSearch {
           it->second = t;
         }
         nodes.push_back({q, t, nodeDeath, at, m, steps});
-        open.push({float(t - t0) + Heuristic(q, t), int(nodes.size()) - 1});
+        open.push({float(t - t0) + kGreed * Heuristic(q, t), int(nodes.size()) - 1});
       }
     }
     return false;
@@ -198,7 +202,7 @@ class LegSearch {
   uint64_t Key(Vec2 p, long t) const {
     const uint64_t x = uint64_t(int64_t(std::floor(p.x / kKeyCell)) + 1000);
     const uint64_t y = uint64_t(int64_t(std::floor(p.y / kKeyCell)) + 1000);
-    const uint64_t time = space_.moving() ? uint64_t(t / kStep) : 0;
+    const uint64_t time = space_.moving() ? uint64_t(t / kTimeBucket) : 0;
     return (x * 4096 + y) * 1048576 + time;
   }
 
@@ -331,8 +335,8 @@ void Measure(const Space& space, long start, Leg& leg) {
     if (ds <= 0) continue;
     const Vec2 along = (leg.path[i] - from) / ds;
     const float width =
-        std::max(0.01f, PassageWidth(space.FrameAt(start + long(i) + 1), leg.path[i],
-                                     {-along.y, along.x}, leg.goal.piece.object, kWidthCap));
+        std::max(0.01f, PassageWidth(space.FrameAt(start + long(i) + 1), leg.path[i], along,
+                                     leg.goal.piece.object, kWidthCap));
     leg.narrowest = std::min(leg.narrowest, double(width));
     leg.steering += ds / width;
   }
@@ -531,7 +535,8 @@ class Search {
 }  // namespace
 
 float PassageWidth(const WorldFrame& world, Vec2 p, Vec2 direction, ObjectRef goal, float cap) {
-  const Vec2 n = direction.Normalized();
+  const Vec2 along = direction.Normalized();
+  const Vec2 n{-along.y, along.x};
   return Side(world, p, n, goal, cap * 0.5f) + Side(world, p, -n, goal, cap * 0.5f);
 }
 

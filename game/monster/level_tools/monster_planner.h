@@ -53,8 +53,8 @@ struct PlanResult {
 PlanResult PlanLevel(LevelSession& session, const LevelEntry& level, const InputScript& opening,
                      const PlanOptions& options);
 
-// The passage at p across `direction`: from the nearest obstacle on one side to the nearest
-// on the other (walls, hazards, beams and what must not be bumped, other than `goal`), at most
+// The passage at p for a creature going in `direction`: across it, from the nearest obstacle
+// on one side to the nearest on the other (walls, hazards, beams and what must not be bumped, other than `goal`), at most
 // `cap` units.
 float PassageWidth(const WorldFrame& world, Vec2 p, Vec2 direction, ObjectRef goal, float cap);
 
