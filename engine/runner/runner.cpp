@@ -11,6 +11,7 @@
 #include "engine/input/input_recorder.h"
 #include "engine/input/input_system.h"
 #include "engine/input/sdl_input.h"
+#include "engine/physics/physics_system.h"
 #include "engine/platform/ads_sdk.h"
 #include "engine/platform/analytics_sink.h"
 #include "engine/platform/consent_sdk.h"
@@ -127,6 +128,8 @@ std::string Runner::Init() {
   SetCurrentDataSet(data_.get());
   ProjectSettings project;
   if (std::string err = data_->LoadProject(*runtime_, &project); !err.empty()) return err;
+  PhysicsSystem& physics = PhysicsSystem::Of(*runtime_);
+  for (auto [a, b] : project.ignoredCollisions) physics.SetLayersCollide(a, b, false);
   data_->Attach(*runtime_);
   if (options_.quality >= 0) {
     // The data's presets, so the level forced is the one the game would ship.

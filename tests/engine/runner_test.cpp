@@ -9,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input_system.h"
+#include "engine/physics/physics_system.h"
 #include "engine/render/camera.h"
 #include "engine/runner/window_settings.h"
 
@@ -90,6 +91,29 @@ TEST_F(RunnerTest, VirtualClockAdvancesSixtyFramesASecond) {
   ASSERT_EQ(runner.Init(), "");
   runner.Run();
   EXPECT_NEAR(runner.runtime().time().time, 1.5, 1e-6);
+}
+
+// The project's matrix belongs to physics and outlives scenes: the first scene's fresh world
+// already has it.
+TEST_F(RunnerTest, TheProjectsIgnoredCollisionsReachThePhysicsWorld) {
+  Write("data/project.json", R"({"firstScene": "Probe", "layers": {"8": "Ghost"},
+                                 "ignoreCollisions": [["Ghost", "Default"]]})");
+  Write("data/scenes/Probe.json", R"({"objects": [
+    {"name": "Ground", "components": [{"type": "BoxCollider2D", "size": [20, 1]}]},
+    {"name": "Ghost", "layer": "Ghost", "position": [0, 2],
+     "components": [{"type": "Rigidbody2D"}, {"type": "CircleCollider2D", "radius": 0.5}]},
+    {"name": "Ball", "position": [3, 2],
+     "components": [{"type": "Rigidbody2D"}, {"type": "CircleCollider2D", "radius": 0.5}]}]})");
+  options.frames = 90;
+  Runner runner(options);
+  ASSERT_EQ(runner.Init(), "");
+  runner.Run();
+  EXPECT_TRUE(Physics2D::GetIgnoreLayerCollision(8, 0));
+  EXPECT_FALSE(Physics2D::GetIgnoreLayerCollision(0, 0));
+  EXPECT_LT(runner.runtime().Find("Ghost")->transform().position().y, -1.0f)
+      << "falls through the ground";
+  EXPECT_NEAR(runner.runtime().Find("Ball")->transform().position().y, 1.0f, 0.05f)
+      << "rests on it";
 }
 
 TEST_F(RunnerTest, DataErrorsStopStartUpWithOneLine) {
