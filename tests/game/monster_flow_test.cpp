@@ -298,5 +298,18 @@ TEST_F(MonsterFlow, EscapePausesTheLevelAndResumeGoesOn) {
   EXPECT_GT(CreaturePosition().x, x);
 }
 
+// The pause card's restart replays the level, its menu button leaves for the menu.
+TEST_F(MonsterFlow, ThePauseCardRestartsAndLeaves) {
+  Start({{"lvlNo", 2}},
+        "wait 0.3s\nkey escape\nwait 0.3s\nclick Canvas/PausePanel/Card/RestartButton\n");
+  ASSERT_TRUE(UntilReloaded(1));
+  ASSERT_TRUE(UntilReloaded(3)) << "the restart did not reload the level";
+  EXPECT_TRUE(GameManager::isRestarted);
+  EXPECT_EQ(Time::timeScale(), 1);
+  Input("wait 0.3s\nkey escape\nwait 0.3s\nclick Canvas/PausePanel/Card/MenuButton\n");
+  ASSERT_TRUE(Until([&] { return rt().SceneName(rt().activeScene()) == "MainMenu"; }, 3));
+  EXPECT_EQ(Prefs::GetInt("lvlNo", 0), 2);
+}
+
 }  // namespace
 }  // namespace ink::monster_test
