@@ -399,7 +399,7 @@ std::string LoadSoundDef(const std::string& path, SoundDef* out) {
   json doc;
   try {
     doc = json::parse(f);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a parse error, or a number too large to hold
     return path + ": not valid JSON: " + e.what();
   }
   return ParseSoundDef(doc, path, out);

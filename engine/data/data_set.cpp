@@ -1,5 +1,7 @@
 #include "engine/data/data_set.h"
 
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -53,6 +55,29 @@ std::string TypeText(const json& j) {
   return "an object";
 }
 
+// Numbers in scene data are world units, seconds, pixels, gains: none is anywhere near this
+// far from zero. Beyond it a value is a typo or damage, and would hand the physics or the
+// renderer a float that is not finite (1e91 is infinity as a float).
+constexpr double kMaxDataNumber = 1e6;
+
+// "" when j is a number within the bound, else what is wrong with it.
+std::string FloatProblem(const json& j) {
+  if (!j.is_number()) return "expected a number, got " + TypeText(j);
+  const double v = j.get<double>();
+  if (!std::isfinite(v) || v < -kMaxDataNumber || v > kMaxDataNumber)
+    return j.dump() + " is out of range (-1000000 to 1000000)";
+  return "";
+}
+
+// "" when j is a whole number that fits 32 bits, else what is wrong with it.
+std::string IntProblem(const json& j) {
+  if (!j.is_number_integer()) return "expected a whole number, got " + TypeText(j);
+  if (j.is_number_unsigned() ? j.get<uint64_t>() > uint64_t(INT32_MAX)
+                             : j.get<int64_t>() < INT32_MIN || j.get<int64_t>() > INT32_MAX)
+    return j.dump() + " is out of range (-2147483648 to 2147483647)";
+  return "";
+}
+
 // A reference read from the file, resolved once every object of the file exists.
 struct PendingRef {
   enum Kind { Object, Component, Binding } kind = Object;
@@ -80,18 +105,10 @@ class JsonReader final : public FieldVisitor {
     }
   }
   void Visit(const char* name, int& v) override {
-    if (auto [j, p] = Get(name); j) {
-      if (!j->is_number_integer()) Fail(p, "expected a whole number, got " + TypeText(*j));
-      int64_t x = j->get<int64_t>();
-      if (x < INT32_MIN || x > INT32_MAX) Fail(p, "number out of range");
-      v = int(x);
-    }
+    if (auto [j, p] = Get(name); j) v = Int(*j, p);
   }
   void Visit(const char* name, float& v) override {
-    if (auto [j, p] = Get(name); j) {
-      if (!j->is_number()) Fail(p, "expected a number, got " + TypeText(*j));
-      v = j->get<float>();
-    }
+    if (auto [j, p] = Get(name); j) v = Number(*j, p);
   }
   void Visit(const char* name, std::string& v) override {
     if (auto [j, p] = Get(name); j) {
@@ -119,7 +136,7 @@ class JsonReader final : public FieldVisitor {
     auto [j, p] = Get(name);
     if (!j) return;
     if (j->is_number_integer()) {
-      int x = j->get<int>();
+      int x = Int(*j, p);
       if (x < 0 || x >= info.count) Fail(p, "enum value out of range");
       v = x;
       return;
@@ -188,9 +205,19 @@ class JsonReader final : public FieldVisitor {
     return {&*it, f.path + "/" + name};
   }
   float Number(const json& j, const std::string& p) {
-    if (!j.is_number()) Fail(p, "expected a number, got " + TypeText(j));
-    return j.get<float>();
+    if (std::string problem = FloatProblem(j); !problem.empty()) Fail(p, problem);
+    return float(j.get<double>());
   }
+  int Int(const json& j, const std::string& p) {
+    if (std::string problem = IntProblem(j); !problem.empty()) Fail(p, problem);
+    return int(j.get<int64_t>());
+  }
+
+ public:
+  // For the object keys read outside a component (scale as one number).
+  float NumberAt(const json& j, const std::string& p) { return Number(j, p); }
+
+ private:
   Vec2 ReadVec2(const json& j, const std::string& p) {
     if (j.is_array() && j.size() == 2) return {Number(j[0], p + "/0"), Number(j[1], p + "/1")};
     if (j.is_object() && j.contains("x") && j.contains("y") && j.size() == 2)
@@ -286,7 +313,7 @@ class FileLoader {
     if (auto it = j.find("layer"); it != j.end()) {
       int layer = -1;
       if (it->is_string()) layer = rt_.LayerFromName(it->get<std::string>());
-      if (it->is_number_integer()) layer = it->get<int>();
+      if (it->is_number_integer() && IntProblem(*it).empty()) layer = it->get<int>();
       if (layer < 0 || layer > 31)
         Fail(path + "/layer", "unknown layer " + it->dump() + " (add it to project.json)");
       o.SetLayer(layer);
@@ -301,7 +328,7 @@ class FileLoader {
     if (j.contains("rotation")) r.Visit("rotation", rot);
     if (j.contains("scale")) {
       if (j["scale"].is_number()) {
-        float s = j["scale"].get<float>();
+        float s = r.NumberAt(j["scale"], path + "/scale");
         scale = {s, s, s};
       } else {
         scale.z = 1;
@@ -500,10 +527,14 @@ void JsonReader::Visit(const char* name, MethodBinding& v) {
   if (auto a = j->find("arg"); a != j->end()) {
     if (a->is_boolean())
       v.arg = a->get<bool>();
-    else if (a->is_number_integer())
+    else if (a->is_number_integer() && IntProblem(*a).empty())
       v.arg = a->get<int>();
+    else if (a->is_number_integer())
+      Fail(p + "/arg", IntProblem(*a));
+    else if (a->is_number() && FloatProblem(*a).empty())
+      v.arg = float(a->get<double>());
     else if (a->is_number())
-      v.arg = a->get<float>();
+      Fail(p + "/arg", FloatProblem(*a));
     else if (a->is_string())
       v.arg = a->get<std::string>();
     else if (!a->is_null())
@@ -546,6 +577,71 @@ DataSet::DataSet(std::string root) : root_(std::move(root)) {
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
 }
 
+namespace {
+
+// Where the parser is, as a JSON path: kept from its callbacks, so a number that will not fit
+// or a nesting too deep is reported at its place like any other error of the file.
+class ParsePath {
+ public:
+  bool Event(int depth, json::parse_event_t event, const json& parsed) {
+    using E = json::parse_event_t;
+    switch (event) {
+      case E::object_start:
+      case E::array_start:
+        // Refused before it is counted: the path then names the element that opens too deep.
+        if (depth >= kMaxDepth)
+          throw TooDeep{Format("nested deeper than {0} levels", int(kMaxDepth))};
+        CountElement();
+        levels_.push_back({event == E::array_start, 0, {}});
+        break;
+      case E::key:
+        if (!levels_.empty()) levels_.back().key = parsed.get<std::string>();
+        break;
+      case E::value:
+        CountElement();
+        break;
+      case E::object_end:
+      case E::array_end:
+        if (!levels_.empty()) levels_.pop_back();
+        break;
+    }
+    return true;
+  }
+  // The path of the value being read when the parser stopped.
+  std::string Here() const {
+    std::string path;
+    for (size_t i = 0; i < levels_.size(); ++i) {
+      const Level& l = levels_[i];
+      const bool innermost = i + 1 == levels_.size();
+      // An array's current element is the last one counted, or, innermost, the next one.
+      if (l.array)
+        path += "/" + std::to_string(innermost ? l.count : l.count - 1);
+      else if (!l.key.empty() || !innermost)
+        path += "/" + l.key;
+    }
+    return path.empty() ? "/" : path;
+  }
+
+  struct TooDeep {
+    std::string what;
+  };
+  // Far deeper than any scene needs, and shallow enough for every recursive reader after us.
+  static constexpr int kMaxDepth = 256;
+
+ private:
+  struct Level {
+    bool array = false;
+    size_t count = 0;  // elements begun so far (arrays)
+    std::string key;   // the key being read (objects)
+  };
+  void CountElement() {
+    if (!levels_.empty() && levels_.back().array) ++levels_.back().count;
+  }
+  std::vector<Level> levels_;
+};
+
+}  // namespace
+
 bool DataSet::ReadJsonFile(const std::string& path, json& out, std::string* error) {
   std::ifstream in(path);
   if (!in) {
@@ -554,13 +650,29 @@ bool DataSet::ReadJsonFile(const std::string& path, json& out, std::string* erro
   }
   std::stringstream text;
   text << in.rdbuf();
+  return ParseJsonText(text.str(), path, out, error);
+}
+
+bool DataSet::ParseJsonText(const std::string& text, const std::string& fileName, json& out,
+                            std::string* error) {
+  ParsePath where;
+  std::string problem;
   try {
-    out = json::parse(text.str());
-  } catch (const json::parse_error& e) {
-    if (error) *error = path + ": not valid JSON: " + e.what();
-    return false;
+    out = json::parse(text, [&where](int depth, json::parse_event_t event, json& parsed) {
+      return where.Event(depth, event, parsed);
+    });
+    return true;
+  } catch (const json::out_of_range& e) {
+    // A number the reader cannot hold (1e999): an error of the value, at its place.
+    problem = Format("{0}: {1}: number out of range", fileName, where.Here());
+  } catch (const json::exception& e) {
+    problem = Format("{0}: not valid JSON: {1}", fileName, e.what());
+  } catch (const ParsePath::TooDeep& e) {
+    problem = Format("{0}: {1}: {2}", fileName, where.Here(), e.what);
   }
-  return true;
+  out = json();
+  if (error) *error = problem;
+  return false;
 }
 
 std::string DataSet::LoadProject(Runtime& rt, ProjectSettings* out) {
@@ -589,9 +701,10 @@ std::string DataSet::LoadProject(Runtime& rt, ProjectSettings* out) {
         return fail("/fallbackScene", "expected a scene name");
       settings.fallbackScene = v.get<std::string>();
     } else if (k == "fixedDeltaTime") {
-      if (!v.is_number() || v.get<float>() <= 0)
-        return fail("/fixedDeltaTime", "expected seconds > 0");
-      settings.fixedDeltaTime = v.get<float>();
+      // A step of a millisecond to a second: outside it the physics would crawl or explode.
+      if (!v.is_number() || !(v.get<double>() >= 0.001 && v.get<double>() <= 1))
+        return fail("/fixedDeltaTime", "expected seconds from 0.001 to 1");
+      settings.fixedDeltaTime = float(v.get<double>());
     } else if (k == "tags") {
       if (!v.is_array()) return fail("/tags", "expected a list of text");
       for (size_t i = 0; i < v.size(); ++i) {

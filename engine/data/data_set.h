@@ -54,7 +54,12 @@ class DataSet {
   // Drops every cached prototype (a designer edited the files).
   void ForgetTemplates();
 
+  // Reads a whole JSON file; false and one line naming the file (and the JSON path where the
+  // value that broke it sits: a number too large to hold, a nesting too deep) on failure.
   static bool ReadJsonFile(const std::string& path, nlohmann::json& out, std::string* error);
+  // The same for text already in memory (tests, fuzzing); fileName goes into the line.
+  static bool ParseJsonText(const std::string& text, const std::string& fileName,
+                            nlohmann::json& out, std::string* error);
 
  private:
   // Scene files parsed once and kept while the file is unchanged: the game reloads the same

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -54,6 +56,16 @@ bool ParseCount(std::string_view word, int& out) {
   return ec == std::errc() && end == word.data() + word.size();
 }
 
+// A whole number too big for a frame count: read as a count, it would not fit.
+bool IsHugeCount(std::string_view word) {
+  long long wide = 0;
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), wide);
+  return end == word.data() + word.size() && (ec == std::errc::result_out_of_range || wide > 0);
+}
+
+// Pointer positions far beyond any screen or level are a typo, not a gesture.
+constexpr double kMaxCoordinate = 1e6;
+
 // A duration is real seconds ("0.5s") or a whole number of frames ("30").
 struct Duration {
   int frames = 0;
@@ -69,6 +81,8 @@ std::string ParseDuration(std::string_view word, Duration& out) {
   }
   double asNumber = 0;
   if (!ParseCount(word, out.frames)) {
+    if (IsHugeCount(word))
+      return "frame count '" + std::string(word) + "' is out of range (0 to 2147483647)";
     if (ParseNumber(word, asNumber)) {
       return "bad frame count '" + std::string(word) + "' (write " + std::string(word) +
              "s for seconds)";
@@ -137,6 +151,12 @@ class LineParser {
       std::string_view wx = words_[pos_ + 2 * i], wy = words_[pos_ + 2 * i + 1];
       if (!ParseNumber(wx, x)) return "bad number '" + std::string(wx) + "'";
       if (!ParseNumber(wy, y)) return "bad number '" + std::string(wy) + "'";
+      for (std::string_view w : {wx, wy}) {
+        double v = 0;
+        ParseNumber(w, v);
+        if (std::abs(v) > kMaxCoordinate)
+          return "position '" + std::string(w) + "' is out of range (-1000000 to 1000000)";
+      }
       command_.points.push_back({static_cast<float>(x), static_cast<float>(y)});
     }
     pos_ += 2 * count;
@@ -242,6 +262,9 @@ InputScriptResult ParseInputScript(std::string_view text, std::string_view fileN
 }
 
 InputScriptResult LoadInputScript(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec))
+    return {std::nullopt, path + ": is a folder, not an input script"};
   std::ifstream in(path, std::ios::binary);
   if (!in) return {std::nullopt, path + ": cannot open input script"};
   std::ostringstream text;
@@ -271,7 +294,7 @@ void InputScriptPlayer::Finish() {
 
 void InputScriptPlayer::WaitFrames(int frames) {
   resume_ = Resume::AtFrame;
-  resumeFrame_ = frame_ + frames;
+  resumeFrame_ = frame_ + int64_t(frames);  // 64 bits: the longest wait cannot wrap round
 }
 
 Vec2 InputScriptPlayer::ToScreen(const ScriptCommand& command, Vec2 point) {

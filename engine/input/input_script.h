@@ -3,6 +3,7 @@
 // sticks and waits,
 // played into an InputState frame by frame. Tests, bots and stored level solutions use it.
 // The format and the exact frame each event lands on are in docs/input-scripts.md.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -81,12 +82,12 @@ class InputScriptPlayer {
 
   InputScript script_;
   WorldToScreen worldToScreen_;
-  size_t next_ = 0;   // index of the current command
-  int stage_ = 0;     // progress inside a command that spans frames
-  int frame_ = -1;    // index of the frame being played
-  double clock_ = 0;  // real seconds, summed deltas
+  size_t next_ = 0;     // index of the current command
+  int stage_ = 0;       // progress inside a command that spans frames
+  int64_t frame_ = -1;  // index of the frame being played
+  double clock_ = 0;    // real seconds, summed deltas
   Resume resume_ = Resume::Now;
-  int resumeFrame_ = 0;
+  int64_t resumeFrame_ = 0;
   double resumeTime_ = 0;
   double dragStart_ = 0;  // clock at the drag's press
   int dragMoves_ = 0;

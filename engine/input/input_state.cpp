@@ -119,6 +119,20 @@ void InputState::Push(const InputEvent& event) {
   queue_.push_back(event);
 }
 
+void InputState::SetScreenSize(int width, int height) {
+  screenWidth_ = float(width);
+  screenHeight_ = float(height);
+}
+
+Vec2 InputState::OnScreen(Vec2 p) const {
+  static constexpr float kFar = 1e6f;  // screen size not known yet: at least keep it finite
+  auto hold = [](float v, float high) {
+    if (!(v == v)) return 0.0f;  // NaN
+    return std::clamp(v, high < 0 ? -kFar : 0.0f, high < 0 ? kFar : high);
+  };
+  return {hold(p.x, screenWidth_), hold(p.y, screenHeight_)};
+}
+
 void InputState::BeginFrame() {
   pointerDown_ = pointerUp_ = false;
   mouseDown_.fill(false);
@@ -135,7 +149,10 @@ void InputState::BeginFrame() {
   // Swap first: a source may push again while we apply (those land next frame).
   std::vector<InputEvent> events;
   events.swap(queue_);
-  for (const InputEvent& e : events) Apply(e);
+  for (InputEvent e : events) {
+    e.position = OnScreen(e.position);
+    Apply(e);
+  }
 
   touches_.clear();
   for (const TrackedTouch& t : tracked_) {

@@ -86,6 +86,10 @@ class InputState {
   static constexpr int kMouseButtons = 8;
 
   void Push(const InputEvent& event);
+  // Positions are held to the screen, so no source (a window's captured drag, a script, a
+  // test) can hand the game a pointer far outside it; a position that is not a number goes to
+  // the nearest corner's origin. Until set, positions are only kept finite.
+  void SetScreenSize(int width, int height);
   void BeginFrame();  // applies the queued events; call once per frame before anything reads
 
   // Primary pointer: mouse button 0 or the first touch. Whichever presses first owns the
@@ -148,7 +152,10 @@ class InputState {
   void ReleasePointer(Vec2 position);
   TrackedTouch* FindActiveTouch(int64_t finger);
 
+  Vec2 OnScreen(Vec2 position) const;
+
   std::vector<InputEvent> queue_;
+  float screenWidth_ = -1, screenHeight_ = -1;  // pixels; below 0 while unknown
 
   Owner pointerOwner_ = Owner::None;
   int64_t pointerFinger_ = 0;  // when a touch owns the pointer

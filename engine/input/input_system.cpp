@@ -17,6 +17,7 @@ void InputSystem::PlayScript(InputScript script, InputScriptPlayer::WorldToScree
 
 void InputSystem::BeginFrame() {
   if (player_) player_->Advance(rt_.time().unscaledDeltaTime, state_);
+  state_.SetScreenSize(rt_.screenWidth(), rt_.screenHeight());
   state_.BeginFrame();
 }
 

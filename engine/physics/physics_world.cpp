@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/core/check.h"
+#include "engine/core/log.h"
 #include "engine/physics/shape_geometry.h"
 
 namespace ink::phys {
@@ -86,6 +87,7 @@ struct PhysicsWorld::ShapeRecord {
   b2MassData mass{};  // of the whole shape, in the body's frame
   std::vector<b2Fixture*> fixtures;
   std::vector<int> segments;  // Edge: the segment each fixture was built from
+  bool refused = false;       // its size or place is broken: no fixtures, no mass
 };
 
 class PhysicsWorld::Listener : public b2ContactListener {
@@ -97,6 +99,43 @@ class PhysicsWorld::Listener : public b2ContactListener {
  private:
   PhysicsWorld& w_;
 };
+
+namespace {
+
+// What Box2D is handed is finite and no farther than this from the origin (units): Box2D
+// aborts on a position that is not finite, and misbehaves far out. A pose or a size beyond it
+// comes from broken data, a script or a runaway sum, and stops here with a log line.
+constexpr float kFarthest = 1e7f;
+bool Sane(float v) {
+  return std::isfinite(v) && std::fabs(v) <= kFarthest;
+}
+bool Sane(Vec2 v) {
+  return Sane(v.x) && Sane(v.y);
+}
+bool Finite(Vec2 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y);
+}
+bool SaneShape(const ShapeDef& d) {
+  if (!Sane(d.offset) || !Sane(d.radius) || !Sane(d.size) || !Sane(d.angleRadians) ||
+      !Sane(d.edgeRadius) || !std::isfinite(d.density) || !std::isfinite(d.friction) ||
+      !std::isfinite(d.restitution))
+    return false;
+  for (Vec2 p : d.points)
+    if (!Sane(p + d.offset)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool PhysicsWorld::Refuse(bool sane, const char* what) const {
+  if (sane) return false;
+  // One line for each kind of refusal: a broken value sent every frame must not flood the log.
+  if (refusalsLogged_.insert(what).second) {
+    LogError(Format("Physics: refused {0}: not a finite value within {1} units", what,
+                    double(kFarthest)));
+  }
+  return true;
+}
 
 class PhysicsWorld::Filter : public b2ContactFilter {
  public:
@@ -127,6 +166,7 @@ PhysicsWorld::~PhysicsWorld() {
 }
 
 void PhysicsWorld::SetGravity(Vec2 gravity) {
+  if (Refuse(Finite(gravity), "a gravity")) return;
   world_->SetGravity(ToB2(gravity));
 }
 Vec2 PhysicsWorld::Gravity() const {
@@ -203,10 +243,15 @@ BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
   const BodyId id = bodies_.Insert({});
   b2BodyDef bd;
   bd.type = ToB2(def.type);
-  bd.position = ToB2(def.position);
-  bd.angle = def.angleRadians;
-  bd.linearVelocity = ToB2(def.linearVelocity);
-  bd.angularVelocity = def.angularVelocity;
+  // A body is made whatever it is given, so every id stays good; a broken pose starts still at
+  // the origin instead.
+  const bool pose = !Refuse(Sane(def.position) && Sane(def.angleRadians), "a body's pose");
+  const bool motion = !Refuse(Finite(def.linearVelocity) && std::isfinite(def.angularVelocity),
+                              "a body's velocity");
+  bd.position = pose ? ToB2(def.position) : b2Vec2_zero;
+  bd.angle = pose ? def.angleRadians : 0.0f;
+  bd.linearVelocity = motion ? ToB2(def.linearVelocity) : b2Vec2_zero;
+  bd.angularVelocity = motion ? def.angularVelocity : 0.0f;
   bd.linearDamping = def.linearDamping;
   bd.angularDamping = def.angularDamping;
   bd.gravityScale = def.gravityScale;
@@ -267,6 +312,7 @@ BodyType PhysicsWorld::GetBodyType(BodyId id) const {
 }
 
 void PhysicsWorld::SetTransform(BodyId id, Vec2 position, float angleRadians) {
+  if (Refuse(Sane(position) && Sane(angleRadians), "a body's pose")) return;
   if (b2Body* b = BodyOf(id)) b->SetTransform(ToB2(position), angleRadians);
 }
 
@@ -286,6 +332,7 @@ Vec2 PhysicsWorld::GetWorldCenter(BodyId id) const {
 }
 
 void PhysicsWorld::SetLinearVelocity(BodyId id, Vec2 v) {
+  if (Refuse(Finite(v), "a body's velocity")) return;
   if (b2Body* b = BodyOf(id)) b->SetLinearVelocity(ToB2(v));
 }
 
@@ -295,6 +342,7 @@ Vec2 PhysicsWorld::GetLinearVelocity(BodyId id) const {
 }
 
 void PhysicsWorld::SetAngularVelocity(BodyId id, float w) {
+  if (Refuse(std::isfinite(w), "a body's velocity")) return;
   if (b2Body* b = BodyOf(id)) b->SetAngularVelocity(w);
 }
 
@@ -304,6 +352,7 @@ float PhysicsWorld::GetAngularVelocity(BodyId id) const {
 }
 
 void PhysicsWorld::SetGravityScale(BodyId id, float scale) {
+  if (Refuse(std::isfinite(scale), "a gravity scale")) return;
   BodyRecord* r = Find(id);
   if (!r) return;
   r->gravityScale = scale;
@@ -317,6 +366,7 @@ float PhysicsWorld::GetGravityScale(BodyId id) const {
 }
 
 void PhysicsWorld::SetDamping(BodyId id, float linear, float angular) {
+  if (Refuse(std::isfinite(linear) && std::isfinite(angular), "a damping")) return;
   if (b2Body* b = BodyOf(id)) {
     b->SetLinearDamping(linear);
     b->SetAngularDamping(angular);
@@ -365,22 +415,27 @@ bool PhysicsWorld::HeldApart(const b2Fixture* held, const b2Fixture* other) cons
 }
 
 void PhysicsWorld::ApplyForce(BodyId id, Vec2 force) {
+  if (Refuse(Finite(force), "a force")) return;
   if (b2Body* b = BodyOf(id)) b->ApplyForceToCenter(ToB2(force), true);
 }
 
 void PhysicsWorld::ApplyForceAtPoint(BodyId id, Vec2 force, Vec2 worldPoint) {
+  if (Refuse(Finite(force) && Sane(worldPoint), "a force")) return;
   if (b2Body* b = BodyOf(id)) b->ApplyForce(ToB2(force), ToB2(worldPoint), true);
 }
 
 void PhysicsWorld::ApplyImpulse(BodyId id, Vec2 impulse) {
+  if (Refuse(Finite(impulse), "an impulse")) return;
   if (b2Body* b = BodyOf(id)) b->ApplyLinearImpulseToCenter(ToB2(impulse), true);
 }
 
 void PhysicsWorld::ApplyImpulseAtPoint(BodyId id, Vec2 impulse, Vec2 worldPoint) {
+  if (Refuse(Finite(impulse) && Sane(worldPoint), "an impulse")) return;
   if (b2Body* b = BodyOf(id)) b->ApplyLinearImpulse(ToB2(impulse), ToB2(worldPoint), true);
 }
 
 void PhysicsWorld::ApplyTorque(BodyId id, float torque) {
+  if (Refuse(std::isfinite(torque), "a torque")) return;
   if (b2Body* b = BodyOf(id)) b->ApplyTorque(torque, true);
 }
 
@@ -388,6 +443,7 @@ void PhysicsWorld::SetMass(BodyId id, float mass) {
   BodyRecord* r = Find(id);
   INK_CHECK(r);
   if (!r) return;
+  if (Refuse(std::isfinite(mass), "a mass")) return;
   r->explicitMass = std::max(mass, 0.0f);
   UpdateMass(*r);
 }
@@ -484,8 +540,13 @@ ShapeId PhysicsWorld::AddShape(BodyId bodyId, const ShapeDef& def) {
   s.def = def;
   s.def.layer = std::clamp(def.layer, 0, kLayerCount - 1);
   s.enabled = true;
-  s.mass = ShapeMass(s.def);
-  BuildFixtures(id.index, 0);
+  s.mass = {};
+  // A shape whose size or place is broken keeps its id but never collides nor weighs.
+  s.refused = Refuse(SaneShape(def), "a shape's size or place");
+  if (!s.refused) {
+    s.mass = ShapeMass(s.def);
+    BuildFixtures(id.index, 0);
+  }
   BodyRecord& b = bodies_[bodyId.index];
   b.shapes.push_back(id.index);
   UpdateMass(b);
@@ -565,6 +626,16 @@ void PhysicsWorld::SetEdgePoints(ShapeId id, std::span<const Vec2> points) {
   ShapeRecord* s = Find(id);
   INK_CHECK(s && s->def.type == ShapeType::Edge);
   if (!s || s->def.type != ShapeType::Edge) return;
+  for (Vec2 p : points)
+    if (Refuse(Sane(p + s->def.offset), "a shape's size or place")) return;
+  if (s->refused) {
+    // Good points at last: the shape is built whole.
+    s->def.points.assign(points.begin(), points.end());
+    s->refused = !SaneShape(s->def);
+    if (!s->refused && s->enabled) BuildFixtures(id.index, 0);
+    UpdateMass(bodies_[s->body]);
+    return;
+  }
   const std::vector<Vec2>& old = s->def.points;
   size_t same = 0;
   while (same < old.size() && same < points.size() && old[same] == points[same]) ++same;
@@ -600,7 +671,7 @@ void PhysicsWorld::SetShapeSensor(ShapeId id, bool isSensor) {
   if (!s || s->def.isSensor == isSensor) return;
   s->def.isSensor = isSensor;
   for (b2Fixture* f : s->fixtures) f->SetSensor(isSensor);
-  s->mass = ShapeMass(s->def);
+  if (!s->refused) s->mass = ShapeMass(s->def);
   UpdateMass(bodies_[s->body]);
 }
 
@@ -609,7 +680,9 @@ void PhysicsWorld::SetShapeEnabled(ShapeId id, bool enabled) {
   INK_CHECK(s);
   if (!s || s->enabled == enabled) return;
   s->enabled = enabled;
-  if (enabled) {
+  if (s->refused) {
+    // Nothing to build or tear down.
+  } else if (enabled) {
     BuildFixtures(id.index, 0);
   } else {
     DestroyFixtures(*s, 0);
@@ -750,6 +823,7 @@ struct RayQuery {
 
 std::vector<ShapeId> PhysicsWorld::OverlapCircle(Vec2 center, float radius, uint32_t mask,
                                                  bool includeSensors) const {
+  if (Refuse(Sane(center) && std::isfinite(radius) && radius <= kFarthest, "a query")) return {};
   b2CircleShape probe;
   probe.m_p.SetZero();
   probe.m_radius = std::max(radius, 0.0f);
@@ -775,8 +849,11 @@ std::vector<ShapeId> PhysicsWorld::OverlapPoint(Vec2 point, uint32_t mask,
 
 std::optional<RayHit> PhysicsWorld::RayCast(Vec2 origin, Vec2 direction, float maxDistance,
                                             uint32_t mask, bool includeSensors) const {
+  if (Refuse(Sane(origin) && Finite(direction) && std::isfinite(maxDistance), "a query"))
+    return std::nullopt;
   Vec2 dir = direction.Normalized();
   if (dir == Vec2{} || !(maxDistance > 0)) return std::nullopt;
+  maxDistance = std::min(maxDistance, 2 * kFarthest);
   RayQuery q{&world_->GetContactManager().m_broadPhase, {}, true, {}};
   q.passes = [&](const b2Fixture* f) { return Passes(f, mask, includeSensors); };
   b2RayCastInput input{ToB2(origin), ToB2(origin + dir * maxDistance), 1.0f};
@@ -797,8 +874,11 @@ std::optional<RayHit> PhysicsWorld::RayCast(Vec2 origin, Vec2 direction, float m
 std::vector<RayHit> PhysicsWorld::RayCastAll(Vec2 origin, Vec2 direction, float maxDistance,
                                              uint32_t mask, bool includeSensors) const {
   std::vector<RayHit> out;
+  if (Refuse(Sane(origin) && Finite(direction) && std::isfinite(maxDistance), "a query"))
+    return out;
   Vec2 dir = direction.Normalized();
   if (dir == Vec2{} || !(maxDistance > 0)) return out;
+  maxDistance = std::min(maxDistance, 2 * kFarthest);
   RayQuery q{&world_->GetContactManager().m_broadPhase, {}, false, {}};
   q.passes = [&](const b2Fixture* f) { return Passes(f, mask, includeSensors); };
   b2RayCastInput input{ToB2(origin), ToB2(origin + dir * maxDistance), 1.0f};
@@ -854,8 +934,12 @@ struct CircleCastQuery {
 std::optional<RayHit> PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction,
                                                float maxDistance, uint32_t mask,
                                                bool includeSensors) const {
+  if (Refuse(Sane(origin) && Finite(direction) && Sane(radius) && std::isfinite(maxDistance),
+             "a query"))
+    return std::nullopt;
   Vec2 dir = direction.Normalized();
   if (dir == Vec2{} || !(maxDistance > 0) || !std::isfinite(maxDistance)) return std::nullopt;
+  maxDistance = std::min(maxDistance, 2 * kFarthest);
   radius = std::max(radius, 0.0f);
   CircleCastQuery q{&world_->GetContactManager().m_broadPhase,
                     {},
@@ -881,6 +965,8 @@ std::optional<RayHit> PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 d
 }
 
 int PhysicsWorld::ApplyExplosion(Vec2 center, float radius, float strength, Falloff falloff) {
+  if (Refuse(Sane(center) && std::isfinite(radius) && std::isfinite(strength), "an explosion"))
+    return 0;
   if (!(radius > 0)) return 0;
   int pushed = 0;
   bodies_.ForEach([&](BodyId, BodyRecord& r) {

@@ -19,7 +19,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -254,6 +256,8 @@ class PhysicsWorld {
   void UpdateMass(BodyRecord& body);
   void FreeShapeSlot(uint32_t index);
   bool Passes(const b2Fixture* fixture, uint32_t mask, bool includeSensors) const;
+  // True (and a log line, once a kind) when a value is not fit to hand to Box2D.
+  bool Refuse(bool sane, const char* what) const;
   void OnBegin(b2Fixture* a, b2Fixture* b, b2Contact* contact);
   void OnEnd(b2Fixture* a, b2Fixture* b);
 
@@ -267,6 +271,7 @@ class PhysicsWorld {
   bool stepping_ = false;
   std::vector<ContactBegin> events_;
   std::unordered_map<uint64_t, PairState> pairs_;  // key: lower slot << 32 | higher slot
+  mutable std::set<std::string> refusalsLogged_;   // the kinds of refusal logged so far
 };
 
 }  // namespace ink::phys

@@ -68,9 +68,9 @@ std::string QualitySettings::LoadPresets(const std::string& path) {
         q.name = v.get<std::string>();
       } else if (key == "particleCountScale" || key == "dotDensity") {
         if (!v.is_number()) return fail(where, "expected a number");
-        float f = v.get<float>();
+        const double f = v.get<double>();  // as a double: a float cannot hold every number
         if (!(f >= 0 && f <= 1)) return fail(where, "expected a share from 0 to 1");
-        (key == "dotDensity" ? q.dotDensity : q.particleCountScale) = f;
+        (key == "dotDensity" ? q.dotDensity : q.particleCountScale) = float(f);
       } else if (key == "maxParticles") {
         if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() > 1000000)
           return fail(where, "expected a whole number from 0 to 1000000");

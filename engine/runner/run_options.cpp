@@ -1,6 +1,10 @@
 #include "engine/runner/run_options.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
+
+#include "engine/core/format.h"
 
 namespace ink {
 
@@ -12,14 +16,19 @@ const char* UsageText() {
 }
 
 namespace {
+// A whole decimal number and nothing else; false for one beyond the long range too.
 bool ParseLong(const std::string& s, long& out) {
-  if (s.empty()) return false;
+  if (s.empty() || !(std::isdigit(static_cast<unsigned char>(s[0])) || s[0] == '-')) return false;
   char* end = nullptr;
+  errno = 0;
   long v = std::strtol(s.c_str(), &end, 10);
-  if (*end != '\0') return false;
+  if (*end != '\0' || errno == ERANGE) return false;
   out = v;
   return true;
 }
+
+// Frame numbers: a year of play at 60 frames a second is far inside.
+constexpr long kMaxFrames = 2147483647;
 }  // namespace
 
 std::string ParseCommandLine(const std::vector<std::string>& args, RunOptions& o) {
@@ -56,14 +65,16 @@ std::string ParseCommandLine(const std::vector<std::string>& args, RunOptions& o
       o.seed = uint32_t(n);
     } else if (a == "--frames") {
       long n;
-      if (!value(v) || !ParseLong(v, n) || n < 0) return "--frames needs a count of frames";
+      if (!value(v) || !ParseLong(v, n) || n < 0 || n > kMaxFrames)
+        return "--frames needs a count of frames from 0 to 2147483647";
       o.frames = n;
     } else if (a == "--screenshot") {
       size_t at;
       long n;
       if (!value(v) || (at = v.rfind('@')) == std::string::npos || at == 0 ||
-          !ParseLong(v.substr(at + 1), n) || n < 0)
-        return "--screenshot needs FILE@FRAME, e.g. shot.png@120";
+          !ParseLong(v.substr(at + 1), n) || n < 1 || n > kMaxFrames)
+        return "--screenshot needs FILE@FRAME with a frame from 1 to 2147483647, e.g. "
+               "shot.png@120";
       o.screenshotFile = v.substr(0, at);
       o.screenshotFrame = n;
     } else if (a == "--size") {
@@ -83,6 +94,9 @@ std::string ParseCommandLine(const std::vector<std::string>& args, RunOptions& o
       return "unknown option \"" + a + "\"";
     }
   }
+  if (o.screenshotFrame > 0 && o.frames >= 0 && o.screenshotFrame > o.frames)
+    return Format("--screenshot frame {0} never comes: the run stops after frame {1} (--frames)",
+                  o.screenshotFrame, o.frames);
   return {};
 }
 

@@ -221,8 +221,18 @@ void Runner::TakeScreenshotIfDue() {
   if (screenshotTaken_ || options_.screenshotFile.empty() || frame_ != options_.screenshotFrame)
     return;
   screenshotTaken_ = true;
-  if (backend_ && backend_->SavePng(options_.screenshotFile))
+  if (backend_ && backend_->SavePng(options_.screenshotFile)) {
     Log("Screenshot saved to " + options_.screenshotFile);
+    return;
+  }
+  Stop("cannot save the screenshot " + options_.screenshotFile);
+}
+
+void Runner::Stop(std::string error) {
+  LogError(error);
+  error_ = std::move(error);
+  exitStatus_ = 1;
+  stop_ = true;
 }
 
 bool Runner::Step() {
@@ -263,7 +273,7 @@ void Runner::AnswerFailedLoad() {
     failuresAnswered_ = runtime_->sceneLoadFailures();
     if (landed) return;
   }
-  // The way out is itself broken: stop with the line that says why.
+  // The way out is itself broken: stop with the line that says why (logged already).
   const std::optional<SceneLoadFailure>& last = runtime_->lastSceneLoadFailure();
   error_ = last ? Format("scene \"{0}\" not loaded: {1}", last->scene, last->error)
                 : std::string("a scene did not load");
@@ -274,6 +284,10 @@ void Runner::AnswerFailedLoad() {
 int Runner::Run() {
   while (Step()) {
   }
+  // A screenshot asked for is part of what the run promised.
+  if (exitStatus_ == 0 && !options_.screenshotFile.empty() && !screenshotTaken_)
+    Stop(Format("the run ended at frame {0}, before the screenshot frame {1}", frame_,
+                options_.screenshotFrame));
   Quit();
   return exitStatus_;
 }

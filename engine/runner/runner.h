@@ -66,6 +66,8 @@ class Runner {
   void TakeScreenshotIfDue();
   // A scene change failed: the fallback scene instead, or a stop when that is the broken one.
   void AnswerFailedLoad();
+  // Stops the run on an error: the line is logged, kept for error(), and the status is 1.
+  void Stop(std::string error);
 
   RunOptions options_;
   std::string userDir_;

@@ -42,6 +42,9 @@ class Reader {
   }
   int Integer(const json& j, std::string_view key) const {
     if (!j.is_number_integer()) Fail(key, "expected a whole number");
+    if (j.is_number_unsigned() ? j.get<uint64_t>() > uint64_t(INT32_MAX)
+                               : j.get<int64_t>() < INT32_MIN || j.get<int64_t>() > INT32_MAX)
+      Fail(key, "number out of range");
     return j.get<int>();
   }
   bool Bool(const json& j, std::string_view key) const {

@@ -92,6 +92,37 @@ TEST_F(CliTest, ErrorsExitNonZeroWithOneClearLine) {
   Result usage = RunGame("--frames many");
   EXPECT_EQ(usage.status, 2);
   EXPECT_NE(usage.output.find("--frames needs a count of frames"), std::string::npos);
+  Result huge = RunGame("--frames 99999999999999999999");
+  EXPECT_EQ(huge.status, 2);
+  EXPECT_NE(huge.output.find("from 0 to 2147483647"), std::string::npos) << huge.output;
+
+  // A number no reader can hold, in the project file and in the first scene: the same one
+  // line naming the file and the place, never an abort.
+  struct Case {
+    const char* file;
+    const char* from;
+    const char* to;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"project.json", "\"fixedDeltaTime\": 0.016666667", "\"fixedDeltaTime\": 1e999",
+       "project.json: /fixedDeltaTime: number out of range"},
+      {"scenes/Splash.json", "\"position\": [", "\"position\": [1e999, ",
+       "Splash.json: /objects/0/position/0: number out of range"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir / "data");
+    fs::copy(INKFALL_TEST_DATA_DIR, dir / "data", fs::copy_options::recursive);
+    std::string text = ReadFile(dir / "data" / c.file);
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.file;
+    text.replace(at, std::string(c.from).size(), c.to);
+    std::ofstream(dir / "data" / c.file) << text;
+    Result r = RunGame("--headless --frames 5 --data " + (dir / "data").string() + " --user-dir " +
+                       (dir / "u").string());
+    EXPECT_EQ(r.status, 1) << c.file << ": " << r.output;
+    EXPECT_NE(r.output.find(c.expected), std::string::npos) << r.output;
+  }
 }
 
 // A windowed run with no display to show it must not run on unseen: one line, status 1.

@@ -620,7 +620,8 @@ TEST(ShippedSounds, EveryWavIsWhatItsJsonRenders) {
     EXPECT_GT(Peak(rendered), 0.1 * 32767) << "a sound nobody can hear";
     bytes += fs::file_size(kSoundsDir + "/" + name + ".wav");
   }
-  EXPECT_LT(bytes, 512u * 1024) << "the sound set should stay small";
+  // Room for the three modes' sounds; music and buzzes are rendered at 11 kHz to keep it so.
+  EXPECT_LT(bytes, 1024u * 1024) << "the sound set should stay small";
 }
 
 TEST(ShippedSounds, TheSoundManagerFindsEverySound) {

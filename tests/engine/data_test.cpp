@@ -244,8 +244,50 @@ INSTANTIATE_TEST_SUITE_P(
             "Sample.Hit takes int, not bool"},
         BadCase{"UnknownObjectKey", R"({"objects": [{"name": "A", "colour": 1}]})",
                 "/objects/0/colour: unknown object key"},
-        BadCase{"NotJson", R"({"objects": [)", "not valid JSON"}),
+        BadCase{"NotJson", R"({"objects": [)", "not valid JSON"},
+        // Numbers from outside: too large to hold, infinite as a float, beyond 32 bits.
+        BadCase{
+            "NumberTheReaderCannotHold",
+            R"({"objects": [{"name": "A"}, {"name": "B", "components": [{"type": "Sample", "speed": 1e999}]}]})",
+            "/objects/1/components/0/speed: number out of range"},
+        BadCase{"NumberTooLargeInAList", R"({"objects": [{"name": "A", "position": [1, -1e400]}]})",
+                "/objects/0/position/1: number out of range"},
+        BadCase{
+            "FloatBeyondTheWorld",
+            R"({"objects": [{"name": "A", "components": [{"type": "Sample", "speed": -1e91}]}]})",
+            "/objects/0/components/0/speed: -1e+91 is out of range (-1000000 to 1000000)"},
+        BadCase{"PositionBeyondTheWorld", R"({"objects": [{"name": "A", "position": [0, -1e91]}]})",
+                "/objects/0/position/1: -1e+91 is out of range"},
+        BadCase{"ScaleBeyondTheWorld", R"({"objects": [{"name": "A", "scale": 1e30}]})",
+                "/objects/0/scale: 1e+30 is out of range"},
+        BadCase{
+            "IntBeyond32Bits",
+            R"({"objects": [{"name": "A", "components": [{"type": "Sample", "count": 18446744073709551615}]}]})",
+            "/objects/0/components/0/count: 18446744073709551615 is out of range"},
+        BadCase{
+            "EnumBeyond32Bits",
+            R"({"objects": [{"name": "A", "components": [{"type": "Sample", "mood": 4294967297}]}]})",
+            "/objects/0/components/0/mood: 4294967297 is out of range"},
+        BadCase{
+            "ArgumentBeyondTheWorld",
+            R"({"objects": [{"name": "A", "components": [{"type": "Sample", "onClick": {"target": "A", "component": "Sample", "method": "Hit", "arg": 1e300}}]}]})",
+            "/objects/0/components/0/onClick/arg: 1e+300 is out of range"},
+        BadCase{
+            "ColorBeyondTheWorld",
+            R"({"objects": [{"name": "A", "components": [{"type": "Sample", "tint": [1, 1, 1e7]}]}]})",
+            "/objects/0/components/0/tint/2: 10000000.0 is out of range"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Nesting deep enough to exhaust a recursive reader's stack is refused at the place it starts.
+TEST_F(DataTest, NestingTooDeepIsAnErrorWithItsPlace) {
+  std::string scene = R"({"objects": [)";
+  for (int i = 0; i < 300; ++i) scene += R"({"name": "N", "children": [)";
+  for (int i = 0; i < 300; ++i) scene += "]}";
+  scene += "]}";
+  const std::string err = Load(scene);
+  EXPECT_NE(err.find("Test.json: /objects/0/children/0/"), std::string::npos) << err.substr(0, 200);
+  EXPECT_NE(err.find(": nested deeper than 256 levels"), std::string::npos) << err.substr(0, 200);
+}
 
 TEST_F(DataTest, ABindingCanShowAndHideAnObject) {
   ASSERT_EQ(Load(R"({"objects": [

@@ -121,6 +121,35 @@ TEST(InputState, PointerPositionFollowsTheOwnerAndHovers) {
   EXPECT_EQ(state.PointerPosition(), Vec2(5, 6));
 }
 
+// No source can hand the game a pointer off the screen: far, negative or not a number.
+TEST(InputState, PointerPositionsAreHeldToTheScreen) {
+  struct Case {
+    Vec2 pushed;
+    Vec2 held;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {{640, 360}, {640, 360}}, {{1e20f, 360}, {1280, 360}}, {{-5, -1e30f}, {0, 0}},
+      {{nan, 100}, {0, 100}},   {{inf, -inf}, {1280, 0}},    {{1280, 720}, {1280, 720}},
+  };
+  for (const Case& c : cases) {
+    InputState state;
+    state.SetScreenSize(1280, 720);
+    state.Push(InputEvent::MouseDown(c.pushed));
+    state.Push(InputEvent::TouchBegan(7, c.pushed));
+    state.BeginFrame();
+    EXPECT_EQ(state.PointerPosition(), c.held) << c.pushed.x << ", " << c.pushed.y;
+    ASSERT_EQ(state.TouchCount(), 1);
+    EXPECT_EQ(state.Touch(0).position, c.held);
+  }
+  InputState unsized;  // before the screen is known, positions are still finite
+  unsized.Push(InputEvent::MouseMove({1e30f, nan}));
+  unsized.BeginFrame();
+  EXPECT_TRUE(std::isfinite(unsized.PointerPosition().x));
+  EXPECT_EQ(unsized.PointerPosition().y, 0);
+}
+
 TEST(InputState, EventsPushedAfterBeginFrameWaitForTheNextFrame) {
   InputState state;
   state.BeginFrame();
@@ -497,7 +526,17 @@ INSTANTIATE_TEST_SUITE_P(
         ParseErrorCase{"axis lefty 1.5", "level.input:1: axis value '1.5' is out of range (-1..1)"},
         ParseErrorCase{"axis lefttrigger -0.5",
                        "level.input:1: axis value '-0.5' is out of range (0..1)"},
-        ParseErrorCase{"axis leftx left", "level.input:1: bad number 'left'"}));
+        ParseErrorCase{"axis leftx left", "level.input:1: bad number 'left'"},
+        ParseErrorCase{"wait 2147483648",
+                       "level.input:1: frame count '2147483648' is out of range (0 to 2147483647)"},
+        ParseErrorCase{"drag 99999999999999999999 0 0 1 1",
+                       "level.input:1: frame count '99999999999999999999' is out of range (0 to "
+                       "2147483647)"},
+        ParseErrorCase{"down 1e20 0",
+                       "level.input:1: position '1e20' is out of range (-1000000 to 1000000)"},
+        ParseErrorCase{"drag 0.5s 0 0 1 -2000000",
+                       "level.input:1: position '-2000000' is out of range (-1000000 to "
+                       "1000000)"}));
 
 TEST(InputScript, ParsesEveryCommand) {
   const char* text =
@@ -661,6 +700,18 @@ TEST(InputScriptPlayer, NotFinishedUntilTheLastWaitEnds) {
     finished.push_back(player.Finished());
   }
   EXPECT_EQ(finished, (std::vector<bool>{false, false, false, true, true}));
+}
+
+// The longest wait a script can hold is as good as for ever: it must not wrap round and end.
+TEST(InputScriptPlayer, TheLongestWaitNeverEnds) {
+  InputScriptResult parsed = ParseInputScript("wait 2147483647\nclick A", "t.input");
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
+  InputScriptPlayer player(*parsed.script, nullptr);
+  InputState state;
+  for (int i = 0; i < 10; ++i) player.Advance(1.0 / 60, state);
+  state.BeginFrame();
+  EXPECT_FALSE(player.Finished());
+  EXPECT_TRUE(state.ClickRequests().empty());
 }
 
 // An L-shaped path, 300 px right then 300 px up: 600 px of arc.

@@ -108,9 +108,9 @@ TEST_P(JoystickValues, ZeroInTheDeadZoneHalfWayHalfPastTheRimOneAndZeroAfterRele
 }
 
 // Offsets from the centre in pixels: 4 px is inside the 5 px dead zone, 25 px is half the
-// radius, (300, 400) is far past the rim, straight along (0.6, 0.8).
+// radius, (150, 200) is far past the rim, straight along (0.6, 0.8), and still on the screen.
 const Vec2 kInDeadZone = kCenter + Vec2{4, -2}, kHalfWay = kCenter + Vec2{-25, 0},
-           kPastRim = kCenter + Vec2{300, 400};
+           kPastRim = kCenter + Vec2{150, 200};
 constexpr float kDiagonal = 0.70710678f;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"ScriptPointer",
                    {{"down in the dead zone", {}, "down screen 104 98\n", {}},
                     {"move half way", {}, "move screen 75 100\n", {-0.5f, 0}},
-                    {"move past the rim", {}, "move screen 400 500\n", {0.6f, 0.8f}},
+                    {"move past the rim", {}, "move screen 250 300\n", {0.6f, 0.8f}},
                     {"up", {}, "up\n", {}}}},
         SourceCase{"ScriptKeys",
                    {{"keydown up", {}, "keydown up\n", {0, 1}},

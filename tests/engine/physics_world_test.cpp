@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/physics/bench_scene.h"
 #include "engine/physics/query_world.h"
 
@@ -625,6 +627,60 @@ TEST(PhysicsDeterminismTest, SameWorldFromScratchGivesBitIdenticalPositions) {
   // The pile really moved, or the comparison proves nothing.
   std::vector<float> start = Simulate(0);
   EXPECT_NE(std::memcmp(first.data(), start.data(), first.size() * sizeof(float)), 0);
+}
+
+// --- Values Box2D must never see --------------------------------------------------------------
+
+// A pose, size or push that is not finite (or absurdly far out) from data, a script or a
+// runaway sum is refused with a log line, and the world steps on with what it had.
+TEST_F(PhysicsWorldTest, NonFiniteOrFarPosesSizesAndPushesAreRefusedWithALine) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  Floor();
+  LogCapture log;
+  BodyDef far;
+  far.type = BodyType::Dynamic;
+  far.position = {0, -1e30f};
+  far.linearVelocity = {nan, 0};
+  BodyId body = world.CreateBody(far);
+  ASSERT_TRUE(world.IsValid(body));
+  EXPECT_EQ(world.GetPosition(body), (Vec2{0, 0})) << "a broken pose starts at the origin";
+  ShapeId ball = world.AddShape(body, CircleShape({}, 0.5f));
+  world.SetTransform(body, {0, 2}, 0);
+  world.SetTransform(body, {inf, 2}, 0);
+  world.SetTransform(body, {1, 2}, nan);
+  EXPECT_EQ(world.GetPosition(body), (Vec2{0, 2})) << "refused teleports leave it where it was";
+  world.SetLinearVelocity(body, {0, inf});
+  world.ApplyImpulse(body, {nan, 0});
+  world.ApplyForceAtPoint(body, {1, 0}, {1e20f, 0});
+  world.SetMass(body, nan);
+  ShapeId huge = world.AddShape(body, CircleShape({}, inf));
+  ShapeId bad = world.AddShape(body, EdgeShape({{0, 0}, {nan, 1}}));
+  EXPECT_TRUE(world.IsValid(huge)) << "a refused shape keeps its id";
+  EXPECT_FALSE(world.RayCast({nan, 0}, {1, 0}, 10).has_value());
+  EXPECT_TRUE(world.OverlapCircle({0, 1e30f}, 1).empty());
+  EXPECT_FALSE(world.CircleCast({0, 0}, inf, {1, 0}, 10).has_value());
+  world.SetEdgePoints(bad, std::vector<Vec2>{{0, 0}, {1, inf}});
+
+  Run(120);  // Box2D saw none of it: the ball falls onto the floor as it would
+  const Vec2 p = world.GetPosition(body);
+  EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+  EXPECT_NEAR(p.y, 0.5f, 0.05f);
+  EXPECT_TRUE(std::isfinite(world.GetMass(body))) << "a mass, not NaN";
+  EXPECT_EQ(world.OverlapCircle({0, 0.5f}, 0.1f).size(), 1u) << "only the good ball is there";
+  EXPECT_TRUE(world.IsValid(ball));
+  // One line for each kind, however often it came.
+  const std::vector<std::string> lines = log.Lines();
+  for (const char* kind : {"a body's pose", "a body's velocity", "a shape's size or place",
+                           "a query", "an impulse", "a force", "a mass"}) {
+    int n = 0;
+    for (const std::string& line : lines)
+      n += line.find(std::string("refused ") + kind) != line.npos;
+    EXPECT_EQ(n, 1) << kind;
+  }
+  // Good points at last build the refused edge after all.
+  world.SetEdgePoints(bad, std::vector<Vec2>{{-1, 3}, {1, 3}});
+  EXPECT_TRUE(world.RayCast({0, 4}, {0, -1}, 2).has_value());
 }
 
 }  // namespace

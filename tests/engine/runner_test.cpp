@@ -112,6 +112,8 @@ TEST_F(RunnerTest, DataErrorsStopStartUpWithOneLine) {
          t.options.inputScript = (t.dir / "bad.txt").string();
        },
        "bad.txt:2"},
+      {"a folder as the script", [](RunnerTest& t) { t.options.inputScript = t.dir.string(); },
+       "is a folder, not an input script"},
   };
   for (auto& c : cases) {
     SetUp();
@@ -119,6 +121,40 @@ TEST_F(RunnerTest, DataErrorsStopStartUpWithOneLine) {
     Runner runner(options);
     std::string err = runner.Init();
     EXPECT_NE(err.find(c.expected), std::string::npos) << c.what << ": " << err;
+  }
+}
+
+// A screenshot is part of what the run promised: one that cannot be saved, or whose frame the
+// run never reaches, stops it with a line and status 1.
+TEST_F(RunnerTest, AScreenshotThatIsNotTakenIsAnError) {
+  struct Case {
+    const char* what;
+    std::string file;
+    long frame;
+    const char* script;  // "" for none
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"saved", "shot.png", 3, "", ""},
+      {"folder missing", "no/such/folder/shot.png", 3, "", "cannot save the screenshot"},
+      {"run quits first", "shot.png", 30, "wait 5\nquit\n", "before the screenshot frame 30"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    options.screenshotFile = (dir / c.file).string();
+    options.screenshotFrame = c.frame;
+    options.frames = 40;
+    if (*c.script) {
+      Write("quit.input", c.script);
+      options.inputScript = (dir / "quit.input").string();
+    }
+    Runner runner(options);
+    ASSERT_EQ(runner.Init(), "") << c.what;
+    const int status = runner.Run();
+    EXPECT_EQ(status, *c.expected ? 1 : 0) << c.what;
+    EXPECT_NE(runner.error().find(c.expected), std::string::npos)
+        << c.what << ": " << runner.error();
+    EXPECT_EQ(fs::exists(options.screenshotFile), !*c.expected) << c.what;
   }
 }
 
@@ -140,11 +176,18 @@ TEST(RunOptionsTest, ParsesTheCommandLineContract) {
     std::vector<std::string> args;
     const char* expected;
   };
-  for (const Bad& b : std::vector<Bad>{{{"--frames", "ten"}, "--frames"},
-                                       {{"--seed"}, "--seed"},
-                                       {{"--screenshot", "shot.png"}, "FILE@FRAME"},
-                                       {{"--size", "10x10"}, "--size"},
-                                       {{"--fast"}, "unknown option \"--fast\""}}) {
+  for (const Bad& b :
+       std::vector<Bad>{{{"--frames", "ten"}, "--frames"},
+                        {{"--seed"}, "--seed"},
+                        {{"--screenshot", "shot.png"}, "FILE@FRAME"},
+                        {{"--size", "10x10"}, "--size"},
+                        {{"--frames", "99999999999999999999"}, "from 0 to"},
+                        {{"--frames", "-1"}, "from 0 to"},
+                        {{"--seed", "99999999999999999999"}, "--seed"},
+                        {{"--screenshot", "a.png@0"}, "frame from 1"},
+                        {{"--screenshot", "a.png@99999999999"}, "frame from 1"},
+                        {{"--frames", "100", "--screenshot", "a.png@101"}, "frame 101 never comes"},
+                        {{"--fast"}, "unknown option \"--fast\""}}) {
     RunOptions bad;
     EXPECT_NE(ParseCommandLine(b.args, bad).find(b.expected), std::string::npos) << b.args[0];
   }

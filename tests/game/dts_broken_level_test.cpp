@@ -15,26 +15,12 @@
 #include "engine/runner/runner.h"
 #include "engine/store/store.h"
 #include "game/dts/level_controller_dts.h"
+#include "tests/game/linked_data.h"
 
 namespace ink {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A data folder that is the shipped one but for the files given: every other entry is a link.
-void LinkTreeExcept(const fs::path& from, const fs::path& to, const fs::path& keepOut) {
-  fs::create_directories(to);
-  for (const fs::directory_entry& e : fs::directory_iterator(from)) {
-    const fs::path target = to / e.path().filename();
-    const std::string rel = fs::relative(e.path(), INKFALL_TEST_DATA_DIR).string();
-    const std::string out = keepOut.string();
-    if (rel == out) continue;
-    if (out.rfind(rel + "/", 0) == 0)
-      LinkTreeExcept(e.path(), target, keepOut);
-    else
-      fs::create_symlink(e.path(), target);
-  }
-}
 
 class DtsBrokenLevelTest : public ::testing::Test {
  protected:
@@ -44,14 +30,18 @@ class DtsBrokenLevelTest : public ::testing::Test {
           ("inkfall-broken-level-" + std::to_string(::getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
-    LinkTreeExcept(INKFALL_TEST_DATA_DIR, dir / "data", kBroken);
-    // The second level with a misspelt component.
-    std::ifstream in(fs::path(INKFALL_TEST_DATA_DIR) / kBroken);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t at = text.find("\"BoxCollider2D\"");
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, 15, "\"BoxColider2D\"");
-    std::ofstream(dir / "data" / kBroken) << text;
+    // The second level with a misspelt component, the third with a number no float holds.
+    LinkDataWith(dir / "data", {Broken(kBroken, "\"BoxCollider2D\"", "\"BoxColider2D\""),
+                                Broken(kOverflowing, "\"position\": [", "\"position\": [1e999, ")});
+  }
+  // A shipped level file with its first `from` turned into `to`: its path and its new text.
+  static std::pair<const std::string, std::string> Broken(const char* file, const std::string& from,
+                                                          const std::string& to) {
+    std::string text = ShippedDataText(file);
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << file;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return {file, text};
   }
   void TearDown() override {
     runner.reset();
@@ -79,6 +69,7 @@ class DtsBrokenLevelTest : public ::testing::Test {
   std::string ActiveScene() { return runner->runtime().SceneName(runner->runtime().activeScene()); }
 
   static constexpr const char* kBroken = "templates/levels/dts/level_02.json";
+  static constexpr const char* kOverflowing = "templates/levels/dts/level_03.json";
   fs::path dir;
   std::unique_ptr<Runner> runner;
 };
@@ -100,9 +91,19 @@ TEST_F(DtsBrokenLevelTest, TheBrokenLevelIsRefusedAndTheMenuComes) {
   EXPECT_TRUE(runner->StepUntil([&] { return ActiveScene() == "MainMenu"; }, 10 * 60));
 }
 
-TEST_F(DtsBrokenLevelTest, EveryOtherLevelStillPlays) {
+// A number too large to hold is an error of the file like any other, not a crash.
+TEST_F(DtsBrokenLevelTest, ANumberNoFloatHoldsIsRefusedWithItsFileAndPlace) {
   LogCapture log;
   Start(3);
+  ASSERT_TRUE(runner->Step());
+  EXPECT_FALSE(LevelControllerDTS::instance->levelInstance.alive());
+  EXPECT_TRUE(log.ContainsSubstring("level_03.json: /children/0/position/0: number out of range"));
+  EXPECT_TRUE(runner->StepUntil([&] { return ActiveScene() == "MainMenu"; }, 10 * 60));
+}
+
+TEST_F(DtsBrokenLevelTest, EveryOtherLevelStillPlays) {
+  LogCapture log;
+  Start(4);
   ASSERT_TRUE(runner->Step());
   EXPECT_TRUE(LevelControllerDTS::instance->levelInstance.alive());
   EXPECT_EQ(LinesWith(log, "cannot be placed"), 0);

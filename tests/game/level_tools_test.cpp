@@ -82,12 +82,12 @@ json Call(const std::string& target, const std::string& component, const std::st
 }
 
 // EasyLevel as a Wheel level: a resting wheel on the floor, tapped through a TouchBinding on
-// the wheel itself.
+// the wheel itself. Near the middle, so a portrait window shows it too.
 json WheelLevel() {
   json level = EasyLevel();
   level["components"][0]["lt"] = "Wheel";
   level["children"].push_back(json::parse(R"({
-    "name": "Wheel", "position": [5, -3.5],
+    "name": "Wheel", "position": [2, -3.5],
     "components": [
       {"type": "Rigidbody2D", "bodyType": "Kinematic"},
       {"type": "CircleCollider2D", "radius": 0.5, "offset": [0.25, 0]},
@@ -102,12 +102,13 @@ json& WheelOf(json& level) {
   return level["children"].back();
 }
 
-// A Box level whose box is tapped through a binding on a larger trigger child of its own.
+// A Box level whose box is tapped through a binding on a larger trigger child of its own, on
+// the screen of a portrait window too.
 json BoxLevel() {
   json level = EasyLevel();
   level["components"][0]["lt"] = "Box";
   level["children"].push_back(json::parse(R"({
-    "name": "Box", "position": [4, -3.7],
+    "name": "Box", "position": [2.5, -3.7],
     "components": [
       {"type": "Rigidbody2D", "bodyType": "Kinematic"},
       {"type": "BoxCollider2D", "size": [2, 0.4]},
@@ -266,6 +267,11 @@ TEST_F(LevelToolsTest, EachMalformedLevelGivesOneLineWithFileAndPath) {
        "on layer \"Characters\", but the line drawer only draws over \"DrawArea\""},
       {"draw area without a box", [](json& l) { l["children"][0]["components"] = json::array(); },
        "level_01.json", "Level/DrawArea", "no BoxCollider2D"},
+      {"draw area far below the world",
+       [](json& l) {
+         l["children"][0]["position"] = {0, -1e91};
+       },
+       "level_01.json", "/children/0/position/1", "-1e+91 is out of range"},
       {"enemy short of broken models",
        [&](json& l) {
          l["children"][3]["components"] = {
@@ -712,10 +718,10 @@ TEST_F(LevelToolsTest, TheMechanismIsTappedAtItsColliderOnAnyWindow) {
     Vec2 tap;  // where the bot must tap
   };
   const std::vector<Case> cases = {
-      {1, 1280, 720, {5.25f, -3.5f}},
-      {1, 960, 720, {5.25f, -3.5f}},
-      {1, 720, 1280, {5.25f, -3.5f}},
-      {2, 720, 1280, {4, -3.3f}},
+      {1, 1280, 720, {2.25f, -3.5f}},
+      {1, 960, 720, {2.25f, -3.5f}},
+      {1, 720, 1280, {2.25f, -3.5f}},
+      {2, 720, 1280, {2.5f, -3.3f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Format("level {0} at {1}x{2}", c.level, c.width, c.height));
