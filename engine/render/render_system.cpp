@@ -67,7 +67,11 @@ void RenderSystem::Render() {
   // A scene without a camera (a menu of UI only) still draws, as seen from the origin.
   Camera* cam = Camera::main();
   if (!cam) cam = FallbackCamera();
-  for (auto& [id, collect] : collectors_) collect(*this);
+  // By index and on a copy: a collector may add another (a sprite library on first use).
+  for (size_t i = 0; i < collectors_.size(); ++i) {
+    const auto collect = collectors_[i].second;
+    collect(*this);
+  }
   std::stable_sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.sortingLayer != b.sortingLayer) return a.sortingLayer < b.sortingLayer;
     if (a.order != b.order) return a.order < b.order;
