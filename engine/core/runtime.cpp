@@ -17,7 +17,6 @@ Runtime::Runtime(const RuntimeDef& def)
   current_ = this;
   time_.fixedDeltaTime = def.fixedDeltaTime;
   time_.maxFixedStepsPerFrame = def.maxFixedStepsPerFrame;
-  for (auto& m : collisionMask_) m = ~0u;
   layers_.names[0] = "Default";
   layers_.names[1] = "TransparentFX";
   layers_.names[2] = "Ignore Raycast";
@@ -217,18 +216,6 @@ uint32_t Runtime::LayerMask(std::initializer_list<std::string_view> names) const
     if (l >= 0) mask |= 1u << l;
   }
   return mask;
-}
-
-void Runtime::SetLayersCollide(int a, int b, bool collide) {
-  INK_CHECK(a >= 0 && a < 32 && b >= 0 && b < 32);
-  if (collide) {
-    collisionMask_[a] |= 1u << b;
-    collisionMask_[b] |= 1u << a;
-  } else {
-    collisionMask_[a] &= ~(1u << b);
-    collisionMask_[b] &= ~(1u << a);
-  }
-  ++collisionMatrixVersion_;
 }
 
 // ---- objects ----

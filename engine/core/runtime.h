@@ -110,11 +110,7 @@ class Runtime {
   const std::string& LayerName(int layer) const;
   void SetLayerName(int layer, std::string name);
   uint32_t LayerMask(std::initializer_list<std::string_view> names) const;
-  // Which layers touch in the physics world; all pairs collide until told otherwise.
-  void SetLayersCollide(int a, int b, bool collide);
-  bool LayersCollide(int a, int b) const { return (collisionMask_[a & 31] >> (b & 31)) & 1u; }
-  uint32_t CollisionMask(int layer) const { return collisionMask_[layer & 31]; }
-  uint64_t collisionMatrixVersion() const { return collisionMatrixVersion_; }
+  // (Which layers meet in the physics world is the physics module's: PhysicsSystem.)
 
   // ---- objects ----
   // Creates an active object; components added to it wake at once (unless under construction).
@@ -240,8 +236,6 @@ class Runtime {
   std::vector<std::unique_ptr<System>> systems_;
   std::unordered_map<std::type_index, System*> systemsByType_;
   LayerNames layers_;
-  uint32_t collisionMask_[32];
-  uint64_t collisionMatrixVersion_ = 0;
 };
 
 template <class T>

@@ -733,7 +733,7 @@ std::string DataSet::LoadProject(Runtime& rt, ProjectSettings* out) {
         int a = rt.LayerFromName(pair[0].get<std::string>());
         int b = rt.LayerFromName(pair[1].get<std::string>());
         if (a < 0 || b < 0) return fail(p, "unknown layer");
-        rt.SetLayersCollide(a, b, false);
+        settings.ignoredCollisions.push_back({a, b});
       }
     } else {
       return fail("/" + k, "unknown setting \"" + k + "\"");

@@ -28,6 +28,9 @@ struct ProjectSettings {
   std::string fallbackScene;
   float fixedDeltaTime = 1.0f / 60.0f;  // seconds, usually 1/60
   std::vector<std::string> tags;
+  // Layer pairs that never meet in the physics world ("ignoreCollisions"). The physics module
+  // owns the matrix; the runner hands these to it.
+  std::vector<std::pair<int, int>> ignoredCollisions;
 };
 
 class DataSet {

@@ -3,11 +3,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <utility>
 
+#include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"  // kTimeEpsilon
 
@@ -107,13 +110,13 @@ class LineParser {
     if (verb == "wait") {
       error = ParseWait();
     } else if (verb == "down") {
-      error = ParsePoint(ScriptCommandKind::Down, verb);
+      error = ParseButtonPoint(ScriptCommandKind::Down);
     } else if (verb == "move") {
       error = ParsePoint(ScriptCommandKind::Move, verb);
     } else if (verb == "tap") {
       error = ParsePoint(ScriptCommandKind::Tap, verb);
     } else if (verb == "up") {
-      error = ParseBare(ScriptCommandKind::Up, verb);
+      error = ParseButtonPoint(ScriptCommandKind::Up);
     } else if (verb == "quit") {
       error = ParseBare(ScriptCommandKind::Quit, verb);
     } else if (verb == "drag") {
@@ -128,6 +131,14 @@ class LineParser {
       error = ParseName(ScriptCommandKind::KeyUp, verb, "a key name");
     } else if (verb == "axis") {
       error = ParseAxis();
+    } else if (verb == "touch") {
+      error = ParseTouch();
+    } else if (verb == "paddown") {
+      error = ParseName(ScriptCommandKind::PadDown, verb, "a gamepad button name");
+    } else if (verb == "padup") {
+      error = ParseName(ScriptCommandKind::PadUp, verb, "a gamepad button name");
+    } else if (verb == "releaseall") {
+      error = ParseBare(ScriptCommandKind::ReleaseAll, verb);
     } else {
       return "unknown command '" + std::string(verb) + "'";
     }
@@ -177,6 +188,43 @@ class LineParser {
     command_.kind = kind;
     TakeScreen();
     if (Left() != 2) return "'" + std::string(verb) + "' needs X Y";
+    return TakePoints(1);
+  }
+
+  // down [screen] X Y [button N]; up [screen] [X Y] [button N] (without a point: where the
+  // pointer is).
+  std::string ParseButtonPoint(ScriptCommandKind kind) {
+    command_.kind = kind;
+    TakeScreen();
+    const char* usage =
+        kind == ScriptCommandKind::Down ? "'down' needs X Y" : "'up' takes X Y or nothing";
+    size_t points = Left();
+    if (points >= 2 && words_[words_.size() - 2] == "button") {
+      if (!ParseCount(words_.back(), command_.button) || command_.button < 0 ||
+          command_.button >= InputState::kMouseButtons)
+        return "bad mouse button '" + std::string(words_.back()) + "' (0 to " +
+               std::to_string(InputState::kMouseButtons - 1) + ")";
+      points -= 2;
+    }
+    if (points == 0 && kind == ScriptCommandKind::Up && !command_.screen) return "";
+    if (points != 2) return usage;
+    return TakePoints(1);
+  }
+
+  // touch began|moved|ended FINGER [screen] X Y
+  std::string ParseTouch() {
+    command_.kind = ScriptCommandKind::Touch;
+    const char* usage = "'touch' needs began, moved or ended, a finger number and X Y";
+    if (Left() < 4) return usage;
+    std::string_view phase = words_[pos_++];
+    if (phase != "began" && phase != "moved" && phase != "ended") return usage;
+    command_.name = std::string(phase);
+    std::string_view finger = words_[pos_++];
+    auto [end, ec] = std::from_chars(finger.data(), finger.data() + finger.size(), command_.finger);
+    if (ec != std::errc() || end != finger.data() + finger.size())
+      return "bad finger number '" + std::string(finger) + "'";
+    TakeScreen();
+    if (Left() != 2) return usage;
     return TakePoints(1);
   }
 
@@ -273,6 +321,83 @@ InputScriptResult LoadInputScript(const std::string& path) {
   return ParseInputScript(text.str(), path);
 }
 
+namespace {
+
+// Shortest text that reads back as the same number, or rounded to `decimals` places.
+std::string Number(double v, int decimals, bool isFloat) {
+  if (decimals >= 0) {
+    const double scale = std::pow(10.0, decimals);
+    return Format("{0}", std::round(v * scale) / scale);
+  }
+  char text[40];
+  for (int digits = 6; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, v);
+    const bool same =
+        isFloat ? std::strtof(text, nullptr) == float(v) : std::strtod(text, nullptr) == v;
+    if (same) break;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string ScriptLine(const ScriptCommand& c, int decimals) {
+  auto num = [&](float v) { return Number(v, decimals, true); };
+  auto duration = [&](const ScriptCommand& d) {
+    return d.seconds >= 0 ? Number(d.seconds, decimals, false) + "s" : std::to_string(d.frames);
+  };
+  auto points = [&](const ScriptCommand& p) {
+    std::string s = p.screen ? " screen" : "";
+    if (p.kind == ScriptCommandKind::Drag) s += " " + duration(p);
+    for (Vec2 point : p.points) s += "  " + num(point.x) + " " + num(point.y);
+    return s;
+  };
+  auto button = [](const ScriptCommand& b) {
+    return b.button == 0 ? std::string() : " button " + std::to_string(b.button);
+  };
+  switch (c.kind) {
+    case ScriptCommandKind::Wait:
+      return "wait " + duration(c);
+    case ScriptCommandKind::Down:
+      return "down" + points(c) + button(c);
+    case ScriptCommandKind::Move:
+      return "move" + points(c);
+    case ScriptCommandKind::Up:
+      return "up" + points(c) + button(c);
+    case ScriptCommandKind::Tap:
+      return "tap" + points(c);
+    case ScriptCommandKind::Drag:
+      return "drag" + points(c);
+    case ScriptCommandKind::Click:
+      return "click " + c.name;
+    case ScriptCommandKind::Key:
+      return "key " + c.name;
+    case ScriptCommandKind::KeyDown:
+      return "keydown " + c.name;
+    case ScriptCommandKind::KeyUp:
+      return "keyup " + c.name;
+    case ScriptCommandKind::Axis:
+      return "axis " + c.name + " " + num(c.value);
+    case ScriptCommandKind::Touch:
+      return "touch " + c.name + " " + std::to_string(c.finger) + points(c);
+    case ScriptCommandKind::PadDown:
+      return "paddown " + c.name;
+    case ScriptCommandKind::PadUp:
+      return "padup " + c.name;
+    case ScriptCommandKind::ReleaseAll:
+      return "releaseall";
+    case ScriptCommandKind::Quit:
+      return "quit";
+  }
+  return "";
+}
+
+std::string ScriptText(const InputScript& script, int decimals) {
+  std::string out;
+  for (const ScriptCommand& c : script.commands) out += ScriptLine(c, decimals) + "\n";
+  return out;
+}
+
 InputScriptPlayer::InputScriptPlayer(InputScript script, WorldToScreen worldToScreen)
     : script_(std::move(script)), worldToScreen_(std::move(worldToScreen)) {}
 
@@ -342,7 +467,7 @@ void InputScriptPlayer::Step(InputState& state) {
       return;
     case ScriptCommandKind::Down:
       pointer_ = ToScreen(c, c.points[0]);
-      state.Push(InputEvent::MouseDown(pointer_, 0));
+      state.Push(InputEvent::MouseDown(pointer_, c.button));
       Finish();
       return;
     case ScriptCommandKind::Move:
@@ -351,7 +476,8 @@ void InputScriptPlayer::Step(InputState& state) {
       Finish();
       return;
     case ScriptCommandKind::Up:
-      state.Push(InputEvent::MouseUp(pointer_, 0));
+      if (!c.points.empty()) pointer_ = ToScreen(c, c.points[0]);
+      state.Push(InputEvent::MouseUp(pointer_, c.button));
       Finish();
       return;
     case ScriptCommandKind::Tap:
@@ -428,6 +554,26 @@ void InputScriptPlayer::Step(InputState& state) {
       return;
     case ScriptCommandKind::Axis:
       state.Push(InputEvent::GamepadAxis(c.name, c.value));
+      Finish();
+      return;
+    case ScriptCommandKind::Touch: {
+      const Vec2 at = ToScreen(c, c.points[0]);
+      state.Push(c.name == "began"   ? InputEvent::TouchBegan(c.finger, at)
+                 : c.name == "moved" ? InputEvent::TouchMoved(c.finger, at)
+                                     : InputEvent::TouchEnded(c.finger, at));
+      Finish();
+      return;
+    }
+    case ScriptCommandKind::PadDown:
+      state.Push(InputEvent::GamepadDown(c.name));
+      Finish();
+      return;
+    case ScriptCommandKind::PadUp:
+      state.Push(InputEvent::GamepadUp(c.name));
+      Finish();
+      return;
+    case ScriptCommandKind::ReleaseAll:
+      state.Push(InputEvent::ReleaseAll());
       Finish();
       return;
     case ScriptCommandKind::Quit:

@@ -16,17 +16,21 @@
 namespace ink {
 
 enum class ScriptCommandKind {
-  Wait,     // frames or real seconds
-  Down,     // point
-  Move,     // point
-  Up,       // at the last pointer position
-  Tap,      // point: down, then up on the next frame
-  Drag,     // polyline over frames or real seconds
-  Click,    // name = object path
-  Key,      // name: press, then release on the next frame
-  KeyDown,  // name
-  KeyUp,    // name
-  Axis,     // name = gamepad axis, value: set and left so
+  Wait,        // frames or real seconds
+  Down,        // point
+  Move,        // point
+  Up,          // at the last pointer position
+  Tap,         // point: down, then up on the next frame
+  Drag,        // polyline over frames or real seconds
+  Click,       // name = object path
+  Key,         // name: press, then release on the next frame
+  KeyDown,     // name
+  KeyUp,       // name
+  Axis,        // name = gamepad axis, value: set and left so
+  Touch,       // name = began, moved or ended; finger; point
+  PadDown,     // name = gamepad button, pressed and left so
+  PadUp,       // name
+  ReleaseAll,  // everything held is let go (as when the window loses focus)
   Quit,
 };
 
@@ -39,6 +43,8 @@ struct ScriptCommand {
   double seconds = -1;       // Wait and Drag when timed; negative when counted in frames
   std::string name;          // Click path, key name or gamepad axis name
   float value = 0;           // Axis: -1..1 (triggers 0..1)
+  int button = 0;            // Down, Up: the mouse button (0 is the primary pointer's)
+  int64_t finger = 0;        // Touch: the finger's id
 };
 
 struct InputScript {
@@ -56,6 +62,13 @@ struct InputScriptResult {
 
 InputScriptResult ParseInputScript(std::string_view text, std::string_view fileName);
 InputScriptResult LoadInputScript(const std::string& path);
+
+// Scripts written back as text, one command a line, the way the parser reads them. Numbers are
+// rounded to `decimals` places (tidy for people to read), or, with kExactNumbers, written so
+// they read back as the very same values (a recording that must replay exactly).
+inline constexpr int kExactNumbers = -1;
+std::string ScriptLine(const ScriptCommand& command, int decimals = 3);
+std::string ScriptText(const InputScript& script, int decimals = 3);
 
 // Plays a script into an InputState. Call Advance once per frame, before
 // InputState::BeginFrame(), with that frame's real (unscaled) delta: the script is the player,

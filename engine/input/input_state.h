@@ -91,6 +91,8 @@ class InputState {
   // the nearest corner's origin. Until set, positions are only kept finite.
   void SetScreenSize(int width, int height);
   void BeginFrame();  // applies the queued events; call once per frame before anything reads
+  // What the next BeginFrame will apply, in order.
+  const std::vector<InputEvent>& Queued() const { return queue_; }
 
   // Primary pointer: mouse button 0 or the first touch. Whichever presses first owns the
   // pointer until it releases; presses from other sources meanwhile are ignored here, and a

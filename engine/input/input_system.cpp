@@ -18,6 +18,7 @@ void InputSystem::PlayScript(InputScript script, InputScriptPlayer::WorldToScree
 void InputSystem::BeginFrame() {
   if (player_) player_->Advance(rt_.time().unscaledDeltaTime, state_);
   state_.SetScreenSize(rt_.screenWidth(), rt_.screenHeight());
+  if (recorder_) recorder_->Frame(state_.Queued(), rt_.screenWidth(), rt_.screenHeight());
   state_.BeginFrame();
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/core/system.h"
+#include "engine/input/input_recorder.h"
 #include "engine/input/input_script.h"
 #include "engine/input/input_state.h"
 
@@ -23,6 +24,8 @@ class InputSystem final : public System {
   void PlayScript(InputScript script, InputScriptPlayer::WorldToScreen worldToScreen);
   bool scriptFinished() const { return !player_ || player_->Finished(); }
   bool scriptQuitRequested() const { return player_ && player_->QuitRequested(); }
+  // Every frame's events go to the recorder too, before they are applied; null stops it.
+  void Record(InputRecorder* recorder) { recorder_ = recorder; }
 
   void BeginFrame() override;
 
@@ -30,6 +33,7 @@ class InputSystem final : public System {
   Runtime& rt_;
   InputState state_;
   std::unique_ptr<InputScriptPlayer> player_;
+  InputRecorder* recorder_ = nullptr;
 };
 
 // The primary pointer is mouse button 0 or the first touch; positions are screen pixels,

@@ -27,8 +27,7 @@ void Collider2D::Reflect(FieldVisitor& v) {
 
 void Collider2D::OnEnable() {
   state_->dirty = true;
-  PhysicsSystem* ps = PhysicsSystem::Get();
-  if (!ps) ps = Runtime::Get().AddSystem(std::make_unique<PhysicsSystem>(Runtime::Get()));
+  PhysicsSystem* ps = &PhysicsSystem::Of(Runtime::Get());
   ps->Track(*this);
 }
 

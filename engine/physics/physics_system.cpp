@@ -44,6 +44,16 @@ PhysicsSystem* PhysicsSystem::Get() {
   return rt ? rt->GetSystem<PhysicsSystem>() : nullptr;
 }
 
+PhysicsSystem& PhysicsSystem::Of(Runtime& rt) {
+  PhysicsSystem* ps = rt.GetSystem<PhysicsSystem>();
+  return ps ? *ps : *rt.AddSystem(std::make_unique<PhysicsSystem>(rt));
+}
+
+void PhysicsSystem::SetLayersCollide(int a, int b, bool collide) {
+  matrix_.Set(a, b, collide);
+  world_->SetCollisionMatrix(matrix_);
+}
+
 void PhysicsSystem::Track(Rigidbody2D& rb) {
   if (std::find(bodies_.begin(), bodies_.end(), rb.componentId()) == bodies_.end())
     bodies_.push_back(rb.componentId());
@@ -227,11 +237,6 @@ void PhysicsSystem::SyncCollider(Collider2D& c) {
 }
 
 void PhysicsSystem::Sync() {
-  if (matrixVersion_ != rt_.collisionMatrixVersion()) {
-    for (int a = 0; a < 32; ++a)
-      for (int b = a; b < 32; ++b) world_->SetLayersCollide(a, b, rt_.LayersCollide(a, b));
-    matrixVersion_ = rt_.collisionMatrixVersion();
-  }
   for (size_t i = 0; i < bodies_.size(); ++i)
     if (auto* rb = static_cast<Rigidbody2D*>(rt_.ResolveComponent(bodies_[i]))) SyncBody(*rb);
   for (size_t i = 0; i < colliders_.size(); ++i)
@@ -260,7 +265,7 @@ void PhysicsSystem::OnSceneLoaded(Id) {
   // their old ids are never valid there.
   Vec2 gravity = world_->Gravity();
   world_ = std::make_unique<phys::PhysicsWorld>(gravity);
-  matrixVersion_ = ~0ull;
+  world_->SetCollisionMatrix(matrix_);
   for (Id id : bodies_)
     if (auto* rb = static_cast<Rigidbody2D*>(rt_.ResolveComponent(id))) {
       rb->state_->settingsDirty = true;
@@ -381,8 +386,7 @@ void PhysicsSystem::Dispatch(const std::vector<phys::ContactBegin>& events) {
 
 namespace {
 PhysicsSystem* Ready() {
-  PhysicsSystem* ps = PhysicsSystem::Get();
-  if (!ps) ps = Runtime::Get().AddSystem(std::make_unique<PhysicsSystem>(Runtime::Get()));
+  PhysicsSystem* ps = &PhysicsSystem::Of(Runtime::Get());
   ps->Sync();
   return ps;
 }
@@ -454,7 +458,10 @@ Vec2 Physics2D::gravity() {
   return Ready()->world().Gravity();
 }
 void Physics2D::IgnoreLayerCollision(int a, int b, bool ignore) {
-  Runtime::Get().SetLayersCollide(a, b, !ignore);
+  PhysicsSystem::Of(Runtime::Get()).SetLayersCollide(a, b, !ignore);
+}
+bool Physics2D::GetIgnoreLayerCollision(int a, int b) {
+  return !PhysicsSystem::Of(Runtime::Get()).LayersCollide(a, b);
 }
 
 }  // namespace ink

@@ -29,8 +29,14 @@ class PhysicsSystem final : public System {
   explicit PhysicsSystem(Runtime& rt);
   ~PhysicsSystem() override;
 
-  static PhysicsSystem* Get();  // of the current runtime; nullptr when it has none
+  static PhysicsSystem* Get();            // of the current runtime; nullptr when it has none
+  static PhysicsSystem& Of(Runtime& rt);  // made on first use
   phys::PhysicsWorld& world() { return *world_; }
+
+  // The project's collision matrix: it outlives scenes, and each scene's world starts from it.
+  void SetLayersCollide(int a, int b, bool collide);
+  bool LayersCollide(int a, int b) const { return matrix_.Collide(a, b); }
+  const phys::CollisionMatrix& collisionMatrix() const { return matrix_; }
 
   void FixedStep(double dt) override;
   // Each scene starts in a fresh world: the engine's internal order depends on every body it
@@ -64,7 +70,7 @@ class PhysicsSystem final : public System {
   };
   std::vector<Moved> moved_;   // write-back order, kept between steps to spare the allocation
   std::vector<Id> colliders_;  // Collider2D components
-  uint64_t matrixVersion_ = ~0ull;
+  phys::CollisionMatrix matrix_;
   int steps_ = 0;
 };
 
@@ -90,6 +96,7 @@ struct Physics2D {
   static void SetGravity(Vec2 g);
   static Vec2 gravity();
   static void IgnoreLayerCollision(int a, int b, bool ignore = true);
+  static bool GetIgnoreLayerCollision(int a, int b);
 };
 
 }  // namespace ink

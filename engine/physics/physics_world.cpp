@@ -29,10 +29,6 @@ b2BodyType ToB2(BodyType t) {
   return b2_staticBody;
 }
 
-bool ValidLayer(int layer) {
-  return layer >= 0 && layer < kLayerCount;
-}
-
 }  // namespace
 
 ShapeDef CircleShape(Vec2 offset, float radius) {
@@ -154,7 +150,6 @@ PhysicsWorld::PhysicsWorld(Vec2 gravity)
     : world_(std::make_unique<b2World>(ToB2(gravity))),
       listener_(std::make_unique<Listener>(*this)),
       filter_(std::make_unique<Filter>(*this)) {
-  std::fill(std::begin(layerMatrix_), std::end(layerMatrix_), kAllLayers);
   world_->SetContactListener(listener_.get());
   world_->SetContactFilter(filter_.get());
 }
@@ -184,26 +179,21 @@ std::vector<ContactBegin> PhysicsWorld::Step(float dt) {
 }
 
 void PhysicsWorld::SetLayersCollide(int a, int b, bool collide) {
-  INK_CHECK(ValidLayer(a) && ValidLayer(b));
-  if (!ValidLayer(a) || !ValidLayer(b)) return;
-  if (LayersCollide(a, b) == collide) return;
-  if (collide) {
-    layerMatrix_[a] |= LayerBit(b);
-    layerMatrix_[b] |= LayerBit(a);
-  } else {
-    layerMatrix_[a] &= ~LayerBit(b);
-    layerMatrix_[b] &= ~LayerBit(a);
-  }
-  shapes_.ForEach([&](ShapeId, ShapeRecord& s) {
-    if (s.def.layer == a || s.def.layer == b)
-      for (b2Fixture* f : s.fixtures) f->Refilter();
-  });
+  CollisionMatrix next = matrix_;
+  next.Set(a, b, collide);
+  SetCollisionMatrix(next);
 }
 
-bool PhysicsWorld::LayersCollide(int a, int b) const {
-  INK_CHECK(ValidLayer(a) && ValidLayer(b));
-  if (!ValidLayer(a) || !ValidLayer(b)) return false;
-  return (layerMatrix_[a] & LayerBit(b)) != 0;
+void PhysicsWorld::SetCollisionMatrix(const CollisionMatrix& matrix) {
+  uint32_t changed = 0;  // layers whose row differs
+  for (int l = 0; l < kLayerCount; ++l)
+    if (matrix.Mask(l) != matrix_.Mask(l)) changed |= LayerBit(l);
+  if (!changed) return;
+  matrix_ = matrix;
+  shapes_.ForEach([&](ShapeId, ShapeRecord& s) {
+    if (changed & LayerBit(s.def.layer))
+      for (b2Fixture* f : s.fixtures) f->Refilter();
+  });
 }
 
 // --- Records -------------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
 #include "engine/core/slot_table.h"
+#include "engine/physics/collision_matrix.h"
 
 class b2World;
 class b2Body;
@@ -40,12 +41,6 @@ namespace ink::phys {
 // comes back to life once its body or shape is gone.
 using BodyId = Handle<struct BodyTag>;
 using ShapeId = Handle<struct ShapeTag>;
-
-inline constexpr int kLayerCount = 32;
-inline constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
-constexpr uint32_t LayerBit(int layer) {
-  return 1u << layer;
-}
 
 enum class BodyType : uint8_t { Static, Kinematic, Dynamic };
 
@@ -137,7 +132,10 @@ class PhysicsWorld {
 
   // --- Layers (all pairs collide until told otherwise) ---------------------------------
   void SetLayersCollide(int a, int b, bool collide);
-  bool LayersCollide(int a, int b) const;
+  bool LayersCollide(int a, int b) const { return matrix_.Collide(a, b); }
+  // Existing contacts are filtered again where the matrix changed.
+  void SetCollisionMatrix(const CollisionMatrix& matrix);
+  const CollisionMatrix& collisionMatrix() const { return matrix_; }
 
   // --- Bodies --------------------------------------------------------------------------
   BodyId CreateBody(const BodyDef& def);
@@ -266,7 +264,7 @@ class PhysicsWorld {
   std::unique_ptr<Filter> filter_;
   SlotTable<BodyRecord, BodyId> bodies_;
   SlotTable<ShapeRecord, ShapeId> shapes_;
-  uint32_t layerMatrix_[kLayerCount];  // bit b of row a: layers a and b collide
+  CollisionMatrix matrix_;
   StepSettings settings_;
   bool stepping_ = false;
   std::vector<ContactBegin> events_;

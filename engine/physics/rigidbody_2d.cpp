@@ -32,8 +32,7 @@ phys::PhysicsWorld* Rigidbody2D::World() const {
 
 void Rigidbody2D::OnEnable() {
   state_->settingsDirty = true;
-  PhysicsSystem* ps = PhysicsSystem::Get();
-  if (!ps) ps = Runtime::Get().AddSystem(std::make_unique<PhysicsSystem>(Runtime::Get()));
+  PhysicsSystem* ps = &PhysicsSystem::Of(Runtime::Get());
   ps->Track(*this);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/closable.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -356,9 +357,12 @@ void RewardedVideoOverlay::Build(double videoSeconds, double autoCloseSeconds, b
       ui::Picture(root, "CloseButton", ui::Anchored({1, 1}, {-100, -100}, {120, 120}), "ui/close");
   close.preserveAspect = true;
   closeIcon_ = &close;
-  close.object().AddComponent<Button>()->AddListener([self] {
+  Button* closeButton = close.object().AddComponent<Button>();
+  closeButton->AddListener([self] {
     if (self) self->Close();
   });
+  // Esc or B is the close button; nothing behind the video hears it.
+  root.AddComponent<Closable>()->closeButton = Ref<PointerTarget>(closeButton);
 
   ui::TextButton(root, "LearnMoreButton", ui::Anchored({0.5f, 0}, {0, 470}, {420, 110}),
                  {"ui/button_orange"}, "Learn more", {48, {0.1f, 0.1f, 0.15f, 1}, true}, [self] {

@@ -12,6 +12,8 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/store/prefs.h"
+#include "engine/ui/button.h"
+#include "engine/ui/closable.h"
 #include "engine/ui/image.h"
 #include "engine/ui/ui_builder.h"
 
@@ -333,10 +335,13 @@ void ConsentFormOverlay::Build() {
                  {"ui/button_blue"}, "Consent", {52, Color::White(), true}, [self] {
                    if (self) self->Agree();
                  });
-  ui::TextButton(card, "DoNotConsentButton", ui::Anchored({0.5f, 0}, {0, 130}, {760, 130}),
-                 {"ui/button"}, "Do not consent", {52, kInk, true}, [self] {
-                   if (self) self->Decline();
-                 });
+  Button& decline =
+      ui::TextButton(card, "DoNotConsentButton", ui::Anchored({0.5f, 0}, {0, 130}, {760, 130}),
+                     {"ui/button"}, "Do not consent", {52, kInk, true}, [self] {
+                       if (self) self->Decline();
+                     });
+  // Esc or B declines, as closing the form would; nothing behind it hears the key.
+  root.AddComponent<Closable>()->closeButton = Ref<PointerTarget>(&decline);
 }
 
 void ConsentFormOverlay::Agree() {

@@ -6,6 +6,7 @@
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/button.h"
+#include "engine/ui/closable.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_builder.h"
@@ -230,6 +231,7 @@ RatingDialog& RatingDialog::Show(ReviewOperationPtr launch) {
   submit.interactable = false;
   dialog->notNow_ = notNow.objectRef();
   dialog->submit_ = submit.objectRef();
+  root.AddComponent<Closable>()->closeButton = Ref<PointerTarget>(&notNow);  // Esc or B: "Not now"
   rt.EndConstruction();
   Log("Review: showing the rating dialog");
   return *dialog;

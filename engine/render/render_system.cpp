@@ -14,14 +14,22 @@ RenderSystem* RenderSystem::Get() {
 }
 
 int RenderSystem::AddCollector(std::function<void(RenderSystem&)> collect) {
-  collectors_.emplace_back(nextCollector_, std::move(collect));
+  // The list may be under a walk: growing it then would move the collector that is running.
+  (collecting_ ? addedWhileCollecting_ : collectors_)
+      .emplace_back(nextCollector_, std::move(collect));
   return nextCollector_++;
 }
 
 void RenderSystem::RemoveCollector(int id) {
-  collectors_.erase(std::remove_if(collectors_.begin(), collectors_.end(),
-                                   [id](auto& c) { return c.first == id; }),
-                    collectors_.end());
+  auto same = [id](auto& c) { return c.first == id; };
+  std::erase_if(addedWhileCollecting_, same);
+  if (!collecting_) {
+    std::erase_if(collectors_, same);
+    return;
+  }
+  // Emptied now, dropped once the walk is over.
+  for (auto& c : collectors_)
+    if (same(c)) c.second = nullptr;
 }
 
 Camera* RenderSystem::FallbackCamera() {
@@ -67,11 +75,13 @@ void RenderSystem::Render() {
   // A scene without a camera (a menu of UI only) still draws, as seen from the origin.
   Camera* cam = Camera::main();
   if (!cam) cam = FallbackCamera();
-  // By index and on a copy: a collector may add another (a sprite library on first use).
-  for (size_t i = 0; i < collectors_.size(); ++i) {
-    const auto collect = collectors_[i].second;
-    collect(*this);
-  }
+  collecting_ = true;
+  for (size_t i = 0; i < collectors_.size(); ++i)
+    if (collectors_[i].second) collectors_[i].second(*this);
+  collecting_ = false;
+  std::erase_if(collectors_, [](auto& c) { return !c.second; });
+  for (auto& c : addedWhileCollecting_) collectors_.push_back(std::move(c));
+  addedWhileCollecting_.clear();
   std::stable_sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.sortingLayer != b.sortingLayer) return a.sortingLayer < b.sortingLayer;
     if (a.order != b.order) return a.order < b.order;

@@ -45,7 +45,9 @@ class RenderSystem final : public System {
   void SetBackend(RenderBackend* b) { backend_ = b; }
   // Called by drawables during the render phase.
   void Submit(DrawItem item) { items_.push_back(std::move(item)); }
-  // Collectors run at the start of every render phase and submit their items.
+  // Collectors run at the start of every render phase and submit their items. One added while
+  // they run (a sprite library made on first use) runs from the next frame; one removed while
+  // they run is not called again.
   int AddCollector(std::function<void(RenderSystem&)> collect);
   void RemoveCollector(int id);
 
@@ -65,6 +67,8 @@ class RenderSystem final : public System {
   ObjectRef fallbackCamera_;  // a dormant camera at the origin for scenes without one
   std::vector<DrawItem> items_;
   std::vector<std::pair<int, std::function<void(RenderSystem&)>>> collectors_;
+  std::vector<std::pair<int, std::function<void(RenderSystem&)>>> addedWhileCollecting_;
+  bool collecting_ = false;
   int nextCollector_ = 1;
   int itemsLastFrame_ = 0;
 

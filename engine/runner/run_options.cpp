@@ -10,9 +10,9 @@ namespace ink {
 
 const char* UsageText() {
   return "usage: inkfall [--headless] [--scene NAME] [--data DIR] [--user-dir DIR]\n"
-         "               [--remote-config FILE] [--seed N] [--input FILE] [--frames N]\n"
-         "               [--screenshot FILE@FRAME] [--log FILE] [--size WxH] [--quality N]\n"
-         "               [--verbose]\n";
+         "               [--remote-config FILE] [--seed N] [--input FILE] [--record FILE]\n"
+         "               [--frames N] [--screenshot FILE@FRAME] [--log FILE] [--size WxH]\n"
+         "               [--quality N] [--verbose]\n";
 }
 
 namespace {
@@ -56,6 +56,8 @@ std::string ParseCommandLine(const std::vector<std::string>& args, RunOptions& o
       if (!value(o.remoteConfig)) return "--remote-config needs a file";
     } else if (a == "--input") {
       if (!value(o.inputScript)) return "--input needs a file";
+    } else if (a == "--record") {
+      if (!value(o.recordFile)) return "--record needs a file";
     } else if (a == "--log") {
       if (!value(o.logFile)) return "--log needs a file";
     } else if (a == "--seed") {
@@ -85,6 +87,7 @@ std::string ParseCommandLine(const std::vector<std::string>& args, RunOptions& o
         return "--size needs WIDTHxHEIGHT in pixels, e.g. 1280x720";
       o.width = int(w);
       o.height = int(h);
+      o.sizeGiven = true;
     } else if (a == "--quality") {
       long n;
       if (!value(v) || !ParseLong(v, n) || n < 0 || n > 2)

@@ -18,11 +18,13 @@ struct RunOptions {
   std::string remoteConfig;  // empty: USERDIR/remote-config.json
   std::optional<uint32_t> seed;
   std::string inputScript;
-  long frames = -1;  // stop after this many frames; -1 runs until quit
+  std::string recordFile;  // the session's input written here as an input script
+  long frames = -1;        // stop after this many frames; -1 runs until quit
   std::string screenshotFile;
   long screenshotFrame = -1;
   std::string logFile;
   int width = 1280, height = 720;  // pixels
+  bool sizeGiven = false;          // --size was given: the window file's size is not used
   int quality = -1;      // 0 (low) to 2 (high) holds that graphics quality; -1: the device decides
   bool verbose = false;  // every log line on the terminal, not only warnings and errors
   bool help = false;

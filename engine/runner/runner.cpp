@@ -8,8 +8,10 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/input/input_recorder.h"
 #include "engine/input/input_system.h"
 #include "engine/input/sdl_input.h"
+#include "engine/physics/physics_system.h"
 #include "engine/platform/ads_sdk.h"
 #include "engine/platform/analytics_sink.h"
 #include "engine/platform/consent_sdk.h"
@@ -26,6 +28,8 @@
 #include "engine/store/prefs.h"
 #include "engine/store/store.h"
 #include "engine/tween/tween_runner.h"
+#include "engine/ui/focus_system.h"
+#include "engine/ui/pointer_target.h"
 #include "engine/ui/ui_system.h"
 
 #if __has_include("inkfall_install_paths.h")
@@ -124,6 +128,8 @@ std::string Runner::Init() {
   SetCurrentDataSet(data_.get());
   ProjectSettings project;
   if (std::string err = data_->LoadProject(*runtime_, &project); !err.empty()) return err;
+  PhysicsSystem& physics = PhysicsSystem::Of(*runtime_);
+  for (auto [a, b] : project.ignoredCollisions) physics.SetLayersCollide(a, b, false);
   data_->Attach(*runtime_);
   if (options_.quality >= 0) {
     // The data's presets, so the level forced is the one the game would ship.
@@ -149,9 +155,19 @@ std::string Runner::Init() {
 
   // Pictures: a window when playing; a software surface when a screenshot is wanted.
   if (!options_.headless) {
+    // The window comes back as the player left it, unless --size says otherwise.
+    windowFile_ = (fs::path(userDir_) / kWindowSettingsFile).string();
+    std::string windowError;
+    window_ = LoadWindowSettings(windowFile_, &windowError);
+    if (!windowError.empty()) LogWarning(windowError);
     BackendDef bd;
-    bd.width = options_.width;
-    bd.height = options_.height;
+    bd.width = options_.sizeGiven ? options_.width : window_.width;
+    bd.height = options_.sizeGiven ? options_.height : window_.height;
+    bd.fullscreen = window_.fullscreen;
+    if (options_.sizeGiven) {
+      window_.width = options_.width;
+      window_.height = options_.height;
+    }
     backend_ = CreateRenderBackend(BackendKind::Window, bd);
     if (!backend_) return "cannot open a window (is there a display?); try --headless";
     PixelSize size = backend_->Size();
@@ -172,9 +188,17 @@ std::string Runner::Init() {
   runtime_->AddSystem(std::make_unique<AudioSystem>(options_.headless ? AudioDeviceKind::Null
                                                                       : AudioDeviceKind::Default));
   runtime_->AddSystem(std::make_unique<UiSystem>(*runtime_));
+  runtime_->AddSystem(std::make_unique<FocusSystem>(*runtime_));
   runtime_->AddSystem(std::make_unique<TweenRunner>(*runtime_));
   runtime_->AddSystem(std::make_unique<RenderSystem>(*runtime_, backend_.get()));
 
+  if (!options_.recordFile.empty()) {
+    recordOut_.open(options_.recordFile, std::ios::binary | std::ios::trunc);
+    if (!recordOut_) return options_.recordFile + ": cannot write the input record";
+    recorder_ = std::make_unique<InputRecorder>(recordOut_, runtime_->screenWidth(),
+                                                runtime_->screenHeight());
+    input_->Record(recorder_.get());
+  }
   if (!options_.inputScript.empty()) {
     InputScriptResult script = LoadInputScript(options_.inputScript);
     if (!script.ok()) return script.error;
@@ -205,16 +229,25 @@ void Runner::PumpEvents() {
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
       size = backend_->Size();
       runtime_->SetScreenSize(size.width, size.height);
-    }
-    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
-      if (SDL_Window* w = SDL_GetWindowFromID(e.key.windowID)) {
-        bool full = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-      }
-      continue;
+      NoteWindow(false);
     }
     TranslateSdlEvent(e, size.height, input_->state());
   }
+}
+
+void Runner::ToggleFullscreen() {
+  if (!backend_ || backend_->Kind() != BackendKind::Window) return;
+  static_cast<SdlWindowBackend*>(backend_.get())->ToggleFullscreen();
+  NoteWindow(true);
+}
+
+void Runner::NoteWindow(bool save) {
+  if (windowFile_.empty() || !backend_ || backend_->Kind() != BackendKind::Window) return;
+  SDL_Window* w = static_cast<SdlWindowBackend*>(backend_.get())->window();
+  window_.fullscreen = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  // The size to come back to is the windowed one: fullscreen keeps the last of those.
+  if (!window_.fullscreen) SDL_GetWindowSize(w, &window_.width, &window_.height);
+  if (save) SaveWindowSettings(windowFile_, window_);
 }
 
 void Runner::TakeScreenshotIfDue() {
@@ -255,6 +288,8 @@ bool Runner::Step() {
   runtime_->Frame(dt);
   if (runtime_->sceneLoadFailures() != failuresAnswered_) AnswerFailedLoad();
   ++frame_;
+  // F11 is read from the frame's input, so a scripted key toggles like a real one.
+  if (!options_.headless && input_->state().KeyDown("f11")) ToggleFullscreen();
   TakeScreenshotIfDue();
   if (backend_) backend_->EndFrame();
   if (runtime_->quitRequested() || input_->scriptQuitRequested()) stop_ = true;
@@ -295,7 +330,16 @@ int Runner::Run() {
 void Runner::Quit() {
   if (quitDone_ || !runtime_) return;
   quitDone_ = true;
+  NoteWindow(true);
   runtime_->Quit();
+  if (recorder_) {
+    input_->Record(nullptr);
+    recorder_->Finish();
+    if (recordOut_)
+      Log(Format("Input recorded to {0} ({1} frames)", options_.recordFile, recorder_->frames()));
+    else
+      LogError(options_.recordFile + ": the input record could not be written in full");
+  }
 }
 
 }  // namespace ink

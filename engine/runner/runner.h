@@ -4,18 +4,21 @@
 // headless on a virtual clock. app/main.cpp is a thin wrapper; tests and tools use this
 // class in-process the same way.
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "engine/core/runtime.h"
 #include "engine/data/data_set.h"
 #include "engine/runner/run_options.h"
+#include "engine/runner/window_settings.h"
 
 namespace ink {
 
 class Store;
 class RenderBackend;
 class InputSystem;
+class InputRecorder;
 
 class Runner {
  public:
@@ -63,6 +66,9 @@ class Runner {
 
  private:
   void PumpEvents();
+  void ToggleFullscreen();  // F11
+  // The window's size and fullscreen state into window_ (points), and to its file.
+  void NoteWindow(bool save);
   void TakeScreenshotIfDue();
   // A scene change failed: the fallback scene instead, or a stop when that is the broken one.
   void AnswerFailedLoad();
@@ -76,11 +82,15 @@ class Runner {
   std::unique_ptr<Store> store_;
   std::unique_ptr<RenderBackend> backend_;
   InputSystem* input_ = nullptr;
+  std::ofstream recordOut_;  // --record: the session's input, as it is played
+  std::unique_ptr<InputRecorder> recorder_;
   long frame_ = 0;
   bool stop_ = false;
   bool quitDone_ = false;
   uint64_t lastCounter_ = 0;
   bool screenshotTaken_ = false;
+  WindowSettings window_;   // as the player left it, for the next launch
+  std::string windowFile_;  // empty for headless runs
   std::string fallbackScene_;
   uint64_t failuresAnswered_ = 0;
   int exitStatus_ = 0;

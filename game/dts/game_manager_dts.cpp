@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -204,8 +205,7 @@ void GameManagerDTS::Start() {
   if (RestartCounter > 1) {
     SetShown(HintButton, true);
     if (Object* button = HintButton.get())
-      if (Component* animator = button->GetComponentByTypeName("Animator"))
-        animator->SetEnabled(true);
+      if (Animator* animator = button->GetComponent<Animator>()) animator->SetEnabled(true);
   }
 
   SetPrices();
@@ -322,12 +322,21 @@ Routine GameManagerDTS::NextLevelStep() {
   PlaySound(&SoundManagerDTS::coinSound);
   co_await WaitForSecondsRealtime{1};
   SetShown(animatedCoins, false);
-  if (isRewarded) {
-    UpdateCoins(kCoinsForWinWithVideo);
-    isRewarded = false;
-  } else {
-    UpdateCoins(kCoinsForWin);
+  const bool inPool = currentLevelNumber >= kPoolFromLevel;
+  const int nextPool = inPool ? Prefs::GetInt(keys::kRandomLevelNumberDTS.name,
+                                              keys::kRandomLevelNumberDTSNextStepDefault) +
+                                    1
+                              : randomLevelNumber;
+  {
+    // A win is one write: the coins shown now and the level (and pool position) they were
+    // paid for are stored together, so a quit before the next level keeps both or neither.
+    // The fields follow the steps below as before.
+    Prefs::Batch win;
+    UpdateCoins(isRewarded ? kCoinsForWinWithVideo : kCoinsForWin);
+    if (inPool) keys::Write(keys::kRandomLevelNumberDTS, nextPool);
+    keys::Write(keys::kCurrentLevelNumberDTS, currentLevelNumber + 1);
   }
+  isRewarded = false;
   co_await WaitForSecondsRealtime{1};
   if (AnalyticsEnabled()) {
     if (AnalyticsConnection* events = AnalyticsConnection::instance.get())
@@ -335,14 +344,8 @@ Routine GameManagerDTS::NextLevelStep() {
     if (AnalyticsMediator* progress = AnalyticsMediator::instance.get())
       progress->AnalyticsSendLevelCompleteDTS(currentLevelNumber);
   }
-  if (currentLevelNumber >= kPoolFromLevel) {
-    randomLevelNumber = Prefs::GetInt(keys::kRandomLevelNumberDTS.name,
-                                      keys::kRandomLevelNumberDTSNextStepDefault) +
-                        1;
-    keys::Write(keys::kRandomLevelNumberDTS, randomLevelNumber);
-  }
+  randomLevelNumber = nextPool;
   ++currentLevelNumber;
-  keys::Write(keys::kCurrentLevelNumberDTS, currentLevelNumber);
   PlayClickSound();
   co_await LoadAfterLoadingScreen(loadingScreen, loadingTime, WaitClock::Real, kThisScene);
 }
@@ -407,6 +410,8 @@ void GameManagerDTS::BuySkin(int n) {
 }
 
 void GameManagerDTS::ChangeSkin(int s) {
+  // The skin chosen, owned and shown, and its price, are stored together.
+  Prefs::Batch purchase;
   keys::Write(keys::kSelectedSkin, s);
   if (LevelHandlerDTS* level = LevelHandlerDTS::instance.get()) level->ChangeSkin(s);
 

@@ -1,14 +1,14 @@
 #include "game/dts/level_handler_dts.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
+#include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
-#include "engine/core/type_registry.h"
+#include "game/dts/enemy_script_dts.h"
 #include "game/dts/game_manager_dts.h"
 #include "game/dts/sound_manager_dts.h"
 #include "game/shell/play_sound.h"
@@ -28,58 +28,22 @@ INK_COMPONENT(LevelHandlerDTS) {
 
 namespace {
 
-// Characters are reached the way scene data reaches them: by their component's registered
-// name, its bound operations and its reflected fields. The level never depends on how the
-// character is built, only on what it offers.
-constexpr const char* kCharacterType = "EnemyScriptDTS";
-
-Component* CharacterOf(const ObjectRef& o) {
+// A character object without its script is a data mistake: said once per call, then skipped.
+EnemyScriptDTS* CharacterOf(const ObjectRef& o, const char* what) {
   Object* object = o.get();
-  return object ? object->GetComponentByTypeName(kCharacterType) : nullptr;
-}
-
-// The first component handle field of the given name.
-class ComponentFieldFinder : public RefVisitor {
- public:
-  explicit ComponentFieldFinder(const char* wanted) : wanted_(wanted) {}
-  using RefVisitor::Visit;
-  void Visit(const char* name, ComponentRefField field) override {
-    if (!found_ && std::strcmp(name, wanted_) == 0) found_ = field.ref->base();
-  }
-  Component* found() const { return found_; }
-
- private:
-  const char* wanted_;
-  Component* found_ = nullptr;
-};
-
-void CallOnCharacter(const ObjectRef& o, const char* method, const MethodArg& arg) {
-  Component* character = CharacterOf(o);
-  if (!character) {
-    if (Object* object = o.get())
-      LogWarning(Format("LevelHandlerDTS: {0} carries no {1}; {2} skipped", object->Path(),
-                        kCharacterType, method));
-    return;
-  }
-  std::string error = CallMethod(*character, method, arg);
-  if (!error.empty()) LogWarning("LevelHandlerDTS: " + error);
+  if (!object) return nullptr;
+  EnemyScriptDTS* character = object->GetComponent<EnemyScriptDTS>();
+  if (!character)
+    LogWarning(Format("LevelHandlerDTS: {0} carries no EnemyScriptDTS; {1} skipped", object->Path(),
+                      what));
+  return character;
 }
 
 void FireTrigger(const ObjectRef& o, const char* trigger) {
-  Component* character = CharacterOf(o);
-  if (!character) {
-    if (Object* object = o.get())
-      LogWarning(Format("LevelHandlerDTS: {0} carries no {1}; trigger \"{2}\" skipped",
-                        object->Path(), kCharacterType, trigger));
-    return;
-  }
-  ComponentFieldFinder finder("animator");
-  character->Reflect(finder);
+  EnemyScriptDTS* character = CharacterOf(o, trigger);
   // A character whose model has no animator simply does not react.
-  if (Component* animator = finder.found()) {
-    std::string error = CallMethod(*animator, "SetTrigger", MethodArg{std::string(trigger)});
-    if (!error.empty()) LogWarning("LevelHandlerDTS: " + error);
-  }
+  if (Animator* animator = character ? character->animator.get() : nullptr)
+    animator->SetTrigger(trigger);
 }
 
 std::vector<ObjectRef> Refs(const std::vector<Object*>& objects) {
@@ -160,16 +124,17 @@ void LevelHandlerDTS::MakeEnemiesScared() {
   GameManagerDTS* manager = GameManagerDTS::instance.get();
   const bool alternateLook = manager && manager->changeQuorlin;
   for (const ObjectRef& e : enemies) {
-    if (alternateLook)
-      CallOnCharacter(e, "ScareEnemy2D", MethodArg{});
-    else
+    if (!alternateLook)
       FireTrigger(e, "Afraid");
+    else if (EnemyScriptDTS* character = CharacterOf(e, "ScareEnemy2D"))
+      character->ScareEnemy2D();
   }
 }
 
 void LevelHandlerDTS::ChangeSkin(int n) {
   // Friends keep their look.
-  for (const ObjectRef& e : enemies) CallOnCharacter(e, "ChangeSkin", MethodArg{n});
+  for (const ObjectRef& e : enemies)
+    if (EnemyScriptDTS* character = CharacterOf(e, "ChangeSkin")) character->ChangeSkin(n);
 }
 
 }  // namespace ink

@@ -78,10 +78,7 @@ void LineDrawerDTS::Draw() {
   if (!hasScaredEnemies && line->pointsCount >= 2) {
     // Marked first: the scare happens once, even if the reaction itself goes wrong.
     hasScaredEnemies = true;
-    if (LevelHandlerDTS* handler = LevelHandlerDTS::instance.get()) {
-      std::string error = CallMethod(*handler, "MakeEnemiesScared", {});
-      if (!error.empty()) LogError("LineDrawerDTS: " + error);
-    }
+    if (LevelHandlerDTS* handler = LevelHandlerDTS::instance.get()) handler->MakeEnemiesScared();
   }
   GameManagerDTS* gm = GameManagerDTS::instance.get();
   if (line->pointsCount >= maxNumberOfPointsToDraw && gm && !gm->hasDrawn) EndDraw();

@@ -29,67 +29,12 @@ InputScript SolutionPrelude(const InputScript& solution) {
   for (const ScriptCommand& c : solution.commands) {
     // A tap draws nothing (a one-point line is dropped), so taps that set a slider off stay.
     if (c.kind == ScriptCommandKind::Down || c.kind == ScriptCommandKind::Move ||
-        c.kind == ScriptCommandKind::Drag || c.kind == ScriptCommandKind::Quit)
+        c.kind == ScriptCommandKind::Drag || c.kind == ScriptCommandKind::Touch ||
+        c.kind == ScriptCommandKind::Quit)
       break;
     s.commands.push_back(c);
   }
   return s;
-}
-
-std::string ScriptText(const InputScript& script) {
-  auto num = [](double v) { return Format("{0}", std::round(v * 1000) / 1000); };
-  auto duration = [&](const ScriptCommand& c) {
-    return c.seconds >= 0 ? num(c.seconds) + "s" : std::to_string(c.frames);
-  };
-  auto points = [&](const ScriptCommand& c) {
-    std::string s = c.screen ? " screen" : "";
-    if (c.kind == ScriptCommandKind::Drag) s += " " + duration(c);
-    for (Vec2 p : c.points) s += "  " + num(p.x) + " " + num(p.y);
-    return s;
-  };
-  std::string out;
-  for (const ScriptCommand& c : script.commands) {
-    switch (c.kind) {
-      case ScriptCommandKind::Wait:
-        out += "wait " + duration(c);
-        break;
-      case ScriptCommandKind::Down:
-        out += "down" + points(c);
-        break;
-      case ScriptCommandKind::Move:
-        out += "move" + points(c);
-        break;
-      case ScriptCommandKind::Up:
-        out += "up";
-        break;
-      case ScriptCommandKind::Tap:
-        out += "tap" + points(c);
-        break;
-      case ScriptCommandKind::Drag:
-        out += "drag" + points(c);
-        break;
-      case ScriptCommandKind::Click:
-        out += "click " + c.name;
-        break;
-      case ScriptCommandKind::Key:
-        out += "key " + c.name;
-        break;
-      case ScriptCommandKind::KeyDown:
-        out += "keydown " + c.name;
-        break;
-      case ScriptCommandKind::KeyUp:
-        out += "keyup " + c.name;
-        break;
-      case ScriptCommandKind::Axis:
-        out += "axis " + c.name + " " + num(c.value);
-        break;
-      case ScriptCommandKind::Quit:
-        out += "quit";
-        break;
-    }
-    out += "\n";
-  }
-  return out;
 }
 
 ScriptCommand WaitSeconds(double seconds) {

@@ -1,6 +1,6 @@
 #pragma once
 // Input scripts as the level tools make and read them: a level's stored solution and its
-// opening, scripts written back as text, waits, and a script moved earlier or later by a few
+// opening, waits, and a script moved earlier or later by a few
 // frames (a timing margin). Plain functions; any thread.
 #include <string>
 
@@ -20,8 +20,6 @@ std::string SideFile(const std::string& dataDir, const LevelEntry& level, const 
 // attempts and the gallery start the same way.
 InputScript SolutionPrelude(const InputScript& solution);
 
-// A script as the text of a script file, one command a line.
-std::string ScriptText(const InputScript& script);
 // A script that only waits: the player does nothing.
 InputScript IdleScript(double seconds);
 ScriptCommand WaitSeconds(double seconds);

@@ -8,6 +8,7 @@
 #include "engine/input/input_system.h"
 #include "engine/platform/url_opener.h"
 #include "engine/ui/button.h"
+#include "engine/ui/focus_system.h"
 #include "engine/ui/text.h"
 #include "game/dts/sound_manager_dts.h"
 #include "game/services/mediation_manager.h"
@@ -34,6 +35,8 @@ INK_COMPONENT(MainMenuScript) {
       .Method("BuySkin", &MainMenuScript::BuySkin)
       .Method("HidePopup", &MainMenuScript::HidePopup)
       .Method("ShowSettings", &MainMenuScript::ShowSettings)
+      .Method("ShowQuitPrompt", &MainMenuScript::ShowQuitPrompt)
+      .Method("Quit", &MainMenuScript::Quit)
       .Method("ClosePopup", &MainMenuScript::ClosePopup);
 }
 
@@ -73,6 +76,7 @@ void MainMenuScript::Reflect(FieldVisitor& v) {
   v("remainingVideosForSDText", remainingVideosForSDText);
   v("remainingVideosForMonsterText", remainingVideosForMonsterText);
   v("settingsPanel", settingsPanel);
+  v("quitPrompt", quitPrompt);
   v("sdComingSoon", sdComingSoon);
   v("monsterComingSoon", monsterComingSoon);
   v("escapeClosable", escapeClosable);
@@ -129,7 +133,9 @@ void MainMenuScript::Start() {
   UpdateCoins(0);
 
   // The stored numbers are the next levels to play, so "greater than L" means L are done.
-  // A mode that is not built yet keeps its announcement for the build that has it.
+  // A mode that is not built yet keeps its announcement for the build that has it. An unlock
+  // and the showing of its popup are stored together.
+  Prefs::Batch unlocks;
   if (unlockedLevelsDTS > limitForModeUnlockMonster) {
     keys::Write(keys::kMonsterUnlocked, 1);
     if (keys::Read(keys::kHasShownUnlockPopupMonster) == 0 && ModeBuilt(3)) {
@@ -172,7 +178,8 @@ bool MainMenuScript::Sellable(int mode, const char* what) {
 }
 
 void MainMenuScript::Update() {
-  if (Input::GetKeyDown("escape")) CloseTopPopup();
+  // A back that no overlay took closes the top popup, or with none open asks about leaving.
+  if (FocusSystem::FreeBackPressed() && !CloseTopPopup()) ShowQuitPrompt();
 }
 
 // ---------------------------------------------------------------- coins and locks
@@ -210,9 +217,13 @@ void MainMenuScript::BuyMode(int n) {
     SetShown(notEnoughCoins, true);
     return;
   }
-  UpdateCoins(-price);
-  if (n == 2) UnlockMonster();
-  if (n == 1) UnlockSd();
+  {
+    // The price and the mode it buys are stored together.
+    Prefs::Batch purchase;
+    UpdateCoins(-price);
+    if (n == 2) UnlockMonster();
+    if (n == 1) UnlockSd();
+  }
   HidePopup(0);
   HidePopup(1);
 }
@@ -274,13 +285,19 @@ void MainMenuScript::RewardedVideoComplete() {
 void MainMenuScript::RewardVideoTowards(int& remaining, const Ref<Text>& label,
                                         const keys::Key& key, bool sd) {
   --remaining;
-  keys::Write(key, remaining);
+  {
+    // The last video and the unlock it earns are stored together.
+    Prefs::Batch reward;
+    keys::Write(key, remaining);
+    if (remaining <= 0) {
+      if (sd)
+        UnlockSd();
+      else
+        UnlockMonster();
+    }
+  }
   if (Text* t = label.get()) t->SetNumber(remaining);
   if (remaining > 0) return;
-  if (sd)
-    UnlockSd();
-  else
-    UnlockMonster();
   HidePopup(0);
   HidePopup(1);
 }
@@ -353,11 +370,23 @@ void MainMenuScript::BuySkin(int n) {
     SetShown(notEnoughCoins, true);
     return;
   }
-  // The coin labels keep the old figure until the next refresh.
-  totalCoins = AddCoins(-kSkinPrice);
+  // The coin labels keep the old figure until the next refresh. The price and the record of
+  // the sale are stored together.
   std::string key = keys::FamilyKey(keys::KeyFamily::Skin, n);
+  Prefs::Batch sale;
+  totalCoins = AddCoins(-kSkinPrice);
   Prefs::SetInt(key, 1);
   Log(key + " = unlock");
+}
+
+void MainMenuScript::ShowQuitPrompt() {
+  PlayClick();
+  SetShown(quitPrompt, true);
+}
+
+void MainMenuScript::Quit() {
+  Log("MainMenuScript: the player quits");
+  Runtime::Get().RequestQuit();
 }
 
 void MainMenuScript::ShowSettings() {

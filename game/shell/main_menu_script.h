@@ -50,6 +50,7 @@ class MainMenuScript : public Component {
   int remainingVideosForMonster = 0;
   Ref<Text> remainingVideosForSDText, remainingVideosForMonsterText;
   ObjectRef settingsPanel;
+  ObjectRef quitPrompt;  // "Leave Inkfall?": the Quit button and a back with nothing open
   // Shown on a mode's card, over its lock, while the build has no scene for that mode: it is
   // neither sold nor entered until it is there.
   ObjectRef sdComingSoon, monsterComingSoon;
@@ -76,6 +77,8 @@ class MainMenuScript : public Component {
   void RateUs();
   void BuySkin(int n);
   void ShowSettings();
+  void ShowQuitPrompt();
+  void Quit();  // quits the game normally (the quit callbacks run)
   // Hides the top-most shown popup of escapeClosable; false when none was shown.
   bool CloseTopPopup();
   void ClosePopup() { CloseTopPopup(); }  // the popups' close buttons

@@ -7,6 +7,7 @@
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input_system.h"
+#include "engine/ui/focus_system.h"
 #include "game/dts/sound_manager_dts.h"
 #include "game/shell/show_hide.h"
 
@@ -22,7 +23,9 @@ INK_COMPONENT(PausePanel) {
 }
 
 void PausePanel::Update() {
-  if (Input::GetKeyDown("escape")) Escape();
+  // Esc or B that no popup took: a popup on top (a video, the store) closes first.
+  if (FocusSystem::FreeBackPressed()) Escape();
+  if (Input::GetKeyDown("r")) RestartByKey();
   // The panel may also be shown or hidden by a binding of its own.
   if (sounds_->on != paused()) HoldSounds(paused());
 }
@@ -84,6 +87,16 @@ void PausePanel::Resume() {
 void PausePanel::Restart() {
   Resume();
   Call(onRestart, "onRestart");
+}
+
+void PausePanel::RestartByKey() {
+  // Not under a popup (the store, a video) nor while a scene is already on its way.
+  FocusSystem* focus = FocusSystem::Get();
+  if (focus && focus->TopClosable()) return;
+  for (const ObjectRef& b : restartBlockers)
+    if (IsShown(b)) return;
+  if (!onRestart.IsSet()) return;
+  Restart();
 }
 
 void PausePanel::Menu() {

@@ -1,8 +1,9 @@
 #pragma once
-// Esc in a mode's scene: opens the pause panel (resume, restart, menu, settings), and closes
-// what is on top when pressed again. The panel carries OnOffScreenScript, so while it is shown
-// the game is frozen and no stroke can start. Restart and menu call the mode's own operations,
-// bound in scene data (onRestart, onMenu), so one panel serves every mode.
+// Esc (or a gamepad's B) in a mode's scene: opens the pause panel (resume, restart, menu,
+// settings), and closes what is on top when pressed again; a popup with a Closable (the store, a
+// video) takes the key first. R restarts the level. The panel carries OnOffScreenScript, so while
+// it is shown the game is frozen and no stroke can start. Restart and menu call the mode's own
+// operations, bound in scene data (onRestart, onMenu), so one panel serves every mode.
 //
 // The enabled one (it listens for Esc) also holds the game's sounds while its panel is shown,
 // all but the buttons' click. A disabled one is only a show and hide switch for buttons and
@@ -24,6 +25,8 @@ class PausePanel : public Component {
   ObjectRef settingsPanel;  // opened from the pause panel; Esc closes it first
   // While any of these is shown (the win and lose panels, a loading screen) Esc opens nothing.
   std::vector<ObjectRef> blockers;
+  // While any of these is shown (a loading screen) the R key restarts nothing.
+  std::vector<ObjectRef> restartBlockers;
   // The mode's restart and back-to-menu operations, e.g. GameManagerDTS.RestartGame.
   MethodBinding onRestart;
   MethodBinding onMenu;
@@ -34,6 +37,7 @@ class PausePanel : public Component {
     v("panel", panel);
     v("settingsPanel", settingsPanel);
     v("blockers", blockers);
+    v("restartBlockers", restartBlockers);
     v("onRestart", onRestart);
     v("onMenu", onMenu);
   }
@@ -46,6 +50,8 @@ class PausePanel : public Component {
   void Restart();
   void Menu();
   void Settings();
+  // The R key: restarts the level unless a popup is open or a scene change is under way.
+  void RestartByKey();
 
   bool paused() const;
 

@@ -15,7 +15,9 @@ int32_t SaturatingAdd(int32_t a, int32_t b) {
 
 int32_t AddCoins(int32_t coins) {
   const int32_t total = SaturatingAdd(keys::Read(keys::kTotalCoinsDTS), coins);
-  keys::Write(keys::kTotalCoinsDTS, total);
+  // Showing the purse writes nothing: a stored value the game cannot read (text from a newer
+  // build) stays as it is until coins really change.
+  if (coins != 0) keys::Write(keys::kTotalCoinsDTS, total);
   return total;
 }
 

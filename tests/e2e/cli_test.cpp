@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/store/store.h"
+
 namespace {
 namespace fs = std::filesystem;
 
@@ -125,6 +127,30 @@ TEST_F(CliTest, ErrorsExitNonZeroWithOneClearLine) {
   }
 }
 
+// The window comes back as the player left it: its size, and fullscreen after F11. --size
+// wins for one run and becomes what is remembered.
+TEST_F(CliTest, TheWindowsSizeAndFullscreenAreKeptBetweenLaunches) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+  const std::string user = " --user-dir " + (dir / "u").string();
+  Result first = RunGame("--scene Sandbox --frames 5 --size 900x600 --verbose" + user);
+  ASSERT_EQ(first.status, 0) << first.output;
+  std::string saved = ReadFile(dir / "u" / "window.json");
+  EXPECT_NE(saved.find("\"width\": 900"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\"fullscreen\": false"), std::string::npos) << saved;
+
+  Result second = RunGame("--scene Sandbox --frames 5 --verbose" + user);
+  ASSERT_EQ(second.status, 0) << second.output;
+  EXPECT_NE(second.output.find("render: window 900x600"), std::string::npos) << second.output;
+
+  std::ofstream(dir / "f11.input") << "wait 2\nkey f11\nwait 5\nquit\n";
+  Result third =
+      RunGame("--scene Sandbox --frames 30 --input " + (dir / "f11.input").string() + user);
+  ASSERT_EQ(third.status, 0) << third.output;
+  saved = ReadFile(dir / "u" / "window.json");
+  EXPECT_NE(saved.find("\"fullscreen\": true"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\"width\": 900"), std::string::npos) << "the windowed size is kept";
+}
+
 // A windowed run with no display to show it must not run on unseen: one line, status 1.
 TEST_F(CliTest, AWindowWithoutADisplayIsOneClearErrorLine) {
   const char* environments[] = {
@@ -138,6 +164,97 @@ TEST_F(CliTest, AWindowWithoutADisplayIsOneClearErrorLine) {
     EXPECT_EQ(r.output, "inkfall: no display: run with --headless, or under a desktop session\n")
         << env;
   }
+}
+
+// ---------------------------------------------------------------- --record
+
+// From the splash through the menu into level 1, its solution, a pause and back, the next
+// level: pointer, clicks, keys and the gamepad all play their part.
+void WriteSession(const fs::path& dir) {
+  const std::string solution =
+      ReadFile(fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts" / "level_01.solution.txt");
+  std::ofstream(dir / "session.input") << "wait 170\n"
+                                          "click Canvas/PrivacyNotice/Card/Accept\n"
+                                          "click Canvas/Modes/ModeDTS\n"
+                                          "wait 2.5s\n"
+                                          "axis leftx 0.5\n"
+                                          "key escape\n"
+                                          "wait 10\n"
+                                          "key escape\n"
+                                       << solution
+                                       << "\nclick Canvas/WinPanel/Card/NextButton\n"
+                                          "axis leftx 0\n"
+                                          "wait 3s\n"
+                                          "quit\n";
+}
+
+// The game's own account of a run, frame by frame: scenes loaded, every line point's rumble,
+// the quit. (Lines about memory and files differ from run to run and are left out.)
+std::string Story(const fs::path& log) {
+  std::istringstream in(ReadFile(log));
+  std::string out;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("Loaded scene") != std::string::npos ||
+        line.find("Haptics") != std::string::npos || line.find("quitting") != std::string::npos)
+      out += line + "\n";
+  return out;
+}
+
+TEST_F(CliTest, ARecordedSessionReplaysToTheSameEnd) {
+  WriteSession(dir);
+  auto run = [&](const std::string& name, const fs::path& input, const fs::path& record) {
+    return RunGame("--headless --frames 2000 --user-dir " + (dir / name).string() + " --input " +
+                   input.string() + " --record " + record.string() + " --log " +
+                   (dir / (name + ".log")).string())
+        .status;
+  };
+  ASSERT_EQ(run("first", dir / "session.input", dir / "record.input"), 0);
+  const std::string record = ReadFile(dir / "record.input");
+  ASSERT_NE(record.find("down screen "), std::string::npos) << record;
+  EXPECT_NE(record.find("click Canvas/WinPanel/Card/NextButton"), std::string::npos);
+  EXPECT_NE(record.find("keydown escape"), std::string::npos);
+  EXPECT_NE(record.find("axis leftx 0.5"), std::string::npos);
+  EXPECT_TRUE(record.ends_with("quit\n"));
+
+  // The record played back, and recorded again: the same input, frame for frame, and the same
+  // game on the way and at its end.
+  ASSERT_EQ(run("second", dir / "record.input", dir / "again.input"), 0);
+  EXPECT_EQ(ReadFile(dir / "again.input"), record);
+  const std::string story = Story(dir / "first.log");
+  EXPECT_NE(story.find("Loaded scene \"GameplayDTS\""), std::string::npos) << story;
+  EXPECT_NE(story.find("Haptics"), std::string::npos) << story;
+  EXPECT_EQ(Story(dir / "second.log"), story);
+  for (const char* name : {"first", "second"}) {
+    SCOPED_TRACE(name);
+    auto store = ink::Store::Open((dir / name / "progress.db").string());
+    EXPECT_EQ(store->GetInt("currentLevelNumberDTS", 1), 2);
+    EXPECT_EQ(store->GetInt("totalCoinsDTS", 0), 50);
+  }
+}
+
+TEST_F(CliTest, AWindowedSessionIsRecordedToo) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+  std::ofstream(dir / "short.input") << "wait 30\ntap screen 640 360\nkey space\nwait 10\nquit\n";
+  Result r =
+      RunGame("--user-dir " + (dir / "u").string() + " --input " + (dir / "short.input").string() +
+              " --record " + (dir / "window.input").string() + " --frames 600");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string record = ReadFile(dir / "window.input");
+  EXPECT_NE(record.find("down screen  640 360\nwait 1\nup screen  640 360\nwait 1\nkeydown space\n"
+                        "wait 1\nkeyup space\n"),
+            std::string::npos)
+      << record;
+  EXPECT_TRUE(record.ends_with("quit\n")) << record;
+}
+
+TEST_F(CliTest, AFileThatCannotBeWrittenIsAClearErrorAtStart) {
+  const fs::path nowhere = dir / "no" / "such" / "folder" / "record.input";
+  Result r = RunGame("--headless --frames 5 --user-dir " + (dir / "u").string() + " --record " +
+                     nowhere.string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("record.input: cannot write the input record"), std::string::npos)
+      << r.output;
+  EXPECT_FALSE(fs::exists(nowhere));
 }
 
 }  // namespace

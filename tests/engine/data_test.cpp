@@ -88,7 +88,7 @@ class DataTest : public ::testing::Test {
         "components": [{"type": "Sample", "count": 7, "target": "Dot/Eye"}],
         "children": [{"name": "Eye", "position": [0.1, 0.2]}]})");
     data = std::make_unique<DataSet>(dir.string());
-    ASSERT_EQ(data->LoadProject(rt), "");
+    ASSERT_EQ(data->LoadProject(rt, &project), "");
     data->Attach(rt);
   }
   void TearDown() override {
@@ -106,6 +106,7 @@ class DataTest : public ::testing::Test {
   fs::path dir;
   Runtime rt;
   std::unique_ptr<DataSet> data;
+  ProjectSettings project;
 };
 
 TEST_F(DataTest, ReadsEveryFieldKindAndResolvesReferences) {
@@ -151,8 +152,8 @@ TEST_F(DataTest, ReadsEveryFieldKindAndResolvesReferences) {
   EXPECT_FALSE(b->GetComponent<Sample>()->enabled());
   EXPECT_EQ(s->onClick.Invoke(), "");
   EXPECT_EQ(b->GetComponent<Sample>()->hits, 2);
-  EXPECT_FALSE(rt.LayersCollide(8, rt.LayerFromName("UI")));
-  EXPECT_TRUE(rt.LayersCollide(8, 0));
+  EXPECT_EQ(project.ignoredCollisions,
+            (std::vector<std::pair<int, int>>{{8, rt.LayerFromName("UI")}}));
 }
 
 TEST_F(DataTest, TemplateInstancesCloneAndTakeOverrides) {

@@ -506,7 +506,15 @@ INSTANTIATE_TEST_SUITE_P(
         ParseErrorCase{"wait -3", "level.input:1: negative duration '-3'"},
         ParseErrorCase{"wait -0.5s", "level.input:1: negative duration '-0.5s'"},
         ParseErrorCase{"wait soon", "level.input:1: bad duration 'soon'"},
-        ParseErrorCase{"up now", "level.input:1: 'up' takes no arguments"},
+        ParseErrorCase{"up now", "level.input:1: 'up' takes X Y or nothing"},
+        ParseErrorCase{"up screen", "level.input:1: 'up' takes X Y or nothing"},
+        ParseErrorCase{"down 1 2 button 9", "level.input:1: bad mouse button '9' (0 to 7)"},
+        ParseErrorCase{"touch began x 1 2", "level.input:1: bad finger number 'x'"},
+        ParseErrorCase{"touch lifted 1 1 2",
+                       "level.input:1: 'touch' needs began, moved or "
+                       "ended, a finger number and X Y"},
+        ParseErrorCase{"paddown", "level.input:1: 'paddown' needs a gamepad button name"},
+        ParseErrorCase{"releaseall now", "level.input:1: 'releaseall' takes no arguments"},
         ParseErrorCase{"quit 1", "level.input:1: 'quit' takes no arguments"},
         ParseErrorCase{
             "drag 0.5s 1 2",

@@ -89,7 +89,7 @@ TEST_F(PhysicsBindingTest, KinematicLineGrowsThenTurnsDynamicAndFalls) {
 
 TEST_F(PhysicsBindingTest, LayerMatrixAndRunTimeLayerChanges) {
   rt.SetLayerName(8, "Ghost");
-  rt.SetLayersCollide(8, 0, false);
+  Physics2D::IgnoreLayerCollision(8, 0);
   Object& g = Ground();
   Object& ball = Ball("Ball", {0, 2});
   ball.SetLayer(8);

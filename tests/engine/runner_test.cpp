@@ -9,7 +9,9 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input_system.h"
+#include "engine/physics/physics_system.h"
 #include "engine/render/camera.h"
+#include "engine/runner/window_settings.h"
 
 namespace ink {
 
@@ -89,6 +91,29 @@ TEST_F(RunnerTest, VirtualClockAdvancesSixtyFramesASecond) {
   ASSERT_EQ(runner.Init(), "");
   runner.Run();
   EXPECT_NEAR(runner.runtime().time().time, 1.5, 1e-6);
+}
+
+// The project's matrix belongs to physics and outlives scenes: the first scene's fresh world
+// already has it.
+TEST_F(RunnerTest, TheProjectsIgnoredCollisionsReachThePhysicsWorld) {
+  Write("data/project.json", R"({"firstScene": "Probe", "layers": {"8": "Ghost"},
+                                 "ignoreCollisions": [["Ghost", "Default"]]})");
+  Write("data/scenes/Probe.json", R"({"objects": [
+    {"name": "Ground", "components": [{"type": "BoxCollider2D", "size": [20, 1]}]},
+    {"name": "Ghost", "layer": "Ghost", "position": [0, 2],
+     "components": [{"type": "Rigidbody2D"}, {"type": "CircleCollider2D", "radius": 0.5}]},
+    {"name": "Ball", "position": [3, 2],
+     "components": [{"type": "Rigidbody2D"}, {"type": "CircleCollider2D", "radius": 0.5}]}]})");
+  options.frames = 90;
+  Runner runner(options);
+  ASSERT_EQ(runner.Init(), "");
+  runner.Run();
+  EXPECT_TRUE(Physics2D::GetIgnoreLayerCollision(8, 0));
+  EXPECT_FALSE(Physics2D::GetIgnoreLayerCollision(0, 0));
+  EXPECT_LT(runner.runtime().Find("Ghost")->transform().position().y, -1.0f)
+      << "falls through the ground";
+  EXPECT_NEAR(runner.runtime().Find("Ball")->transform().position().y, 1.0f, 0.05f)
+      << "rests on it";
 }
 
 TEST_F(RunnerTest, DataErrorsStopStartUpWithOneLine) {
@@ -191,6 +216,44 @@ TEST(RunOptionsTest, ParsesTheCommandLineContract) {
     RunOptions bad;
     EXPECT_NE(ParseCommandLine(b.args, bad).find(b.expected), std::string::npos) << b.args[0];
   }
+}
+
+// The window file of the user folder: what a player left, read strictly, written whole.
+TEST(WindowSettingsTest, TheFileKeepsTheWindowAndABadValueKeepsItsDefault) {
+  fs::path dir = fs::temp_directory_path() / ("inkfall-window-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string file = (dir / "window.json").string();
+  fs::remove(file);
+  std::string error = "x";
+  EXPECT_EQ(LoadWindowSettings(file, &error), WindowSettings{}) << "no file: the defaults";
+  EXPECT_EQ(error, "");
+  const WindowSettings left{1024, 700, true};
+  ASSERT_TRUE(SaveWindowSettings(file, left));
+  EXPECT_EQ(LoadWindowSettings(file, &error), left);
+  EXPECT_EQ(error, "");
+  EXPECT_FALSE(fs::exists(file + ".new")) << "written whole, then renamed";
+
+  struct Case {
+    const char* text;
+    WindowSettings expected;
+    const char* error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {R"({"width": 10, "height": 700})", {1280, 700, false}, "/width: expected a whole"},
+           {R"({"width": 900.5})", {}, "/width: expected a whole"},
+           {R"({"fullscreen": "yes"})", {}, "/fullscreen: expected true or false"},
+           {R"({"zoom": 2, "height": 800})", {1280, 800, false}, "/zoom: unknown setting"},
+           {"[1, 2]", {}, "not a JSON object"},
+           {"{", {}, "not a JSON object"},
+       }) {
+    SCOPED_TRACE(c.text);
+    std::ofstream(file) << c.text;
+    WindowSettings got = LoadWindowSettings(file, &error);
+    EXPECT_EQ(got, c.expected);
+    EXPECT_NE(error.find(file), std::string::npos) << error;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

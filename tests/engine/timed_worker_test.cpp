@@ -41,11 +41,15 @@ class TimedWorkerTest : public ::testing::Test {
 };
 
 TEST_F(TimedWorkerTest, TasksRunInDueOrderThenInSchedulingOrder) {
-  // Scheduled out of due order, with ties at 0 and at 40 ms.
+  // Scheduled out of due order, with ties at 0 and at 40 ms. On the virtual clock, so a busy
+  // machine pausing between two calls cannot reorder them.
+  StandInClock::UseVirtual();
   const double delays[] = {0.04, 0, 0.02, 0, 0.04, -1, 0.02};
   for (int i = 0; i < 7; ++i) worker.Schedule(delays[i], Note(i), true);
-  ASSERT_TRUE(rt.mainThread().WaitSettled(2000ms));
+  StandInClock::Advance(0.05);
+  ASSERT_TRUE(StandInClock::Settle(2000ms));
   EXPECT_EQ(Ran(), (std::vector<int>{1, 3, 5, 2, 6, 0, 4}));
+  StandInClock::UseReal();
 }
 
 TEST_F(TimedWorkerTest, ATaskWaitsForItsDelayAndRunsOnTheWorker) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -25,6 +26,7 @@
 #include "engine/platform/event_sdk.h"
 #include "engine/store/prefs.h"
 #include "engine/ui/text.h"
+#include "game/dts/enemy_script_dts.h"
 #include "game/dts/game_manager_dts.h"
 #include "game/dts/level_controller_dts.h"
 #include "game/dts/level_handler_dts.h"
@@ -34,10 +36,6 @@
 #include "game/services/analytics_switch.h"
 #include "game/services/memory_advisor.h"
 #include "game/shell/progress_keys.h"
-#if __has_include("game/dts/enemy_script_dts.h")
-#include "game/dts/enemy_script_dts.h"
-#define INKFALL_HAVE_CHARACTERS 1
-#endif
 
 namespace ink {
 namespace {
@@ -47,39 +45,15 @@ using namespace std::chrono_literals;
 
 constexpr double kFrame = 1.0 / 60.0;
 
-// What a character model's animator was asked to do.
-class TriggerRecorder : public Component {
+// A character as the level handler reaches it, without a character's own life: no idle calls,
+// no stall timer, and a death that only reports itself (as often as it is killed). What the
+// handler asks of it shows on its models, faces and animator.
+class CharacterStandIn : public EnemyScriptDTS {
  public:
-  std::vector<std::string> fired;
-  void SetTrigger(const std::string& trigger) { fired.push_back(trigger); }
-};
-
-// The character as the level sees it: the operations and the animator field it offers. Known
-// to the handler by the character component's name; not registered, so it never stands in for
-// the real one when scene files are read.
-class CharacterStandIn : public Component {
- public:
-  Ref<TriggerRecorder> animator;
-  int skin = 0;
-  int scared = 0;
-  void Reflect(FieldVisitor& v) override { v("animator", animator); }
-  void ChangeSkin(int n) { skin = n; }
-  void ScareEnemy2D() { ++scared; }
-  // Reports its own death, as often as it is killed.
+  void Start() override {}
+  void Update() override {}
   void KillEnemy() { LevelHandlerDTS::instance->DecrementEnemies(objectRef()); }
 };
-
-[[maybe_unused]] const bool kStandInsNamed = [] {
-  TypeInfo& character = TypeOf<CharacterStandIn>();
-  character.name = "EnemyScriptDTS";
-  TypeBuilder<CharacterStandIn>(character)
-      .Method("ChangeSkin", &CharacterStandIn::ChangeSkin)
-      .Method("ScareEnemy2D", &CharacterStandIn::ScareEnemy2D)
-      .Method("KillEnemy", &CharacterStandIn::KillEnemy);
-  TypeBuilder<TriggerRecorder>(TypeOf<TriggerRecorder>())
-      .Method("SetTrigger", &TriggerRecorder::SetTrigger);
-  return true;
-}();
 
 std::vector<nlohmann::json> ReadRecords(const fs::path& path) {
   std::vector<nlohmann::json> out;
@@ -181,9 +155,23 @@ class DtsFlowTest : public ::testing::Test {
       Object& c = rt.CreateObject(charName, rt.prototypeScene());
       c.SetTag(tag);
       c.transform().SetParent(&root.transform());
-      Object& model = rt.CreateObject("Model", rt.prototypeScene());
-      model.transform().SetParent(&c.transform());
-      c.AddComponent<CharacterStandIn>()->animator = model.AddComponent<TriggerRecorder>();
+      auto part = [&](const std::string& partName, bool shown) {
+        Object& o = rt.CreateObject(partName, rt.prototypeScene());
+        o.transform().SetParent(&c.transform());
+        o.SetActive(shown);
+        return o.ref();
+      };
+      auto* stand = c.AddComponent<CharacterStandIn>();
+      for (int skin = 0; skin < 4; ++skin)
+        stand->skins.push_back(part("Skin" + std::to_string(skin), skin == 0));
+      stand->happyFace = part("Happy", true);
+      stand->worriedFace = part("Worried", false);
+      // Switched off, so the triggers it is given stay set for the test to read.
+      Object& model = *part("Model", true);
+      auto* animator = model.AddComponent<Animator>();
+      animator->controller = "character_dts";
+      animator->SetEnabled(false);
+      stand->animator = animator;
     };
     for (int i = 0; i < 3; ++i) character("Enemy" + std::to_string(i), "Enemy");
     if (withFriend) character("Friend", "Friend");
@@ -256,8 +244,17 @@ class DtsFlowTest : public ::testing::Test {
     for (Object* o : rt.FindObjectsWithTag(tag)) out.push_back(o->GetComponent<CharacterStandIn>());
     return out;
   }
-  static const std::vector<std::string>& Triggers(CharacterStandIn* c) {
-    return c->animator->fired;
+  // The triggers its animator holds, in the state machine's order (Idle, Die, Laugh, Afraid).
+  static std::vector<std::string> Triggers(CharacterStandIn* c) {
+    std::vector<std::string> set;
+    for (const char* t : {"Idle", "Die", "Laugh", "Afraid"})
+      if (c->animator->GetTrigger(t)) set.push_back(t);
+    return set;
+  }
+  static int SkinShown(CharacterStandIn* c) {
+    for (size_t i = 0; i < c->skins.size(); ++i)
+      if (Shown(c->skins[i])) return int(i);
+    return -1;
   }
   void KillAllEnemies() {
     for (CharacterStandIn* e : Characters("Enemy")) e->KillEnemy();
@@ -415,12 +412,8 @@ TEST_F(DtsFlowTest, TheFirstDeathIsQuietAndEveryLaterOneCheers) {
   }
 }
 
-#ifdef INKFALL_HAVE_CHARACTERS
-// The same rule with the game's own characters, made through the type registry so this file
-// links whether or not they are in the build.
+// The same rule with the game's own characters.
 TEST_F(DtsFlowTest, AGameCharacterHitByTwoThingsDiesOnce) {
-  const TypeInfo* type = TypeRegistry::Get().Find("EnemyScriptDTS");
-  if (!type || !type->create) GTEST_SKIP() << "the character component is not in this build";
   Object& root = rt.CreateObject("Two enemies", rt.prototypeScene());
   root.AddComponent<LevelHandlerDTS>();
   for (int i = 0; i < 2; ++i) {
@@ -433,26 +426,25 @@ TEST_F(DtsFlowTest, AGameCharacterHitByTwoThingsDiesOnce) {
       o.SetActive(shown);
       return o.ref();
     };
-    auto* character = static_cast<EnemyScriptDTS*>(c.AddComponent(type->create()));
+    auto* character = c.AddComponent<EnemyScriptDTS>();
     character->skins = {part("Skin0", true)};
     character->brokenPrefabs = {part("Broken0", false)};
     character->enemyMesh = part("Mesh", true);
   }
   levels[4] = root.ref();
   Play(4);
-  std::vector<Component*> enemies;
+  std::vector<EnemyScriptDTS*> enemies;
   for (Object* o : rt.FindObjectsWithTag("Enemy"))
-    enemies.push_back(o->GetComponentByTypeName("EnemyScriptDTS"));
+    enemies.push_back(o->GetComponent<EnemyScriptDTS>());
   ASSERT_EQ(enemies.size(), 2u);
-  EXPECT_EQ(CallMethod(*enemies[0], "KillEnemy", {}), "");
-  EXPECT_EQ(CallMethod(*enemies[0], "KillEnemy", {}), "");  // a second body lands on it
+  enemies[0]->KillEnemy();
+  enemies[0]->KillEnemy();  // a second body lands on it
   EXPECT_EQ(level().enemiesCounter, 1);
   EXPECT_FALSE(gm().hasCompleted);
-  CallMethod(*enemies[1], "KillEnemy", {});
+  enemies[1]->KillEnemy();
   EXPECT_EQ(level().enemiesCounter, 0);
   EXPECT_TRUE(gm().hasCompleted);
 }
-#endif
 
 // ---------------------------------------------------------------- the characters' reactions
 
@@ -472,12 +464,12 @@ TEST_F(DtsFlowTest, GroupReactionsReachTheRightCharacters) {
 
   level().MakeEnemiesScared();
   EXPECT_EQ(Triggers(enemies[1]), (Strings{"Laugh", "Afraid"}));
-  EXPECT_EQ(enemies[1]->scared, 0);
+  EXPECT_FALSE(Shown(enemies[1]->worriedFace));
   EXPECT_EQ(Triggers(friends[0]), Strings{"Laugh"});
 
   level().ChangeSkin(2);
-  for (CharacterStandIn* e : enemies) EXPECT_EQ(e->skin, 2);
-  EXPECT_EQ(friends[0]->skin, 0) << "friends keep their look";
+  for (CharacterStandIn* e : enemies) EXPECT_EQ(SkinShown(e), 2);
+  EXPECT_EQ(SkinShown(friends[0]), 0) << "friends keep their look";
 }
 
 TEST_F(DtsFlowTest, TheAlternateLookSwapsFacesInsteadOfTheScaredTrigger) {
@@ -485,7 +477,8 @@ TEST_F(DtsFlowTest, TheAlternateLookSwapsFacesInsteadOfTheScaredTrigger) {
   Play(4);
   level().MakeEnemiesScared();
   for (CharacterStandIn* e : Characters("Enemy")) {
-    EXPECT_EQ(e->scared, 1);
+    EXPECT_TRUE(Shown(e->worriedFace));
+    EXPECT_FALSE(Shown(e->happyFace));
     EXPECT_TRUE(Triggers(e).empty());
   }
 }

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -224,6 +226,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, DtsNextLevel,
                                            NextCase{"EntryOneAgain", 107, 42, false, 108, 43, 50},
                                            NextCase{"ThenEntryTwo", 108, 43, false, 109, 44, 50}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A win is one write: a player who quits at any frame from the next button to the next
+// level's start keeps the coins and the new level together, or neither (the coins used to be
+// saved a second before the level, so a quit between them paid the level twice). Every tenth
+// of a second here (a game run each); every frame in the nightly run.
+TEST_F(DtsSceneTest, AQuitAtAnyFrameAfterNextKeepsCoinsAndLevelTogether) {
+  const char* nightly = std::getenv("INKFALL_NIGHTLY");
+  const long stride = nightly && std::string(nightly) == "1" ? 1 : 6;
+  const std::map<std::string, int> keys{{"currentLevelNumberDTS", 1}, {"totalCoinsDTS", 70}};
+  // Plays level 1 to its win screen, presses next, and plays `after` frames more.
+  auto play = [&](long after) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Start(keys, SolutionOf(1));
+    EXPECT_TRUE(runner->StepUntil([&] { return Shown("Canvas/WinPanel"); }, 20 * 60));
+    Input(kNext);
+    for (long i = 0; i < after; ++i) runner->Step();
+  };
+  play(0);
+  const long next = runner->frame();
+  ASSERT_TRUE(UntilLevelPlaced(2, 8 * 60));
+  const long frames = runner->frame() - next;
+  ASSERT_GT(frames, 4 * 60) << "the next-level step takes its four seconds";
+  int paid = 0;
+  for (long k = 0; k <= frames; k += stride) {
+    play(k);
+    runner.reset();  // a normal quit: the quit callbacks run, the store closes
+    auto store = Store::Open((dir / "progress.db").string());
+    const int coins = store->GetInt("totalCoinsDTS", -1),
+              level = store->GetInt("currentLevelNumberDTS", -1);
+    const bool before = coins == 70 && level == 1, after = coins == 120 && level == 2;
+    EXPECT_TRUE(before || after) << "quit " << k << " frames after next: " << coins
+                                 << " coins, level " << level;
+    paid += after;
+  }
+  EXPECT_GT(paid, 0) << "the win was stored at some point before the next level";
+}
+
+// A purse near the top stays at the top when a win pays into it.
+TEST_F(DtsSceneTest, AWinIntoAFullPurseStopsAtTheTop) {
+  Start({{"currentLevelNumberDTS", 1}, {"totalCoinsDTS", std::numeric_limits<int32_t>::max() - 10}},
+        SolutionOf(1));
+  ASSERT_TRUE(runner->StepUntil([&] { return Shown("Canvas/WinPanel"); }, 20 * 60));
+  Input(kNext);
+  ASSERT_TRUE(UntilLevelPlaced(2, 8 * 60));
+  EXPECT_EQ(Prefs::GetInt("totalCoinsDTS", 0), std::numeric_limits<int32_t>::max());
+}
 
 // A second press of the next button in the same scene pays nothing more.
 TEST_F(DtsSceneTest, TheNextButtonPaysOnce) {

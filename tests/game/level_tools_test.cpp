@@ -634,11 +634,14 @@ TEST_F(LevelToolsTest, CheckerReportsTheSolutionWonAndTheMissesNot) {
 }
 
 TEST_F(LevelToolsTest, TheSolutionIsPlayedUnderEverySeedWindowAndShiftInOneGo) {
-  WriteCampaign({EasyLevel()});
-  WriteSolution(1, "wait 0.3s\ndrag 0.4s -5 2  -3 2\nwait 4s\n");
+  // The enemy and the stroke near the middle, where a portrait window shows them too.
+  json level = EasyLevel();
+  level["children"][3]["position"] = json::array({-1.5, -3.4});
+  WriteCampaign({level});
+  WriteSolution(1, "wait 0.3s\ndrag 0.4s -2.5 2  -0.5 2\nwait 4s\n");
   CheckerDef def = Checker();
   def.seeds = {1, 2, 3};
-  def.windows = {{1280, 720}, {720, 1280}};
+  def.windows = {{1280, 720}, {960, 720}};  // the fixture level is wider than a portrait view
   def.shifts = {-3, 3};
   CheckReport report = CheckLevels(DtsLevels(), def);
   ASSERT_EQ(report.error, "");
@@ -649,13 +652,13 @@ TEST_F(LevelToolsTest, TheSolutionIsPlayedUnderEverySeedWindowAndShiftInOneGo) {
   ASSERT_EQ(c.attempts.size(), 2u * (3 * 3 + 2));
   std::set<std::tuple<uint32_t, int, int>> played;
   for (const AttemptRecord& r : c.attempts)
-    if (r.name == "solution") played.insert({r.seed, r.shift, r.window.height});
+    if (r.name == "solution") played.insert({r.seed, r.shift, r.window.width});
   EXPECT_EQ(played.size(), 18u);
-  EXPECT_NE(c.Line().find("solution won all 18 runs (seeds 1-3; 1280x720, 720x1280; shifts -3 0 "
+  EXPECT_NE(c.Line().find("solution won all 18 runs (seeds 1-3; 1280x720, 960x720; shifts -3 0 "
                           "+3), the slowest at"),
             std::string::npos)
       << c.Line();
-  EXPECT_NE(c.Line().find("no stroke undecided in all 2 runs (1280x720, 720x1280)"),
+  EXPECT_NE(c.Line().find("no stroke undecided in all 2 runs (1280x720, 960x720)"),
             std::string::npos)
       << c.Line();
 
@@ -673,6 +676,27 @@ TEST_F(LevelToolsTest, TheSolutionIsPlayedUnderEverySeedWindowAndShiftInOneGo) {
           "early (must win)"),
       std::string::npos)
       << report.levels[0].Line();
+}
+
+// A recorded session's lines survive being read and written back by the tools.
+TEST(LevelScriptTest, ScriptTextWritesBackEveryCommandAsItWasRead) {
+  const std::string text =
+      "wait 3\ndown screen 10.5 20 button 2\nup screen 11 21 button 2\nup\n"
+      "touch began 7 screen 300.25 200\ntouch ended 7  1 2\npaddown dpup\npadup dpup\n"
+      "axis lefty -0.25\nreleaseall\nkeydown left shift\nquit\n";
+  InputScriptResult first = ParseInputScript(text, "a.txt");
+  ASSERT_TRUE(first.ok()) << first.error;
+  InputScriptResult again = ParseInputScript(ScriptText(*first.script), "b.txt");
+  ASSERT_TRUE(again.ok()) << again.error << "\n" << ScriptText(*first.script);
+  EXPECT_EQ(ScriptText(*again.script), ScriptText(*first.script));
+  ASSERT_EQ(again.script->commands.size(), first.script->commands.size());
+  EXPECT_EQ(again.script->commands[1].button, 2);
+  EXPECT_EQ(again.script->commands[4].finger, 7);
+  EXPECT_TRUE(again.script->commands[4].screen);
+  // The opening stops at the first touch of the level, a finger's as much as the mouse's.
+  InputScriptResult fingers = ParseInputScript("wait 3\ntouch began 1 0 0\nwait 1\n", "c.txt");
+  ASSERT_TRUE(fingers.ok());
+  EXPECT_EQ(ScriptText(SolutionPrelude(*fingers.script)), "wait 3\n");
 }
 
 TEST(LevelScriptTest, AShiftedScriptStartsLaterOrEarlierByItsLeadingWaits) {

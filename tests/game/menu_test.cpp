@@ -2,11 +2,13 @@
 // user folder; buttons pressed by their paths, rewarded videos watched on the local ads
 // network, and what the saved progress holds afterwards.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
@@ -311,6 +313,53 @@ TEST_F(MenuScenario, TwoVideosOpenAModeAndAThirdRunsTheUnlockAgain) {
     EXPECT_EQ(Prefs::GetInt(c.countKey, 2), -1);
     EXPECT_TRUE(Shown(c.unlockPopup)) << "the unlock steps run again, popup included";
   }
+}
+
+// A purse the game cannot read (text, from a newer build or a hand edit) shows as 0 with one
+// line naming the key, and stays on disk as it was until coins really change; a full purse
+// stops at the top instead of turning into a debt.
+TEST_F(MenuScenario, APurseTheGameCannotReadIsLeftAloneAndAFullOneStaysFull) {
+  const std::string file = (fs::path(options.userDir) / "progress.db").string();
+  auto storedType = [&] {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT typeof(value) FROM prefs WHERE key = 'totalCoinsDTS'", -1, &stmt,
+                       nullptr);
+    std::string type = sqlite3_step(stmt) == SQLITE_ROW
+                           ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))
+                           : "missing";
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return type;
+  };
+  Seed({{"POLICY", 1}, {"totalCoinsDTS", 1}});
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "UPDATE prefs SET value = 'lots' WHERE key = 'totalCoinsDTS'", nullptr,
+                 nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  ASSERT_EQ(storedType(), "text");
+  LogCapture log;
+  Launch();
+  Frames(30);
+  EXPECT_EQ(Label("Canvas/Purse/CoinsText"), "0");
+  int lines = 0;
+  for (const std::string& line : log.Lines())
+    lines += line.find("totalCoinsDTS holds text") != line.npos;
+  EXPECT_EQ(lines, 1);
+  runner.reset();
+  EXPECT_EQ(storedType(), "text") << "showing the purse wrote nothing over it";
+
+  runner.reset();
+  fs::remove_all(options.userDir);
+  Seed({{"POLICY", 1}, {"totalCoinsDTS", std::numeric_limits<int32_t>::max() - 10}});
+  Launch();
+  WatchVideo([&] { Click("Canvas/FreeCoins"); });
+  EXPECT_EQ(Prefs::GetInt("totalCoinsDTS"), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(Label("Canvas/Purse/CoinsText"), "2147483647");
 }
 
 TEST_F(MenuScenario, FreeCoinsVideoPaysTwoHundredWhateverThePurseHolds) {

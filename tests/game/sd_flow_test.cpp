@@ -307,6 +307,20 @@ TEST_F(SdFlow, TheQuitReportIgnoresTheAnalyticsSwitch) {
 
 // ---------------------------------------------------------------- scene changes
 
+// The menu's mode-2 card enters the mode once it is open; mode 2's switch goes to mode 1, and
+// mode 1's comes back.
+TEST_F(SdFlow, TheMenuEntersModeTwoAndTheSwitchesGoBetweenTheModes) {
+  scene = "MainMenu";
+  Start({{"sdUnlocked", 1}, {"hasShownUnlockPopup", 1}}, "wait 0.5s\nclick Canvas/Modes/ModeSD\n");
+  ASSERT_TRUE(StepUntil([&] { return SceneName() == "GameplaySD" && Manager(); }, 4));
+  runner->Step();
+  EXPECT_EQ(Manager()->currentLevelNumber, 1);
+  Input("wait 0.2s\nclick Canvas/HUD/ModeSwitchButton\n");
+  ASSERT_TRUE(StepUntil([&] { return SceneName() == "GameplayDTS"; }, 3));
+  Input("wait 0.5s\nclick Canvas/HUD/ModeSwitchButton\n");
+  ASSERT_TRUE(StepUntil([&] { return SceneName() == "GameplaySD" && Manager(); }, 5));
+}
+
 struct ChangeCase {
   const char* name;
   void (GameManagerSD::*change)();

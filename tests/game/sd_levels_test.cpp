@@ -1,8 +1,8 @@
 // Every shipped mode-2 level, played in the real game the way a player plays it: each entry of
-// the fixed list and of the pool places a level; each level's stored stroke wins under every
-// seed from 1 to 20 (a player's run picks its seed at random) and on other window shapes,
-// with 50 coins and the stars its ink gives; a short stroke far from everyone loses and the
-// level comes back; and without a stroke nobody ever wins.
+// the fixed list and of the pool places a level; each level's stored stroke pays 50 coins and
+// the stars its ink gives; a short stroke far from everyone loses and the same level comes
+// back. (The level tools' checker proves the rest for every mode: each solution under seeds
+// 1 to 20 and on other windows, no stroke never winning; see level_tools_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -69,13 +69,8 @@ class SdShipped : public SdSceneTest {
 
 class SdShippedLevel : public SdShipped, public ::testing::WithParamInterface<int> {};
 
-TEST_P(SdShippedLevel, TheStoredStrokeWinsUnderEverySeed) {
-  for (uint32_t seed = 1; seed <= 20; ++seed) ExpectSolutionWins(GetParam(), seed, 1280, 720);
-}
-
-TEST_P(SdShippedLevel, TheStoredStrokeWinsOnOtherWindows) {
-  ExpectSolutionWins(GetParam(), 1, 960, 720);
-  ExpectSolutionWins(GetParam(), 1, 720, 1280);
+TEST_P(SdShippedLevel, TheStoredStrokePaysFiftyAndTheStarsItsInkGives) {
+  ExpectSolutionWins(GetParam(), 1, 1280, 720);
 }
 
 TEST_P(SdShippedLevel, AShortStrokeFarFromEveryoneLosesAndTheLevelComesBack) {
@@ -93,14 +88,6 @@ TEST_P(SdShippedLevel, AShortStrokeFarFromEveryoneLosesAndTheLevelComesBack) {
   EXPECT_EQ(Manager()->currentLevelNumber, level);
   EXPECT_EQ(Prefs::GetInt("currentLevelNumberSD", 0), level);
   EXPECT_TRUE(Handler());
-}
-
-TEST_P(SdShippedLevel, WithoutAStrokeNobodyWins) {
-  Start({{"currentLevelNumberSD", GetParam()}, {"inappReviewSD", 1}});
-  StepSeconds(kOutcomeSeconds);
-  EXPECT_FALSE(Won());
-  EXPECT_FALSE(Manager()->hasCompleted);
-  EXPECT_FALSE(Manager()->hasTimerStarted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, SdShippedLevel, ::testing::Range(1, kShippedLevels + 1),

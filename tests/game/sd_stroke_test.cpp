@@ -134,9 +134,10 @@ TEST_F(SdStroke, TheEdgeGoesOnAtTheThirdPoint) {
 
 // ---------------------------------------------------------------- where ink may not go
 
-// Level 7's red patch spans x -1.6..1.6, y -1.5..0.1.
+// Level 7's left red patch spans x -2.4..-0.8, y -3.2..-1.6.
 TEST_F(SdStroke, APressOnANoInkPatchThrowsTheStrokeAwayUntilTheFingerLifts) {
-  Start({{"currentLevelNumberSD", 7}}, "wait 0.2s\n" + StrokeScript({0, -0.7f}, {0.3f, 0}, 12));
+  Start({{"currentLevelNumberSD", 7}},
+        "wait 0.2s\n" + StrokeScript({-1.6f, -2.4f}, {-0.3f, 0}, 12));
   StepSeconds(0.6);
   EXPECT_EQ(StrokeCount(), 0);  // the finger left the patch, but the stroke was gone
   EXPECT_FALSE(Manager()->hasTimerStarted);
@@ -149,22 +150,23 @@ TEST_F(SdStroke, APressOnANoInkPatchThrowsTheStrokeAwayUntilTheFingerLifts) {
 // With points down already, the patch only holds the stroke up: the idle line joins its end
 // to the finger, and drawing goes on once the finger is out.
 TEST_F(SdStroke, OverANoInkPatchTheIdleLineJoinsTheStrokeToTheFinger) {
-  Start({{"currentLevelNumberSD", 7}},
-        "wait 0.2s\n" + StrokeScript({-3, -0.7f}, {0.5f, 0}, 4, false));
-  StepSeconds(0.2 + 4 * kFrame);
+  Start({{"currentLevelNumberSD", 7}}, "wait 0.2s\n" +
+                                           StrokeScript({-4.5f, -2.0f}, {0.5f, 0}, 3, false) +
+                                           "wait 1\nmove -1.6 -2.0\nwait 1\n");
+  StepSeconds(0.2 + 5 * kFrame);
   ASSERT_NE(Stroke(), nullptr);
-  EXPECT_EQ(Stroke()->pointsCount, 3);  // the fourth, at -1.5, is inside the patch
+  EXPECT_EQ(Stroke()->pointsCount, 3);  // the fourth is inside the patch
   LineDrawerSD* drawer = Drawer();
   ASSERT_TRUE(drawer->currentIdleLine);
   LineRenderer* idle = drawer->idleLineRenderer.get();
   ASSERT_NE(idle, nullptr);
-  EXPECT_NEAR(idle->GetPosition(0).x, -2.0f, 1e-3);
-  EXPECT_NEAR(idle->GetPosition(1).x, -1.5f, 2e-2);
+  EXPECT_NEAR(idle->GetPosition(0).x, -3.5f, 1e-3);
+  EXPECT_NEAR(idle->GetPosition(1).x, -1.6f, 2e-2);
 
-  Input("move -0.5 0.8\nwait 2\nup\n");
+  Input("move -1.6 -0.5\nwait 2\nup\n");
   ASSERT_TRUE(UntilStrokeFinished());
   EXPECT_EQ(Stroke()->pointsCount, 4);
-  EXPECT_NEAR(Stroke()->GetLastPoint().y, 0.8f, 2e-2);
+  EXPECT_NEAR(Stroke()->GetLastPoint().y, -0.5f, 2e-2);
   StepSeconds(0.1);
   EXPECT_FALSE(drawer->currentIdleLine);
 }

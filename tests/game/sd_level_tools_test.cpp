@@ -1,0 +1,164 @@
+// Mode 2's part of the level tools: the validator's rules on a shipped level broken one way at
+// a time, and the checker's miss and the arch solver on a shipped level.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/core/log.h"
+#include "game/level_tools/level_checker.h"
+#include "game/level_tools/level_mode.h"
+#include "game/level_tools/level_validator.h"
+#include "game/sd/level_tools/sd_level_mode.h"
+#include "tests/game/linked_data.h"
+
+namespace ink {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr const char* kLevel1 = "templates/levels/sd/level_01.json";
+constexpr const char* kLevel1Name = "levels/sd/level_01";
+
+class SdLevelTools : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetLogToStderr(false);
+    dir = fs::temp_directory_path() /
+          ("inkfall-sd-level-tools-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    SetLogToStderr(true);
+  }
+  // Level 1 as the breaker leaves it, validated alone.
+  ValidationReport Validate(const std::function<void(json&)>& breakIt) {
+    json level = json::parse(ShippedDataText(kLevel1));
+    breakIt(level);
+    fs::remove_all(dir);
+    LinkDataWith(dir / "data", {{kLevel1, level.dump(1)}});
+    LevelSelection only;
+    only.dataDir = (dir / "data").string();
+    only.only = {kLevel1Name};
+    return ValidateLevels(SdLevels(), only);
+  }
+  static json& Child(json& level, const std::string& name) {
+    for (json& c : level["children"])
+      if (c.value("name", "") == name) return c;
+    ADD_FAILURE() << "no child " << name;
+    static json none;
+    return none;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(SdLevelTools, AShippedLevelHasNoProblems) {
+  ValidationReport report = Validate([](json&) {});
+  EXPECT_EQ(report.levelsChecked, 1);
+  for (const LevelProblem& p : report.problems) ADD_FAILURE() << p.Line();
+}
+
+struct RuleCase {
+  const char* name;
+  std::function<void(json&)> breakIt;
+  const char* path;     // the problem's object path
+  const char* message;  // inside its message
+};
+
+TEST_F(SdLevelTools, EachBrokenRuleGivesOneLineWithFileAndObject) {
+  const std::vector<RuleCase> cases = {
+      {"nobody to protect", [](json& l) { Child(l, "Kid").erase("template"); }, "Level01",
+       "no active character tagged \"Player\""},
+      {"the person untagged",
+       [](json& l) {
+         Child(l, "Kid")["tag"] = "Untagged";
+         l["children"].push_back(
+             {{"template", "sd/girl"}, {"name", "Girl"}, {"position", {4, -2.45}}});
+       },
+       "Level01/Kid", "a PlayerScriptSD on an object tagged \"Untagged\""},
+      {"a person who falls at once",
+       [](json& l) {
+         Child(l, "Kid")["components"] = {{{"type", "Rigidbody2D"}, {"bodyType", "Dynamic"}}};
+       },
+       "Level01/Kid", "not kinematic: it would fall before the stroke"},
+      {"a hive without bees",
+       [](json& l) { Child(l, "Hive")["components"][0]["numberOfBees"] = 0; }, "Level01",
+       "no hive with bees"},
+      {"the hint on show", [](json& l) { Child(l, "Hint")["active"] = true; }, "Level01/Hint",
+       "shown from the start"},
+      {"no ink", [](json& l) { l["components"][0]["levelLineLength"] = 1; }, "Level01",
+       "ink for at least 2 points"},
+      {"a negative countdown", [](json& l) { l["components"][0]["countdownTime"] = -3; }, "Level01",
+       "countdownTime is negative"},
+      {"the handler off the root",
+       [](json& l) {
+         Child(l, "Ground")["components"].push_back(l["components"][0]);
+         l.erase("components");
+       },
+       "Level01", "sits on Level01/Ground; it must be on the level's root"},
+      {"thorns that cannot touch",
+       [](json& l) {
+         l["children"].push_back({{"name", "Thorns"}, {"tag", "Killer"}});
+       },
+       "Level01/Thorns", "without an enabled collider: it can never kill"},
+  };
+  for (const RuleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ValidationReport report = Validate(c.breakIt);
+    ASSERT_EQ(report.problems.size(), 1u);
+    const LevelProblem& p = report.problems[0];
+    EXPECT_TRUE(p.file.ends_with("level_01.json")) << p.Line();
+    EXPECT_EQ(p.path, c.path) << p.Line();
+    EXPECT_NE(p.message.find(c.message), std::string::npos) << p.Line();
+  }
+}
+
+// The checker's own attempts on a shipped level: no stroke does not win, the miss loses.
+TEST_F(SdLevelTools, TheCheckersMissLosesAndNoStrokeDoesNotWin) {
+  CheckerDef def;
+  def.session = SdLevels().DefaultSession();
+  def.session.dataDir = INKFALL_TEST_DATA_DIR;
+  def.levels.dataDir = INKFALL_TEST_DATA_DIR;
+  def.levels.only = {"levels/sd/level_12"};
+  CheckReport report = CheckLevels(SdLevels(), def);
+  ASSERT_EQ(report.error, "");
+  ASSERT_EQ(report.levels.size(), 1u);
+  const LevelCheck& check = report.levels[0];
+  EXPECT_TRUE(check.ok()) << check.Line();
+  const AttemptRecord* miss = check.Find("miss");
+  ASSERT_NE(miss, nullptr) << check.Line();
+  EXPECT_EQ(miss->result.outcome, Outcome::Failed);
+  ASSERT_NE(check.Find("no stroke"), nullptr);
+  EXPECT_NE(check.Find("no stroke")->result.outcome, Outcome::Won);
+}
+
+TEST_F(SdLevelTools, TheArchSolverFindsAWinnerAndWritesItAsASolution) {
+  SessionDef def = SdLevels().DefaultSession();
+  def.dataDir = INKFALL_TEST_DATA_DIR;
+  LevelSession session(SdLevels(), def);
+  ASSERT_EQ(session.Init(), "");
+  LevelEntry level;
+  for (const LevelEntry& e :
+       ReadCampaign(SdLevels(), LevelSelection{INKFALL_TEST_DATA_DIR, "", "", {}}).levels)
+    if (e.levelNumber == 3) level = e;
+  ASSERT_EQ(level.templateName, "levels/sd/level_03");
+  SolveOptions options;
+  options.stopAtFirstWin = true;
+  SolveReport report = SdLevels().Solve(session, level, options);
+  ASSERT_EQ(report.error, "");
+  ASSERT_TRUE(report.hasWinner) << report.Line();
+  InputScriptResult again = ParseInputScript(report.solutionText, "found.txt");
+  ASSERT_TRUE(again.ok()) << again.error;
+  EXPECT_EQ(session.Play(level, *again.script).outcome, Outcome::Won);
+}
+
+}  // namespace
+}  // namespace ink
