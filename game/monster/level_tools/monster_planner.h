@@ -54,8 +54,8 @@ PlanResult PlanLevel(LevelSession& session, const LevelEntry& level, const Input
                      const PlanOptions& options);
 
 // The passage at p for a creature going in `direction`: across it, from the nearest obstacle
-// on one side to the nearest on the other (walls, hazards, beams and what must not be bumped, other than `goal`), at most
-// `cap` units.
+// on one side to the nearest on the other (walls, hazards, beams and what must not be bumped, other
+// than `goal`), at most `cap` units.
 float PassageWidth(const WorldFrame& world, Vec2 p, Vec2 direction, ObjectRef goal, float cap);
 
 }  // namespace monster_plan
