@@ -1,20 +1,18 @@
-// Every shipped level's stored solution played headless, frame by frame: the mean, p99 and
-// worst frame of the worst level of each mode, named, and the heaviest level's frame with no
-// renderer and with the software one. The game is deterministic, so a level plays the same
-// frames each time: a frame's time is the least over a few plays, which keeps a noisy
-// neighbour's pause out of the figures.
+// Every shipped level's stored solution played headless, frame by frame, for every mode the
+// level tools know: the heaviest level (by its p99 frame) named with its mean, p99 and worst
+// frame, and that level played again with no renderer and with the software one. The game is
+// deterministic, so a level plays the same frames each time: a frame's time is the least over
+// a few plays, which keeps a noisy neighbour's pause out of the figures.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
 #include "engine/input/input_script.h"
-#include "game/dts/level_tools/dts_level_mode.h"
 #include "game/level_tools/level_mode.h"
 #include "game/level_tools/level_scripts.h"
 #include "game/level_tools/level_session.h"
@@ -66,22 +64,26 @@ struct ModeSweep {
   std::vector<LevelFrames> levels;
 };
 
-// ---- mode 1 ----
-
-std::string DtsLevelName(const LevelEntry& level) {
+std::string LevelName(const LevelEntry& level) {
   const size_t slash = level.templateName.rfind('/');
   return slash == std::string::npos ? level.templateName : level.templateName.substr(slash + 1);
 }
 
-ModeSweep PlayDtsLevels() {
-  ModeSweep sweep;
-  LevelSelection campaignDef;
-  campaignDef.dataDir = INKFALL_DEFAULT_DATA_DIR;
-  CampaignInfo campaign = ReadCampaign(DtsLevels(), campaignDef);
-  SessionDef def;
+// Every mode the level tools know (a new mode's one line there brings it here).
+SessionDef TimedSession(const LevelMode& mode, bool pictures) {
+  SessionDef def = mode.DefaultSession();
   def.dataDir = INKFALL_DEFAULT_DATA_DIR;
   def.timeFrames = true;
-  LevelSession session(DtsLevels(), def);
+  def.pictures = pictures;
+  return def;
+}
+
+ModeSweep PlayLevels(const LevelMode& mode) {
+  ModeSweep sweep;
+  LevelSelection selection;
+  selection.dataDir = INKFALL_DEFAULT_DATA_DIR;
+  const CampaignInfo campaign = ReadCampaign(mode, selection);
+  LevelSession session(mode, TimedSession(mode, false));
   if (std::string err = session.Init(); !err.empty()) {
     sweep.error = err;
     return sweep;
@@ -89,8 +91,8 @@ ModeSweep PlayDtsLevels() {
   for (const LevelEntry& level : campaign.levels) {
     if (level.levelNumber <= 0) continue;
     LevelFrames frames;
-    frames.name = DtsLevelName(level);
-    InputScriptResult script = LoadInputScript(SolutionFile(def.dataDir, level));
+    frames.name = LevelName(level);
+    InputScriptResult script = LoadInputScript(SolutionFile(selection.dataDir, level));
     if (!script.ok()) {
       frames.outcome = script.error;
       sweep.levels.push_back(frames);
@@ -106,25 +108,13 @@ ModeSweep PlayDtsLevels() {
   return sweep;
 }
 
-// Adding a mode is one line here, with the function that plays its levels.
-struct Mode {
-  const char* name;
-  std::function<ModeSweep()> play;
-};
-const std::vector<Mode>& Modes() {
-  static const std::vector<Mode> modes{
-      {"DTS", PlayDtsLevels},
-  };
-  return modes;
-}
-
 // The sweep runs once per mode per process; the heaviest-level benchmarks reuse it.
-const ModeSweep& Sweep(const Mode& mode) {
+const ModeSweep& Sweep(const LevelMode& mode) {
   static std::map<std::string, ModeSweep> done;
-  auto it = done.find(mode.name);
+  auto it = done.find(mode.Name());
   if (it == done.end()) {
     SetLogToStderr(false);
-    it = done.emplace(mode.name, mode.play()).first;
+    it = done.emplace(mode.Name(), PlayLevels(mode)).first;
     SetLogToStderr(true);
   }
   return it->second;
@@ -157,7 +147,7 @@ std::string Ms(double seconds) {
 }
 
 // One iteration is the whole sweep; the figures are counters, in microseconds.
-void BM_AllLevelsSweep(benchmark::State& state, const Mode& mode) {
+void BM_AllLevelsSweep(benchmark::State& state, const LevelMode& mode) {
   const ModeSweep* sweep = nullptr;
   for (auto _ : state) sweep = &Sweep(mode);
   if (!sweep->error.empty() || sweep->levels.empty()) {
@@ -186,50 +176,41 @@ void BM_AllLevelsSweep(benchmark::State& state, const Mode& mode) {
   std::sort(order.begin(), order.end(),
             [](const LevelFrames* a, const LevelFrames* b) { return P99(*a) > P99(*b); });
   for (size_t i = 0; i < order.size() && i < 5; ++i)
-    std::fprintf(stderr, "%s %-10s mean %s  p99 %s  worst %s  %zu frames  %s\n", mode.name,
+    std::fprintf(stderr, "%s %-10s mean %s  p99 %s  worst %s  %zu frames  %s\n", mode.Name(),
                  order[i]->name.c_str(), Ms(order[i]->Mean()).c_str(), Ms(P99(*order[i])).c_str(),
                  Ms(order[i]->Worst()).c_str(), order[i]->seconds.size(),
                  order[i]->outcome.c_str());
   for (const LevelFrames& l : sweep->levels)
     if (l.outcome != "won")
-      std::fprintf(stderr, "%s %s: the solution did not win (%s)\n", mode.name, l.name.c_str(),
+      std::fprintf(stderr, "%s %s: the solution did not win (%s)\n", mode.Name(), l.name.c_str(),
                    l.outcome.c_str());
 }
 
 // The heaviest level's solution played whole, each iteration in a new game, with no renderer
 // or with the software one at 1280x720; counters are the mean, p99 and worst frame.
-void BM_HeaviestLevel(benchmark::State& state, const Mode& mode, bool software) {
-  const ModeSweep& sweep = Sweep(mode);
-  const LevelFrames* heaviest = HeaviestLevel(sweep);
+void BM_HeaviestLevel(benchmark::State& state, const LevelMode& mode, bool software) {
+  const LevelFrames* heaviest = HeaviestLevel(Sweep(mode));
   if (!heaviest) {
     state.SkipWithError("no levels");
     return;
   }
-  if (std::string(mode.name) != "DTS") {
-    state.SkipWithError("only mode 1 replays one level yet");
-    return;
-  }
   SetLogToStderr(false);
-  LevelSelection campaignDef;
-  campaignDef.dataDir = INKFALL_DEFAULT_DATA_DIR;
-  CampaignInfo campaign = ReadCampaign(DtsLevels(), campaignDef);
+  LevelSelection selection;
+  selection.dataDir = INKFALL_DEFAULT_DATA_DIR;
+  const CampaignInfo campaign = ReadCampaign(mode, selection);
   const LevelEntry* level = nullptr;
   for (const LevelEntry& l : campaign.levels)
-    if (DtsLevelName(l) == heaviest->name) level = &l;
-  if (!level) {
-    SetLogToStderr(true);
-    state.SkipWithError("the heaviest level is no longer listed");
-    return;
+    if (l.levelNumber > 0 && LevelName(l) == heaviest->name) level = &l;
+  LevelSession session(mode, TimedSession(mode, software));
+  std::string err = level ? session.Init() : "the heaviest level is no longer listed";
+  InputScriptResult script;
+  if (err.empty()) {
+    script = LoadInputScript(SolutionFile(selection.dataDir, *level));
+    err = script.error;
   }
-  SessionDef def;
-  def.dataDir = INKFALL_DEFAULT_DATA_DIR;
-  def.timeFrames = true;
-  def.pictures = software;
-  LevelSession session(DtsLevels(), def);
-  InputScriptResult script = LoadInputScript(SolutionFile(def.dataDir, *level));
-  if (std::string err = session.Init(); !err.empty() || !script.ok()) {
+  if (!err.empty()) {
     SetLogToStderr(true);
-    state.SkipWithError(err.empty() ? script.error.c_str() : err.c_str());
+    state.SkipWithError(err.c_str());
     return;
   }
   LevelFrames frames;
@@ -241,22 +222,22 @@ void BM_HeaviestLevel(benchmark::State& state, const Mode& mode, bool software) 
   SetLogToStderr(true);
   state.counters["frames"] = double(frames.seconds.size());
   state.counters["mean_us"] = frames.Mean() * 1e6;
-  state.counters["p99_us"] = frames.Quantile(0.99) * 1e6;
+  state.counters["p99_us"] = P99(frames) * 1e6;
   state.counters["worst_us"] = frames.Worst() * 1e6;
   state.SetLabel(frames.name);
 }
 
 int RegisterAll() {
-  for (const Mode& mode : Modes()) {
-    benchmark::RegisterBenchmark((std::string("BM_AllLevelsSweep/") + mode.name).c_str(),
-                                 [&mode](benchmark::State& s) { BM_AllLevelsSweep(s, mode); })
+  for (const LevelMode* mode : LevelModes()) {
+    const std::string name = mode->Name();
+    benchmark::RegisterBenchmark(("BM_AllLevelsSweep/" + name).c_str(),
+                                 [mode](benchmark::State& s) { BM_AllLevelsSweep(s, *mode); })
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
     for (bool software : {false, true})
       benchmark::RegisterBenchmark(
-          (std::string("BM_HeaviestLevel") + (software ? "Software/" : "Headless/") + mode.name)
-              .c_str(),
-          [&mode, software](benchmark::State& s) { BM_HeaviestLevel(s, mode, software); })
+          (std::string("BM_HeaviestLevel") + (software ? "Software/" : "Headless/") + name).c_str(),
+          [mode, software](benchmark::State& s) { BM_HeaviestLevel(s, *mode, software); })
           ->Iterations(kPlays)
           ->Unit(benchmark::kMillisecond);
   }

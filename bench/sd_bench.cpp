@@ -3,24 +3,17 @@
 // stroke, headless and with the software renderer at 1280x720. The swarm is level 1 with
 // four more hives and ten bees a hive, and a countdown long enough to keep it flying.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
-#include <limits>
-#include <memory>
 #include <sstream>
 #include <string>
 
-#include "engine/core/log.h"
+#include "bench/mode_scene.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input_script.h"
 #include "engine/input/input_system.h"
-#include "engine/platform/ads_sdk.h"
 #include "engine/render/camera.h"
-#include "engine/runner/runner.h"
-#include "engine/store/store.h"
 #include "game/sd/bee_controller_sd.h"
 #include "game/sd/game_manager_sd.h"
 #include "game/sd/hive_script_sd.h"
@@ -30,66 +23,12 @@
 namespace ink {
 namespace {
 
-namespace fs = std::filesystem;
-
-#ifndef INKFALL_DEFAULT_DATA_DIR
-#define INKFALL_DEFAULT_DATA_DIR "data"
-#endif
-
 constexpr int kHives = 5;
 constexpr int kBeesPerHive = 10;
 constexpr int kStrokePoints = 100;
 
-struct Session {
-  fs::path dir;
-  std::unique_ptr<Runner> runner;
-
-  Session(int level, bool software) {
-    SetLogToStderr(false);
-    dir = fs::temp_directory_path() / ("inkfall-sd-bench-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    {
-      auto store = Store::Open((dir / "progress.db").string());
-      store->SetInt("currentLevelNumberSD", level);
-    }
-    RunOptions o;
-    o.headless = true;
-    o.scene = "GameplaySD";
-    o.dataDir = INKFALL_DEFAULT_DATA_DIR;
-    o.userDir = dir.string();
-    if (software) {
-      // The runner renders into memory only for a screenshot; one that never comes.
-      o.screenshotFile = (dir / "unused.png").string();
-      o.screenshotFrame = std::numeric_limits<long>::max();
-    }
-    runner = std::make_unique<Runner>(o);
-    if (std::string err = runner->Init(); !err.empty()) runner.reset();
-  }
-  ~Session() {
-    runner.reset();
-    AdsSdk::Instance().Reset();
-    fs::remove_all(dir);
-    SetLogToStderr(true);
-  }
-};
-
 void BM_SdSceneLoad(benchmark::State& state) {
-  Session s(1, false);
-  if (!s.runner) {
-    state.SkipWithError("GameplaySD does not load");
-    return;
-  }
-  s.runner->Step();
-  // The load and the first frame, whose start steps place the level.
-  for (auto _ : state) {
-    std::string err = s.runner->runtime().LoadSceneNow("GameplaySD");
-    if (!err.empty()) {
-      state.SkipWithError(err.c_str());
-      return;
-    }
-    s.runner->Step();
-  }
+  LoadSceneAndFirstFrame(state, "GameplaySD", "currentLevelNumberSD");
 }
 BENCHMARK(BM_SdSceneLoad)->Unit(benchmark::kMillisecond);
 
@@ -106,7 +45,7 @@ std::string ArchOf100Points() {
 }
 
 // Sets up the swarm; "" or why it could not be made.
-std::string StartSwarm(Session& s) {
+std::string StartSwarm(ModeScene& s) {
   if (!s.runner) return "GameplaySD does not load";
   s.runner->Step();
   GameManagerSD* gm = GameManagerSD::instance.get();
@@ -142,7 +81,7 @@ std::string StartSwarm(Session& s) {
 }
 
 void BM_SdSwarmFrame(benchmark::State& state, bool software) {
-  Session s(1, software);
+  ModeScene s("GameplaySD", "currentLevelNumberSD", 1, software);
   if (std::string err = StartSwarm(s); !err.empty()) {
     state.SkipWithError(err.c_str());
     return;

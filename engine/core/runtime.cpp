@@ -121,7 +121,7 @@ void Runtime::Frame(double realDelta) {
     ++steps;
     t.inFixedStep = true;
     t.fixedTime += t.fixedDeltaTime;
-    RunPhase(&Component::FixedUpdate, "FixedUpdate");
+    RunPhase(&Component::FixedUpdate, 0, "FixedUpdate");
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedStep(t.fixedDeltaTime);
     t.inFixedStep = false;
   }
@@ -131,11 +131,11 @@ void Runtime::Frame(double realDelta) {
   if (t.fixedAccumulator < 0) t.fixedAccumulator = 0;
 
   RunPendingStarts();
-  RunPhase(&Component::Update, "Update");
+  RunPhase(&Component::Update, 1, "Update");
   scheduler_.ResumeRoutines();
   scheduler_.RunTimers();
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->AfterRoutines();
-  RunPhase(&Component::LateUpdate, "LateUpdate");
+  RunPhase(&Component::LateUpdate, 2, "LateUpdate");
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();
 
   ProcessDestroys();
@@ -157,10 +157,13 @@ void Runtime::Quit() {
   }
 }
 
-void Runtime::RunPhase(void (Component::*fn)(), const char* name) {
-  size_t n = componentOrder_.size();
+void Runtime::RunPhase(void (Component::*fn)(), int phase, const char* name) {
+  // Only the components whose type has this hook: most (colliders, renderers, the stroke's
+  // dots) have none, and a level holds thousands of them.
+  const std::vector<Id>& order = phaseOrder_[phase];
+  size_t n = order.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = ResolveComponent(componentOrder_[i]);
+    Component* c = ResolveComponent(order[i]);
     if (!c || !c->started_ || !c->enabled_ || !c->owner_->activeInHierarchy()) continue;
     SafeCall(name, c, [c, fn] { (c->*fn)(); });
   }
@@ -247,6 +250,8 @@ void Runtime::RegisterComponent(Object& o, Component& c) {
   c.id_ = components_.Insert(&c);
   if (o.dormant_) return;
   componentOrder_.push_back(c.id_);
+  for (int phase = 0; phase < kPhases; ++phase)
+    if (!c.type_ || (c.type_->phases & (1 << phase))) phaseOrder_[phase].push_back(c.id_);
   if (!o.constructing_ && o.activeInHierarchy()) WakeComponent(c);
 }
 
@@ -438,9 +443,13 @@ void Runtime::CompactLists() {
   auto deadComp = [this](Id id) { return ResolveComponent(id) == nullptr; };
   if (order_.size() > 64 && order_.size() > objects_.size() * 2)
     order_.erase(std::remove_if(order_.begin(), order_.end(), deadObj), order_.end());
-  if (componentOrder_.size() > 64 && componentOrder_.size() > components_.size() * 2)
+  // The phase lists lose components as the full list does: they are swept with it.
+  if (componentOrder_.size() > 64 && componentOrder_.size() > components_.size() * 2) {
     componentOrder_.erase(std::remove_if(componentOrder_.begin(), componentOrder_.end(), deadComp),
                           componentOrder_.end());
+    for (std::vector<Id>& ids : phaseOrder_)
+      ids.erase(std::remove_if(ids.begin(), ids.end(), deadComp), ids.end());
+  }
 }
 
 void Runtime::CloneTree(const Object& src, Transform* parent,

@@ -188,7 +188,8 @@ class Runtime {
   void EnableComponent(Component& c);
   void DisableComponent(Component& c);
   void RunPendingStarts();
-  void RunPhase(void (Component::*fn)(), const char* name);
+  // phase: 0 FixedUpdate, 1 Update, 2 LateUpdate (bit 1 << phase of TypeInfo::phases).
+  void RunPhase(void (Component::*fn)(), int phase, const char* name);
   void ProcessDestroys();
   void DestroyTree(Object& root, bool callbacks);
   void FreeObject(Object& o);
@@ -214,7 +215,9 @@ class Runtime {
   SlotTable<std::unique_ptr<Object>> objects_;
   std::vector<Id> order_;  // objects in creation order (may hold dead ids until compacted)
   SlotTable<Component*> components_;
-  std::vector<Id> componentOrder_;  // creation order, for the per-frame phases
+  std::vector<Id> componentOrder_;  // creation order: wake-ups and quit callbacks
+  static constexpr int kPhases = 3;
+  std::vector<Id> phaseOrder_[kPhases];  // creation order, of types with that per-frame hook
   std::vector<Id> pendingStart_;
 
   SlotTable<SceneRecord> scenes_;

@@ -3,10 +3,12 @@
 // scene data may call (buttons, touch bindings). Types register from their .cpp with
 // INK_COMPONENT; a type used in code but never registered still gets an entry on first use,
 // named after the C++ type, so tests can declare small components freely.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <variant>
@@ -27,9 +29,18 @@ struct MethodInfo {
   std::function<void(Component&, const MethodArg&)> call;
 };
 
+// The per-frame hooks a type may have; a type without one is not called for it at all.
+enum PhaseBits : uint8_t {
+  kFixedUpdatePhase = 1,
+  kUpdatePhase = 2,
+  kLateUpdatePhase = 4,
+  kEveryPhase = 7,
+};
+
 struct TypeInfo {
   std::string name;
-  std::function<std::unique_ptr<Component>()> create;                 // empty when abstract
+  uint8_t phases = kEveryPhase;                        // PhaseBits of the hooks the type overrides
+  std::function<std::unique_ptr<Component>()> create;  // empty when abstract
   std::function<std::unique_ptr<Component>(const Component&)> clone;  // empty when not copyable
   std::vector<MethodInfo> methods;
   bool registered = false;  // declared with INK_COMPONENT (creatable from data by name)
@@ -95,10 +106,28 @@ template <class T>
 TypeInfo& TypeOf();
 void AttachType(Component& c, const TypeInfo* type);
 
+// Whether T (or a class between it and Component) declares the hook, found by the type of
+// &T::hook: Component's own unless overridden. A hook T hides from us counts as declared.
+#define INK_DECLARES_HOOK(Hook)                                          \
+  template <class T>                                                     \
+  constexpr bool Declares##Hook() {                                      \
+    if constexpr (requires { &T::Hook; })                                \
+      return !std::is_same_v<decltype(&T::Hook), void (Component::*)()>; \
+    else                                                                 \
+      return true;                                                       \
+  }
+INK_DECLARES_HOOK(FixedUpdate)
+INK_DECLARES_HOOK(Update)
+INK_DECLARES_HOOK(LateUpdate)
+#undef INK_DECLARES_HOOK
+
 template <class T>
 TypeInfo MakeTypeInfo() {
   TypeInfo info;
   info.name = DemangledName(typeid(T).name());
+  info.phases = uint8_t((DeclaresFixedUpdate<T>() ? kFixedUpdatePhase : 0) |
+                        (DeclaresUpdate<T>() ? kUpdatePhase : 0) |
+                        (DeclaresLateUpdate<T>() ? kLateUpdatePhase : 0));
   if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
     info.create = [] {
       std::unique_ptr<Component> c(new T());

@@ -73,6 +73,7 @@ struct PhysicsWorld::BodyRecord {
   std::vector<uint32_t> shapes;  // slots
   BodyId heldOn;           // the carrier it is posed on each frame (see SetHeldOn); null when free
   float gravityScale = 1;  // as set; a held body falls with none
+  bool bullet = false;     // as set; a held body is none
 };
 
 struct PhysicsWorld::ShapeRecord {
@@ -254,6 +255,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
   r.body = world_->CreateBody(&bd);
   r.userData = def.userData;
   r.gravityScale = def.gravityScale;
+  r.bullet = def.bullet;
   UpdateMass(r);
   return id;
 }
@@ -370,7 +372,10 @@ void PhysicsWorld::SetFixedRotation(BodyId id, bool fixed) {
 }
 
 void PhysicsWorld::SetBullet(BodyId id, bool bullet) {
-  if (b2Body* b = BodyOf(id)) b->SetBullet(bullet);
+  BodyRecord* r = Find(id);
+  if (!r) return;
+  r->bullet = bullet;
+  r->body->SetBullet(bullet && r->heldOn.IsNull());
 }
 
 void PhysicsWorld::SetHeldOn(BodyId id, BodyId carrier) {
@@ -379,6 +384,8 @@ void PhysicsWorld::SetHeldOn(BodyId id, BodyId carrier) {
   r->heldOn = carrier;
   // Its carrier holds it up: gravity would only drag it off its pose within each step.
   r->body->SetGravityScale(carrier.IsNull() ? r->gravityScale : 0.0f);
+  // Nor is it swept against what it meets: it is put back each frame, not moved there.
+  r->body->SetBullet(carrier.IsNull() && r->bullet);
   // Contacts already made are filtered again at the next step.
   for (b2Fixture* f = r->body->GetFixtureList(); f; f = f->GetNext()) f->Refilter();
 }

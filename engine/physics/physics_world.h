@@ -162,8 +162,8 @@ class PhysicsWorld {
   // A dynamic body that game code poses on a moving carrier body every frame (a line pinned to
   // a turning plank): it no longer meets static shapes or the carrier's, which could only push
   // it off the pose it is put back to, and at a high cost to the solver once it is posed deep
-  // inside them, and it falls with no gravity. It still meets every other moving body. A null
-  // carrier lets it go.
+  // inside them; it falls with no gravity and is not swept as a bullet. It still meets every
+  // other moving body. A null carrier lets it go.
   void SetHeldOn(BodyId body, BodyId carrier);
   BodyId HeldOn(BodyId body) const;  // null when it is not held
 

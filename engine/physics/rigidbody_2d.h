@@ -60,8 +60,8 @@ class Rigidbody2D : public Component {
   void SetSimulated(bool on);
   void SetMass(float kg);
   // Held on a moving carrier body that game code poses it on every frame (a line pinned to a
-  // turning plank): it stops meeting static shapes and the carrier's and feels no gravity, and
-  // still meets every other moving body. nullptr lets it go.
+  // turning plank): it stops meeting static shapes and the carrier's, feels no gravity and is
+  // not swept as continuous, and still meets every other moving body. nullptr lets it go.
   void HoldOn(const Rigidbody2D* carrier);
 
   phys::BodyId bodyId() const { return state_->body; }

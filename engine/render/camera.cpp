@@ -16,10 +16,19 @@ void Camera::Reflect(FieldVisitor& v) {
 Camera* Camera::main() {
   Runtime* rt = Runtime::Current();
   if (!rt) return nullptr;
+  // Asked many times a frame, and finding it walks every object: the tagged camera found last
+  // serves while it is still the one (handles never come back to life, so not across runtimes).
+  static Ref<Camera> tagged;
+  if (Camera* c = tagged.get(); c && c->isActiveAndEnabled() && !c->object().destroyRequested() &&
+                                c->object().CompareTag("MainCamera"))
+    return c;
   Camera* first = nullptr;
   for (Camera* c : rt->FindObjectsOfType<Camera>()) {
     if (!c->enabled()) continue;
-    if (c->object().CompareTag("MainCamera")) return c;
+    if (c->object().CompareTag("MainCamera")) {
+      tagged = Ref<Camera>(c);
+      return c;
+    }
     if (!first) first = c;
   }
   return first;

@@ -51,7 +51,7 @@ void ModelRenderer::LayOutPieces() {
 }
 
 uint64_t ModelRenderer::Look() const {
-  return pieces ? 0 : SpriteQuadLook(transform(), sprite, color, DrawSize(), flipX, flipY);
+  return pieces ? 0 : SpriteQuadLook(transform(), sprite, color, size, flipX, flipY);
 }
 
 void ModelRenderer::Draw(RenderBackend& backend, const Camera& camera) {

@@ -31,7 +31,8 @@ Vec2 SpriteRenderer::DrawSize() const {
 uint64_t SpriteRenderer::Look() const {
   // A mask moves on its own: what it cuts cannot be told from the sprite.
   if (maskInteraction != SpriteMaskInteraction::None) return 0;
-  return SpriteQuadLook(transform(), sprite, color, DrawSize(), flipX, flipY);
+  // The size as set: a sprite's natural size follows from its name.
+  return SpriteQuadLook(transform(), sprite, color, size, flipX, flipY);
 }
 
 void SpriteRenderer::Draw(RenderBackend& backend, const Camera& camera) {

@@ -1,5 +1,6 @@
 #include "engine/ui/canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/type_registry.h"
@@ -17,6 +18,7 @@ void Canvas::Reflect(FieldVisitor& v) {
   v("scaleMode", scaleMode);
   v("referenceResolution", referenceResolution);
   v("matchWidthOrHeight", matchWidthOrHeight);
+  v("screenMatchMode", screenMatchMode);
   v("scaleFactor", scaleFactor);
   v("sortingOrder", sortingOrder);
 }
@@ -26,6 +28,9 @@ float Canvas::ScaleFor(int screenWidth, int screenHeight) const {
   if (screenWidth <= 0 || screenHeight <= 0 || referenceResolution.x <= 0 ||
       referenceResolution.y <= 0)
     return 1;
+  if (screenMatchMode == ScreenMatchMode::Expand)
+    return std::min(float(screenWidth) / referenceResolution.x,
+                    float(screenHeight) / referenceResolution.y);
   // Blending in log space makes a window twice as wide and half as tall come out at 1 when
   // matching halfway, which a straight average would not.
   float byWidth = std::log2(float(screenWidth) / referenceResolution.x);

@@ -15,6 +15,15 @@ struct EnumTraits<CanvasScaleMode> {
   static constexpr const char* names[] = {"ConstantPixelSize", "ScaleWithScreenSize"};
 };
 
+// How ScaleWithScreenSize meets a window of another shape: blend the width and height ratios
+// (matchWidthOrHeight), or Expand: the whole reference rect always fits the window, so a
+// layout drawn for it never leaves the screen (extra room appears on the longer side).
+enum class ScreenMatchMode { MatchWidthOrHeight, Expand };
+template <>
+struct EnumTraits<ScreenMatchMode> {
+  static constexpr const char* names[] = {"MatchWidthOrHeight", "Expand"};
+};
+
 class Canvas : public Component {
  public:
   CanvasScaleMode scaleMode = CanvasScaleMode::ScaleWithScreenSize;
@@ -22,6 +31,7 @@ class Canvas : public Component {
   Vec2 referenceResolution{1080, 1920};  // canvas units
   // 0 follows the window's width, 1 its height, between blends the two (geometrically).
   float matchWidthOrHeight = 0.5f;
+  ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
   float scaleFactor = 1;  // pixels per canvas unit in ConstantPixelSize mode
   int sortingOrder = 0;   // higher draws later and is hit first
 

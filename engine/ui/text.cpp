@@ -1,5 +1,6 @@
 #include "engine/ui/text.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/type_registry.h"
@@ -20,6 +21,7 @@ void Text::Reflect(FieldVisitor& v) {
   v("alignment", alignment);
   v("verticalAlignment", verticalAlignment);
   v("wrap", wrap);
+  v("shrinkToFit", shrinkToFit);
   v("lineSpacing", lineSpacing);
   v("outlineWidth", outlineWidth);
   v("outlineColor", outlineColor);
@@ -65,15 +67,35 @@ const std::string& Text::WrappedText(TextRenderer& renderer, int pixelSize, floa
   return w.lines;
 }
 
-void Text::Draw(UiDrawContext& context, const PixelRect& rect) {
-  Color c = DrawColor();
-  if (!context.text || text.empty() || c.a <= 0) return;
-  TextRenderer& renderer = *context.text;
-  int pixelSize = int(std::lround(fontSize * context.pixelsPerUnit));
-  if (pixelSize <= 0) return;
-  const std::string& shown = wrap ? WrappedText(renderer, pixelSize, rect.w) : text;
-
+int Text::FittedPixelSize(TextRenderer& renderer, int pixelSize, const PixelRect& rect) {
+  Fitted& f = *fitted_;
+  if (f.source == text && f.pixelSize == pixelSize && f.bold == bold && f.w == rect.w &&
+      f.h == rect.h)
+    return f.fitted;
   TextStyle style;
+  style.weight = bold ? FontWeight::Bold : FontWeight::Regular;
+  style.lineSpacing = lineSpacing;
+  int size = pixelSize;
+  const int smallest = std::max(1, pixelSize / 2);
+  for (;;) {
+    style.pixelSize = float(size);
+    const std::string& shown = wrap ? WrappedText(renderer, size, rect.w) : text;
+    PixelRect box = renderer.Layout(shown, {0, 0}, style);
+    if ((box.w <= rect.w + 1 && box.h <= rect.h + 1) || size <= smallest) break;
+    size = std::max(smallest, int(float(size) * 0.92f));
+  }
+  f = {text, pixelSize, size, bold, rect.w, rect.h};
+  return size;
+}
+
+bool Text::Place(TextRenderer& renderer, const PixelRect& rect, float pixelsPerUnit,
+                 Placement& out) {
+  if (text.empty()) return false;
+  int pixelSize = int(std::lround(fontSize * pixelsPerUnit));
+  if (pixelSize <= 0) return false;
+  if (shrinkToFit) pixelSize = FittedPixelSize(renderer, pixelSize, rect);
+  out.shown = wrap ? &WrappedText(renderer, pixelSize, rect.w) : &text;
+  TextStyle& style = out.style;
   style.pixelSize = float(pixelSize);
   style.weight = bold ? FontWeight::Bold : FontWeight::Regular;
   style.lineSpacing = lineSpacing;
@@ -104,6 +126,25 @@ void Text::Draw(UiDrawContext& context, const PixelRect& rect) {
       at.y += rect.h;
       break;
   }
+  out.at = at;
+  return true;
+}
+
+PixelRect Text::DrawnRect(TextRenderer& renderer, const PixelRect& rect, float pixelsPerUnit) {
+  Placement p;
+  if (!Place(renderer, rect, pixelsPerUnit, p)) return {};
+  return renderer.Layout(*p.shown, p.at, p.style);
+}
+
+void Text::Draw(UiDrawContext& context, const PixelRect& rect) {
+  Color c = DrawColor();
+  if (!context.text || c.a <= 0) return;
+  TextRenderer& renderer = *context.text;
+  Placement placement;
+  if (!Place(renderer, rect, context.pixelsPerUnit, placement)) return;
+  const std::string& shown = *placement.shown;
+  TextStyle& style = placement.style;
+  const Vec2 at = placement.at;
   auto drawAt = [&](Vec2 offset, Color color) {
     style.color = color;
     renderer.DrawText(shown, at + offset, style);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/transient.h"
+#include "engine/render/backend/text_renderer.h"
 #include "engine/ui/graphic.h"
 
 namespace ink {
@@ -28,7 +29,9 @@ class Text : public Graphic {
   bool bold = false;
   HorizontalAlign alignment = HorizontalAlign::Center;
   VerticalAlign verticalAlignment = VerticalAlign::Middle;
-  bool wrap = true;        // break lines at spaces to fit the rect's width
+  bool wrap = true;  // break lines at spaces to fit the rect's width
+  // Drawn smaller (down to half the size) when even wrapped it would not fit in the rect.
+  bool shrinkToFit = true;
   float lineSpacing = 1;   // multiplies the font's line distance
   float outlineWidth = 0;  // canvas units; 0 for none
   Color outlineColor = Color::Black();
@@ -39,6 +42,9 @@ class Text : public Graphic {
 
   void Reflect(FieldVisitor& v) override;
   void Draw(UiDrawContext& context, const PixelRect& rect) override;
+  // The box the text's glyphs cover when drawn in `rect` (px) at `pixelsPerUnit`; empty when
+  // nothing would be drawn. What the layout check measures against the rect.
+  PixelRect DrawnRect(TextRenderer& renderer, const PixelRect& rect, float pixelsPerUnit);
 
   // Short forms for game code that shows numbers.
   void SetText(const std::string& value) { text = value; }
@@ -54,7 +60,23 @@ class Text : public Graphic {
     std::string lines;
   };
   const std::string& WrappedText(TextRenderer& renderer, int pixelSize, float width);
+  // Where and how Draw puts the text in `rect`; false when there is nothing to draw.
+  struct Placement {
+    const std::string* shown = nullptr;
+    TextStyle style;
+    Vec2 at;
+  };
+  bool Place(TextRenderer& renderer, const PixelRect& rect, float pixelsPerUnit, Placement& out);
   Transient<Wrapped> wrapped_;
+  // The size a text shrunk to, kept while text, size and rect stay the same.
+  struct Fitted {
+    std::string source;
+    int pixelSize = 0, fitted = 0;
+    bool bold = false;
+    float w = -1, h = -1;
+  };
+  int FittedPixelSize(TextRenderer& renderer, int pixelSize, const PixelRect& rect);
+  Transient<Fitted> fitted_;
 };
 
 }  // namespace ink

@@ -156,8 +156,9 @@ void DrawAreaCueDTS::Update() {
   Camera* cam = Camera::main();
   UiSystem* ui = UiSystem::Get();
   const Vec2 point = cam ? cam->ScreenToWorldPoint(Input::mousePosition()).xy() : Vec2{};
-  const bool overUi = ui && ui->IsPointerOverUi();
   const bool canDraw = open && CanDrawNow() && cam;
+  // Asked only while it matters: the UI's hit test walks every canvas.
+  const bool overUi = canDraw && ui && ui->IsPointerOverUi();
   UsePen(canDraw && !overUi && Inside(point));
 
   if (canDraw && Input::GetMouseButtonDown(0) && !(ui && ui->pressStartedOnUi()) &&

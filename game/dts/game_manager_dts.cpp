@@ -165,6 +165,9 @@ void GameManagerDTS::Reflect(FieldVisitor& v) {
   v("storeBtn", storeBtn);
   v("unlockPopup", unlockPopup);
   v("limitForModeUnlock", limitForModeUnlock);
+  v("storeVideoButtons", storeVideoButtons);
+  v("storeBtnFace", storeBtnFace);
+  v("skinFaces", skinFaces);
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -392,6 +395,8 @@ void GameManagerDTS::SetPrices() {
     if (a == 0 || SkinOwned(a)) prices[size_t(a)] = 0;
     const int price = prices[size_t(a)];
     SetLabel(pricesTexts[size_t(a)], price == 0 ? std::string("Unlocked") : std::to_string(price));
+    // A skin already owned is not offered again for a video.
+    if (a > 0 && InRange(storeVideoButtons, a)) SetShown(storeVideoButtons[size_t(a)], price != 0);
   }
 }
 
@@ -443,6 +448,9 @@ void GameManagerDTS::ChangeSkin(int s) {
 void GameManagerDTS::ShowSelectedImage(int s) {
   for (const ObjectRef& mark : selectedImgs) SetShown(mark, false);
   if (InRange(selectedImgs, s)) SetShown(selectedImgs[size_t(s)], true);
+  // The store button wears the selected skin's face.
+  if (Image* face = storeBtnFace.get(); face && InRange(skinFaces, s))
+    if (const Image* picture = skinFaces[size_t(s)].get()) face->sprite = picture->sprite;
 }
 
 void GameManagerDTS::ShowStoreWatchVideo() {

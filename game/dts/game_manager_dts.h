@@ -14,6 +14,7 @@
 namespace ink {
 
 class Text;
+class Image;
 
 class GameManagerDTS : public Component {
  public:
@@ -74,6 +75,12 @@ class GameManagerDTS : public Component {
   ObjectRef storeBtn;
   ObjectRef unlockPopup;
   int limitForModeUnlock = 1;
+  // Screen state the store shows (scene data): the video offer per skin (entry 0 unused),
+  // hidden once the skin is owned; and the store button's face with the picture per skin, so
+  // the button wears the skin that is selected.
+  std::vector<ObjectRef> storeVideoButtons;
+  Ref<Image> storeBtnFace;
+  std::vector<Ref<Image>> skinFaces;
 
   void Reflect(FieldVisitor& v) override;
   void Awake() override;

@@ -121,12 +121,14 @@ CampaignInfo ReadCampaign(const CampaignDef& mode, const LevelSelection& def) {
       }
       auto it = holder->find(list.field);
       if (it == holder->end() || !it->is_array()) continue;
-      for (size_t i = 1; i < it->size(); ++i) {  // entry 0 is never played
+      // Entry 0 is never played, unless entry i plays level i + 1.
+      for (size_t i = list.zeroBased ? 0 : 1; i < it->size(); ++i) {
         const json& name = (*it)[i];
         if (!name.is_string()) continue;
-        if (!list.pool && int(i) > c.lastFixedLevel) continue;  // never reached by number
+        const int number = int(i) + (list.zeroBased ? 1 : 0);
+        if (!list.pool && number > c.lastFixedLevel) continue;  // never reached by number
         std::string t = name.get<std::string>();
-        LevelEntry e{t, TemplateFile(def.dataDir, t), list.pool ? c.lastFixedLevel + 1 : int(i),
+        LevelEntry e{t, TemplateFile(def.dataDir, t), list.pool ? c.lastFixedLevel + 1 : number,
                      list.pool ? int(i) : 0};
         if (!fs::exists(e.file)) {
           info.problems.push_back({info.sceneFile,

@@ -28,9 +28,10 @@ struct LevelEntry {
 
 // One list of level templates on a component of the mode scene.
 struct LevelListDef {
-  std::string component;  // "LevelControllerDTS"
-  std::string field;      // "Levels"; entry 0 is never played
-  bool pool = false;      // the pool played after the last fixed level
+  std::string component;   // "LevelControllerDTS"
+  std::string field;       // "Levels"; entry 0 is never played, unless zeroBased
+  bool pool = false;       // the pool played after the last fixed level
+  bool zeroBased = false;  // entry i plays level i + 1 (mode 3), entry 0 included
 };
 
 // Where a mode keeps its campaign.

@@ -1,12 +1,13 @@
 // The modes the level tools know. A new mode's part adds its one line here.
 #include "game/dts/level_tools/dts_level_mode.h"
 #include "game/level_tools/level_mode.h"
+#include "game/monster/level_tools/monster_level_mode.h"
 #include "game/sd/level_tools/sd_level_mode.h"
 
 namespace ink {
 
 const std::vector<const LevelMode*>& LevelModes() {
-  static const std::vector<const LevelMode*> modes{&DtsLevels(), &SdLevels()};
+  static const std::vector<const LevelMode*> modes{&DtsLevels(), &SdLevels(), &MonsterLevels()};
   return modes;
 }
 

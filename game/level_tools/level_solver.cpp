@@ -44,6 +44,7 @@ SolveReport SolveByCandidates(LevelSession& session, const LevelEntry& level,
       }
     }
     ++report.tried;
+    report.wins.push_back(won);
     if (!won) continue;
     ++report.won;
     if (!report.hasWinner || seconds < report.fastestSeconds) {

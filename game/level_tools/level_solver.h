@@ -39,6 +39,7 @@ struct SolveReport {
   std::string solutionText;   // the fastest winner as a solution file
   // Further figures of the mode's bot, in report order: {"shortest path", "12.4 units"}.
   std::vector<std::pair<std::string, std::string>> figures;
+  std::vector<bool> wins;  // SolveByCandidates: which candidates won, in their order
   std::string error;
   double Share() const { return tried > 0 ? double(won) / tried : 0; }
   std::string Line() const;

@@ -184,6 +184,13 @@ void GameManagerSD::OnApplicationQuit() {
   ReportLevel(AnalyticsMode::SD, ProgressionStatus::Quit, currentLevelNumber);
 }
 
+// The sound manager outlives the scene: its music and buzz would go on over the menu or
+// mode 1. A reload starts the music again.
+void GameManagerSD::OnDestroy() {
+  StopSound(&SoundManagerSD::gameplaySound);
+  StopSound(&SoundManagerSD::beeSound);
+}
+
 // ---------------------------------------------------------------- ink and stars
 
 void GameManagerSD::SetLineFiller(int points) {

@@ -66,6 +66,7 @@ class GameManagerSD : public Component {
   void Start() override;
   void Update() override;
   void OnApplicationQuit() override;
+  void OnDestroy() override;
 
   void SetLineFiller(int points);
   bool IsLineAvailable() const;

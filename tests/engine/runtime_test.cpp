@@ -8,6 +8,7 @@
 
 #include "engine/core/check.h"
 #include "engine/core/log.h"
+#include "engine/core/type_registry.h"
 
 namespace ink {
 namespace {
@@ -374,6 +375,36 @@ TEST_F(RuntimeTest, FixedStepsFollowScaledTimeWithACap) {
   EXPECT_NEAR(Time::deltaTime(), 3 * Time::fixedDeltaTime(), 1e-6);
   rt.Frame(kFrame);
   EXPECT_EQ(r->fixedUpdates - before, 4) << "no backlog carried into the next frame";
+}
+
+// Components without a per-frame hook are skipped by the frame; one that has it, however it
+// came by it, is never skipped.
+class LateOnly : public Component {
+ public:
+  int lates = 0;
+
+ private:
+  void LateUpdate() override { ++lates; }
+};
+class RecorderChild : public Recorder {};
+
+TEST_F(RuntimeTest, EveryHookATypeHasRunsAndOnlyThose) {
+  struct Case {
+    const char* what;
+    uint8_t phases, want;
+  } cases[] = {
+      {"none", TypeOf<Pointer>().phases, 0},
+      {"its own", TypeOf<Recorder>().phases, kFixedUpdatePhase | kUpdatePhase},
+      {"inherited", TypeOf<RecorderChild>().phases, kFixedUpdatePhase | kUpdatePhase},
+      {"private", TypeOf<LateOnly>().phases, kLateUpdatePhase},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.phases, c.want) << c.what;
+  auto* child = rt.CreateObject("A").AddComponent<RecorderChild>();
+  auto* late = rt.CreateObject("B").AddComponent<LateOnly>();
+  Frames(3);
+  EXPECT_EQ(child->updates, 3);
+  EXPECT_EQ(child->fixedUpdates, 3);
+  EXPECT_EQ(late->lates, 3);
 }
 
 TEST_F(RuntimeTest, DelayedAndRepeatingCallsInBothClocks) {

@@ -95,6 +95,43 @@ TEST_F(MonsterCreature, FullJoystickMovesFiveUnitsASecond) {
     EXPECT_GT(trail->line->GetPosition(i).x - trail->line->GetPosition(i - 1).x, 0.1f);
 }
 
+// Every way a player steers: the mouse on the stick, a finger, the arrow keys, WASD and a
+// gamepad's left stick all move the creature right. The stick sits at (167, 167) px on a
+// 1280x720 window, 127 px across its ring's radius.
+struct SteerCase {
+  const char* name;
+  const char* script;  // empty: a finger, pushed as touch events
+  float minSpeed;      // units/s along x
+};
+
+class MonsterSteering : public MonsterCreature, public ::testing::WithParamInterface<SteerCase> {};
+
+TEST_P(MonsterSteering, EveryInputMovesTheCreature) {
+  StartLevel(1, std::string("wait 0.2s\n") + GetParam().script + "wait 2s\n");
+  const bool touch = std::string(GetParam().script).empty();
+  if (touch) {
+    InputState& in = InputSystem::Get()->state();
+    in.Push(InputEvent::TouchBegan(7, {167, 167}));
+    Frames(1);
+    in.Push(InputEvent::TouchMoved(7, {267, 167}));
+  }
+  Frames(20);
+  const float x = CreaturePosition().x;
+  Frames(30);
+  EXPECT_GT((CreaturePosition().x - x) / (30 * kFrame), GetParam().minSpeed);
+  EXPECT_NEAR(CreaturePosition().y, 0.5, 0.05);
+  EXPECT_FALSE(Decided()) << "the run stays clear of the sweet and the spikes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MonsterSteering,
+    ::testing::Values(SteerCase{"MouseDrag", "down screen 167 167\nwait 1\nmove screen 267 167\n",
+                                3.5f},
+                      SteerCase{"Finger", "", 3.5f}, SteerCase{"ArrowKey", "keydown right\n", 4.9f},
+                      SteerCase{"Wasd", "keydown d\n", 4.9f},
+                      SteerCase{"GamepadStick", "axis leftx 1\n", 4.9f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- winding back
 
 // Two counted targets: the first one sets the flag and the trail goes on growing; the wind-back

@@ -237,12 +237,35 @@ TEST_F(MonsterFlow, QuittingSendsTheQuitReportWhateverTheSwitch) {
   EXPECT_TRUE(log.Contains("user quitting level monster 4"));
 }
 
-// ---------------------------------------------------------------- the way out
+// ---------------------------------------------------------------- the way in and out
 
-TEST_F(MonsterFlow, TheMenuButtonGoesBackToTheMenuKeepingTheLevel) {
-  Start({{"lvlNo", 5}}, "wait 0.3s\nclick Canvas/InGame/MenuButton\n");
+// From the real menu: the mode-3 button, once mode 3 is unlocked, plays the saved level; the
+// in-game menu button goes back.
+TEST_F(MonsterFlow, TheMenusModeThreeButtonEntersTheModeAndItsMenuButtonGoesBack) {
+  Start({{"POLICY", 1}, {"monsterUnlocked", 1}, {"hasShownUnlockPopupMonster", 1}, {"lvlNo", 4}},
+        "wait 0.5s\nclick Canvas/Modes/ModeTM\n", 1280, 720, "MainMenu");
+  ASSERT_TRUE(Until([&] { return Creature() != nullptr; }, 5));
+  EXPECT_EQ(rt().SceneName(rt().activeScene()), kScene);
+  EXPECT_EQ(PlacedLevel(), "Level04");
+  Input("wait 0.3s\nclick Canvas/InGame/MenuButton\n");
   ASSERT_TRUE(Until([&] { return rt().SceneName(rt().activeScene()) == "MainMenu"; }, 3));
-  EXPECT_EQ(Prefs::GetInt("lvlNo", 0), 5);
+  EXPECT_EQ(Prefs::GetInt("lvlNo", 0), 4);
+}
+
+// A rewarded video over the level holds it: game time stands still under it, so the creature
+// does not run on while the player watches.
+TEST_F(MonsterFlow, ARewardedVideoHoldsTheLevelWhileItPlays) {
+  AdsSdkDef ads;
+  ads.videoSeconds = 3;
+  ads.autoCloseSeconds = -1;
+  AdsSdk::Instance().Configure(ads);
+  Start({{"lvlNo", 3}}, std::string("wait 1.5s\nkeydown right\nwait 0.1s\n") + kSkipOnScreen);
+  ASSERT_TRUE(Until([&] { return AdsSdk::Instance().IsShowing(); }, 3));
+  Frames(2);
+  const float x = CreaturePosition().x;
+  Until([] { return false; }, 1);
+  EXPECT_EQ(Time::timeScale(), 0);
+  EXPECT_EQ(CreaturePosition().x, x);
 }
 
 // The pause card's pages open the addresses every caller opens, through the URL opener.
@@ -273,6 +296,19 @@ TEST_F(MonsterFlow, EscapePausesTheLevelAndResumeGoesOn) {
   ASSERT_TRUE(Until([&] { return !Shown("Canvas/PausePanel"); }, 1));
   Frames(10);
   EXPECT_GT(CreaturePosition().x, x);
+}
+
+// The pause card's restart replays the level, its menu button leaves for the menu.
+TEST_F(MonsterFlow, ThePauseCardRestartsAndLeaves) {
+  Start({{"lvlNo", 2}},
+        "wait 0.3s\nkey escape\nwait 0.3s\nclick Canvas/PausePanel/Card/RestartButton\n");
+  ASSERT_TRUE(UntilReloaded(1));
+  ASSERT_TRUE(UntilReloaded(3)) << "the restart did not reload the level";
+  EXPECT_TRUE(GameManager::isRestarted);
+  EXPECT_EQ(Time::timeScale(), 1);
+  Input("wait 0.3s\nkey escape\nwait 0.3s\nclick Canvas/PausePanel/Card/MenuButton\n");
+  ASSERT_TRUE(Until([&] { return rt().SceneName(rt().activeScene()) == "MainMenu"; }, 3));
+  EXPECT_EQ(Prefs::GetInt("lvlNo", 0), 2);
 }
 
 }  // namespace

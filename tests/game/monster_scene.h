@@ -90,14 +90,14 @@ class MonsterSceneTest : public ::testing::Test {
   }
 
   void Start(const std::map<std::string, int>& keys, const std::string& script, int width = 1280,
-             int height = 720) {
+             int height = 720, const std::string& scene = kScene) {
     {
       auto store = Store::Open((dir / "progress.db").string());
       for (const auto& [key, value] : keys) store->SetInt(key, value);
     }
     RunOptions o;
     o.headless = true;
-    o.scene = kScene;
+    o.scene = scene;
     o.dataDir = INKFALL_TEST_DATA_DIR;
     o.userDir = dir.string();
     o.width = width;

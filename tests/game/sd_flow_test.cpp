@@ -10,6 +10,7 @@
 #include "engine/store/prefs.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
 #include "game/sd/bee_controller_sd.h"
 #include "game/sd/game_manager_sd.h"
 #include "game/sd/level_handler_sd.h"
@@ -115,6 +116,25 @@ TEST_F(SdFlow, AWinFreezesEverythingPaysFiftyAndShowsTheStars) {
       StepUntil([&] { return Manager() && Manager()->currentLevelNumber == 2 && Handler(); }, 2));
   EXPECT_EQ(Prefs::GetInt("currentLevelNumberSD", 1), 2);
   EXPECT_EQ(Prefs::GetInt("totalCoinsDTS", 0), 57);
+}
+
+// The loading screen covers the win card at once: a second press of next, by mouse or by
+// keyboard, moves the level on no further.
+TEST_F(SdFlow, NextMovesOnOneLevelHoweverOftenItIsPressed) {
+  Start({{"currentLevelNumberSD", 1}}, SolutionOf(1));
+  ASSERT_TRUE(StepUntil([&] { return Shown("Canvas/WinPanel"); }, 10));
+  StepSeconds(1.5);
+  const Vec2 next = [&] {
+    auto r = UiSystem::Get()->ScreenRect(*Find("Canvas/WinPanel/Card/NextButton"));
+    return Vec2{r->x + r->w / 2, float(rt().screenHeight()) - (r->y + r->h / 2)};
+  }();
+  char taps[128];
+  std::snprintf(taps, sizeof taps, "tap screen %g %g\ntap screen %g %g\nkey return\n", next.x,
+                next.y, next.x, next.y);
+  Input(taps);
+  ASSERT_TRUE(StepUntil([&] { return Manager() && Manager()->currentLevelNumber == 2; }, 2));
+  StepSeconds(1);
+  EXPECT_EQ(Prefs::GetInt("currentLevelNumberSD", 0), 2);
 }
 
 // The bonus video pays 50 more once its coins have flown: 1 s, then 0.2 s a coin.
@@ -306,6 +326,20 @@ TEST_F(SdFlow, TheQuitReportIgnoresTheAnalyticsSwitch) {
 }
 
 // ---------------------------------------------------------------- scene changes
+
+// The menu's mode-2 card enters the mode once it is open; mode 2's switch goes to mode 1, and
+// mode 1's comes back.
+TEST_F(SdFlow, TheMenuEntersModeTwoAndTheSwitchesGoBetweenTheModes) {
+  scene = "MainMenu";
+  Start({{"sdUnlocked", 1}, {"hasShownUnlockPopup", 1}}, "wait 0.5s\nclick Canvas/Modes/ModeSD\n");
+  ASSERT_TRUE(StepUntil([&] { return SceneName() == "GameplaySD" && Manager(); }, 4));
+  runner->Step();
+  EXPECT_EQ(Manager()->currentLevelNumber, 1);
+  Input("wait 0.2s\nclick Canvas/HUD/ModeSwitchButton\n");
+  ASSERT_TRUE(StepUntil([&] { return SceneName() == "GameplayDTS"; }, 3));
+  Input("wait 0.5s\nclick Canvas/HUD/ModeSwitchButton\n");
+  ASSERT_TRUE(StepUntil([&] { return SceneName() == "GameplaySD" && Manager(); }, 5));
+}
 
 struct ChangeCase {
   const char* name;

@@ -54,6 +54,15 @@ TEST_F(SdPause, ThePausePanelRestartsTheLevel) {
   EXPECT_FALSE(Shown("Canvas/PausePanel"));
 }
 
+// R restarts the level, as in the other modes, but not once a scene change is on its way.
+TEST_F(SdPause, TheRestartKeyReloadsTheLevel) {
+  Start({{"currentLevelNumberSD", 3}}, "wait 0.2s\nkey r\n");
+  const Id first = Manager()->componentId();
+  ASSERT_TRUE(StepUntil([&] { return Manager() && Manager()->componentId() != first; }, 2));
+  runner->Step();
+  EXPECT_EQ(Manager()->currentLevelNumber, 3);
+}
+
 TEST_F(SdPause, ARewardedVideoFreezesTheLevelWhileItPlays) {
   AdsSdkDef ads;
   ads.videoSeconds = 1;

@@ -135,7 +135,7 @@ void SdSceneTest::Start(const std::map<std::string, int>& keys, const std::strin
   }
   RunOptions o;
   o.headless = true;
-  o.scene = "GameplaySD";
+  o.scene = scene;
   o.dataDir = dataDir;
   o.userDir = dir.string();
   o.seed = seed;

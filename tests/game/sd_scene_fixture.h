@@ -48,8 +48,8 @@ class SdSceneTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts the game on "GameplaySD" with these keys in the store and this script played from
-  // the first frame, on a window of width x height px, and runs the first frame; a fatal
+  // Starts the game on `scene` ("GameplaySD") with these keys in the store and this script played
+  // from the first frame, on a window of width x height px, and runs the first frame; a fatal
   // failure when it does not start.
   void Start(const std::map<std::string, int>& keys, const std::string& script = "",
              uint32_t seed = 1, int width = 1280, int height = 720);
@@ -82,6 +82,7 @@ class SdSceneTest : public ::testing::Test {
 
   std::filesystem::path dir;
   std::string dataDir = INKFALL_TEST_DATA_DIR;  // a test may point it at a changed copy
+  std::string scene = "GameplaySD";             // or where a test starts instead
   std::unique_ptr<Runner> runner;
 };
 

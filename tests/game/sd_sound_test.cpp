@@ -80,5 +80,17 @@ TEST_F(SdSound, TheLevelStartsAndStopsItsSources) {
   EXPECT_TRUE(Sounds()->clapSound->isPlaying());
 }
 
+// Leaving the mode mid-level takes its music and buzz along; the menu plays its own.
+TEST_F(SdSound, LeavingTheModeStopsItsMusicAndBuzz) {
+  Start({{"currentLevelNumberSD", 1}}, SolutionOf(1));
+  ASSERT_TRUE(StepUntil([&] { return Sounds()->beeSound->isPlaying(); }, 3));
+  EXPECT_TRUE(Sounds()->gameplaySound->isPlaying());
+  Manager()->GoToMainMenu();
+  ASSERT_TRUE(StepUntil([&] { return rt().SceneName(rt().activeScene()) == "MainMenu"; }, 2));
+  runner->Step();
+  EXPECT_FALSE(Sounds()->gameplaySound->isPlaying());
+  EXPECT_FALSE(Sounds()->beeSound->isPlaying());
+}
+
 }  // namespace
 }  // namespace ink

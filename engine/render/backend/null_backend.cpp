@@ -2,16 +2,11 @@
 // textures keep their sizes, so code above this layer runs unchanged at full speed.
 #include <vector>
 
+#include "engine/core/slot_table.h"
 #include "engine/render/backend/backends.h"
 
 namespace ink {
 namespace {
-
-uint32_t NextNullGeneration() {
-  // Far from the generations the SDL backends hand out, so ids never collide across backends.
-  static uint32_t next = 0x80000000u;
-  return next++;
-}
 
 class NullBackend final : public RenderBackend {
  public:
@@ -22,10 +17,8 @@ class NullBackend final : public RenderBackend {
 
   TextureId CreateTexture(int width, int height, const uint8_t*, int) override {
     if (width <= 0 || height <= 0) return {};
-    int index = static_cast<int>(slots_.size());
-    slots_.push_back({NextNullGeneration(), {width, height}});
     CountTextureCreated();
-    return {index, slots_.back().generation};
+    return slots_.Insert({{width, height}});
   }
   bool UpdateTexture(TextureId texture, int x, int y, int width, int height, const uint8_t* rgba,
                      int) override {
@@ -35,7 +28,7 @@ class NullBackend final : public RenderBackend {
   }
   void DestroyTexture(TextureId texture) override {
     if (!Find(texture)) return;
-    slots_[texture.index].generation = 0;
+    slots_.Remove(texture);
     CountTextureDestroyed();
   }
   bool IsTexture(TextureId texture) const override { return Find(texture) != nullptr; }
@@ -53,16 +46,12 @@ class NullBackend final : public RenderBackend {
 
  private:
   struct Slot {
-    uint32_t generation = 0;
     PixelSize size;
   };
-  const Slot* Find(TextureId id) const {
-    if (id.IsNull() || id.index < 0 || id.index >= static_cast<int>(slots_.size())) return nullptr;
-    return slots_[id.index].generation == id.generation ? &slots_[id.index] : nullptr;
-  }
+  const Slot* Find(TextureId id) const { return slots_.Get(id); }
 
   PixelSize size_;
-  std::vector<Slot> slots_;
+  SlotTable<Slot, TextureId> slots_;
 };
 
 }  // namespace

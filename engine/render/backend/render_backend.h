@@ -15,19 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/handle.h"
 #include "engine/core/math.h"
 #include "engine/render/backend/draw_geometry.h"
 
 namespace ink {
 
-// A texture owned by one backend. {slot, generation}; generation 0 is the null id, which
-// draws untextured. A destroyed texture's id never comes back to life.
-struct TextureId {
-  int32_t index = 0;
-  uint32_t generation = 0;
-  constexpr bool IsNull() const { return generation == 0; }
-  constexpr bool operator==(const TextureId&) const = default;
-};
+// A texture owned by one backend, as an engine handle (engine/core/handle.h): the null id
+// draws untextured, and a destroyed texture's id never comes back to life, in any backend.
+using TextureId = Handle<struct TextureTag>;
 
 struct PixelSize {
   int width = 0;

@@ -2,7 +2,6 @@
 
 #include <SDL2/SDL.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -26,11 +25,6 @@ SDL_Color ToSdl(Color c) {
 
 }  // namespace
 
-uint32_t NextTextureGeneration() {
-  static std::atomic<uint32_t> next{1};
-  return next++;
-}
-
 SdlRendererBackend::~SdlRendererBackend() {
   DetachRenderer();
 }
@@ -43,19 +37,17 @@ void SdlRendererBackend::AttachRenderer(SDL_Renderer* renderer) {
 
 void SdlRendererBackend::DetachRenderer() {
   if (!renderer_) return;
-  for (Slot& slot : slots_) {
+  slots_.ForEach([](TextureId, Slot& slot) {
     if (slot.texture) SDL_DestroyTexture(slot.texture);
-  }
-  slots_.clear();
-  freeSlots_.clear();
+  });
+  slots_ = {};
   SDL_DestroyRenderer(renderer_);
   renderer_ = nullptr;
 }
 
 const SdlRendererBackend::Slot* SdlRendererBackend::Find(TextureId id) const {
-  if (id.IsNull() || id.index < 0 || id.index >= static_cast<int>(slots_.size())) return nullptr;
-  const Slot& slot = slots_[id.index];
-  return slot.generation == id.generation && slot.texture ? &slot : nullptr;
+  const Slot* slot = slots_.Get(id);
+  return slot && slot->texture ? slot : nullptr;
 }
 
 TextureId SdlRendererBackend::CreateTexture(int width, int height, const uint8_t* rgba, int pitch) {
@@ -78,11 +70,8 @@ TextureId SdlRendererBackend::CreateTexture(int width, int height, const uint8_t
     std::vector<uint8_t> clear(static_cast<size_t>(width) * height * 4, 0);
     SDL_UpdateTexture(texture, nullptr, clear.data(), width * 4);
   }
-  const int index = TakeTextureSlot(slots_, freeSlots_);
-  Slot& slot = slots_[index];
-  slot = {texture, NextTextureGeneration(), width, height};
   CountTextureCreated();
-  return {index, slot.generation};
+  return slots_.Insert({texture, width, height});
 }
 
 bool SdlRendererBackend::UpdateTexture(TextureId texture, int x, int y, int width, int height,
@@ -101,11 +90,7 @@ bool SdlRendererBackend::UpdateTexture(TextureId texture, int x, int y, int widt
 void SdlRendererBackend::DestroyTexture(TextureId texture) {
   if (!Find(texture)) return;
   if (batchTexture_ == texture) Flush();
-  Slot& slot = slots_[texture.index];
-  SDL_DestroyTexture(slot.texture);
-  slot.texture = nullptr;
-  slot.generation = 0;
-  freeSlots_.push_back(texture.index);
+  SDL_DestroyTexture(slots_.Remove(texture).texture);
   CountTextureDestroyed();
 }
 

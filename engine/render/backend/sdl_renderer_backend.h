@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/core/slot_table.h"
 #include "engine/render/backend/render_backend.h"
 
 namespace ink {
@@ -40,14 +41,12 @@ class SdlRendererBackend : public RenderBackend {
  private:
   struct Slot {
     SDL_Texture* texture = nullptr;
-    uint32_t generation = 0;
     int width = 0, height = 0;
   };
   const Slot* Find(TextureId id) const;
 
   SDL_Renderer* renderer_ = nullptr;
-  std::vector<Slot> slots_;
-  std::vector<int> freeSlots_;
+  SlotTable<Slot, TextureId> slots_;
   // The batch being gathered.
   std::vector<SDL_Vertex> batchVertices_;
   std::vector<int> batchIndices_;

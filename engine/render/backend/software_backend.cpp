@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/core/slot_table.h"
 #include "engine/render/backend/backends.h"
 #include "engine/render/backend/prescaled_copies.h"
 #include "engine/render/backend/soft_raster.h"
@@ -37,13 +38,12 @@ class SoftwareBackend final : public RenderBackend {
       LogError(Format("texture: refused a {}x{} texture", width, height));
       return {};
     }
-    const int index = TakeTextureSlot(slots_, freeSlots_);
-    Slot& slot = slots_[index];
-    slot.image.Resize(width, height);
-    slot.generation = NextTextureGeneration();
-    if (rgba) CopyRows(slot.image, 0, 0, width, height, rgba, pitch);
+    const TextureId id = slots_.Insert({});
+    SoftImage& image = slots_[id.index].image;
+    image.Resize(width, height);
+    if (rgba) CopyRows(image, 0, 0, width, height, rgba, pitch);
     CountTextureCreated();
-    return {index, slot.generation};
+    return id;
   }
 
   bool UpdateTexture(TextureId texture, int x, int y, int width, int height, const uint8_t* rgba,
@@ -60,13 +60,10 @@ class SoftwareBackend final : public RenderBackend {
   }
 
   void DestroyTexture(TextureId texture) override {
-    Slot* slot = Find(texture);
-    if (!slot) return;
-    slot->generation = 0;
-    slot->image = {};  // frees the pixels
+    if (!Find(texture)) return;
+    slots_.Remove(texture);  // frees the pixels
     prescaled_.Forget(texture);
     CountPrescaledCopies(prescaled_.made());
-    freeSlots_.push_back(texture.index);
     CountTextureDestroyed();
   }
 
@@ -139,14 +136,10 @@ class SoftwareBackend final : public RenderBackend {
  private:
   struct Slot {
     SoftImage image;
-    uint32_t generation = 0;
   };
 
-  Slot* Find(TextureId id) {
-    if (id.IsNull() || id.index < 0 || id.index >= static_cast<int>(slots_.size())) return nullptr;
-    return slots_[id.index].generation == id.generation ? &slots_[id.index] : nullptr;
-  }
-  const Slot* Find(TextureId id) const { return const_cast<SoftwareBackend*>(this)->Find(id); }
+  Slot* Find(TextureId id) { return slots_.Get(id); }
+  const Slot* Find(TextureId id) const { return slots_.Get(id); }
 
   ClipBox FullClip() const { return {0, 0, surface_.width, surface_.height}; }
 
@@ -164,8 +157,7 @@ class SoftwareBackend final : public RenderBackend {
   SoftImage layer_;  // what stands still, kept from frame to frame (empty until drawn)
   SoftImage* target_ = &surface_;
   ClipBox clip_;
-  std::vector<Slot> slots_;
-  std::vector<int> freeSlots_;
+  SlotTable<Slot, TextureId> slots_;
   PrescaledCopies prescaled_;
 };
 
