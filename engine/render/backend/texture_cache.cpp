@@ -66,6 +66,15 @@ float PixelLength(const std::string& text) {
 
 }  // namespace
 
+namespace {
+bool HoldsSvgShape(const std::string& svgText) {
+  for (const char* shape :
+       {"<path", "<rect", "<circle", "<ellipse", "<line", "<polyline", "<polygon"})
+    if (svgText.find(shape) != std::string::npos) return true;
+  return false;
+}
+}  // namespace
+
 SvgSize ReadSvgSize(const std::string& svgText) {
   size_t open = svgText.find("<svg");
   if (open == std::string::npos) return {};
@@ -146,6 +155,14 @@ TextureId TextureCache::LoadFile(const std::string& fullPath, int bucket) {
   SDL_Surface* loaded = nullptr;
   if (bucket > 0) {
     SvgSize natural = ReadSvgSize(bytes);
+    // Neither a size nor a shape to measure: SDL_image would refuse it too, and lose a block
+    // of memory doing so.
+    if (!(natural.width > 0 && natural.height > 0) && !HoldsSvgShape(bytes)) {
+      SDL_RWclose(rw);
+      LogError(Format("texture: cannot decode '{}': the picture has no size and nothing to draw",
+                      fullPath));
+      return {};
+    }
     int w = bucket, h = 0;  // unknown shape: SDL_image keeps the aspect from the width
     if (natural.width > 0 && natural.height > 0) {
       float scale = bucket / std::max(natural.width, natural.height);
