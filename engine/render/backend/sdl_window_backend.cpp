@@ -45,7 +45,9 @@ bool HasVisibleDisplay() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   bool visible = driver && !IsDisplaylessVideoDriver(driver);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // A window opens on a visible display next: video stays up for it, because starting it
+  // again costs the launch as much again (50 ms under a virtual X server).
+  if (!visible) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return visible;
 }
 
