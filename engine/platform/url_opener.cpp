@@ -24,6 +24,7 @@ struct OpenerState {
   std::mutex mutex;
   std::condition_variable reaped;
   std::vector<std::string> opened;
+  std::vector<std::string> failed;  // not yet handed to the player
   bool launch = false;
   std::string program = "xdg-open";
   int running = 0;  // launched openers not yet reaped
@@ -42,18 +43,23 @@ void Reap(pid_t pid, std::string program, std::string url) {
   do {
     r = waitpid(pid, &status, 0);
   } while (r < 0 && errno == EINTR);
+  bool failed = false;
   if (r == pid) {
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
-      Log(Format("URL opener: {0} exited with status {1} for {2}", program, WEXITSTATUS(status),
-                 url));
-    else if (WIFSIGNALED(status))
-      Log(Format("URL opener: {0} was killed by signal {1} for {2}", program, WTERMSIG(status),
-                 url));
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+      LogWarning(Format("URL opener: {0} exited with status {1} for {2}", program,
+                        WEXITSTATUS(status), url));
+      failed = true;
+    } else if (WIFSIGNALED(status)) {
+      LogWarning(Format("URL opener: {0} was killed by signal {1} for {2}", program,
+                        WTERMSIG(status), url));
+      failed = true;
+    }
   }
   OpenerState& s = State();
   {
     std::lock_guard lock(s.mutex);
     --s.running;
+    if (failed) s.failed.push_back(url);
   }
   s.reaped.notify_all();
 }
@@ -93,7 +99,10 @@ void Launch(const std::string& program, const std::string& url) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
-    Log(Format("URL opener: cannot start {0} for {1}: {2}", program, url, std::strerror(rc)));
+    LogWarning(
+        Format("URL opener: cannot start {0} for {1}: {2}", program, url, std::strerror(rc)));
+    std::lock_guard lock(s.mutex);
+    s.failed.push_back(url);
     return;
   }
   std::thread(Reap, pid, program, url).detach();
@@ -133,6 +142,15 @@ void UrlOpener::ClearRecord() {
   OpenerState& s = State();
   std::lock_guard lock(s.mutex);
   s.opened.clear();
+  s.failed.clear();
+}
+
+std::vector<std::string> UrlOpener::TakeFailures() {
+  OpenerState& s = State();
+  std::lock_guard lock(s.mutex);
+  std::vector<std::string> out;
+  out.swap(s.failed);
+  return out;
 }
 
 void UrlOpener::SetLaunchEnabled(bool on) {

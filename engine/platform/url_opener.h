@@ -29,6 +29,10 @@ class UrlOpener {
   static void SetOpenerProgram(std::string program);
   static std::string OpenerProgram();
 
+  // Addresses whose opener could not be started or reported a failure, oldest first, each
+  // handed out once; the runner shows them to the player (OutsidePagePopup).
+  static std::vector<std::string> TakeFailures();
+
   // Waits until every launched opener has exited and been reaped; true when none is left.
   static bool WaitForLaunches(std::chrono::milliseconds timeout);
 };

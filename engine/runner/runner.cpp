@@ -17,6 +17,7 @@
 #include "engine/platform/consent_sdk.h"
 #include "engine/platform/cursor.h"
 #include "engine/platform/event_sdk.h"
+#include "engine/platform/outside_page_popup.h"
 #include "engine/platform/remote_config.h"
 #include "engine/platform/review_api.h"
 #include "engine/platform/stand_in_clock.h"
@@ -310,6 +311,8 @@ bool Runner::Step() {
   runtime_->Frame(dt);
   if (runtime_->sceneLoadFailures() != failuresAnswered_) AnswerFailedLoad();
   ++frame_;
+  // A page the desktop could not open is shown to the player with its address.
+  for (const std::string& url : UrlOpener::TakeFailures()) OutsidePagePopup::Show(url);
   // F11 is read from the frame's input, so a scripted key toggles like a real one.
   if (!options_.headless && input_->state().KeyDown("f11")) ToggleFullscreen();
   TakeScreenshotIfDue();

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,7 +16,9 @@
 #include "engine/core/log.h"
 #include "engine/input/input_system.h"
 #include "engine/platform/ads_sdk.h"
+#include "engine/platform/clipboard.h"
 #include "engine/platform/device_info.h"
+#include "engine/platform/outside_page_popup.h"
 #include "engine/platform/url_opener.h"
 #include "engine/runner/runner.h"
 #include "engine/store/prefs.h"
@@ -26,6 +29,7 @@
 #include "game/dts/sound_manager_dts.h"
 #include "game/services/mediation_manager.h"
 #include "game/shell/main_menu_script.h"
+#include "game/shell/outside_links.h"
 #include "game/shell/progress_keys.h"
 #include "game/shell/wifi_checker.h"
 
@@ -599,6 +603,37 @@ TEST_F(MenuScenario, OutsidePagesOpenTheAddressesOfTheLinksFile) {
     Click(c.button);
     EXPECT_EQ(UrlOpener::Opened(), std::vector<std::string>{c.address}) << c.button;
   }
+}
+
+// A page the desktop cannot open (no opener, or one that fails) is not lost in the log: the
+// player sees its address in a popup with a copy button, which Esc closes.
+TEST_F(MenuScenario, APageThatCannotBeOpenedShowsItsAddressToCopy) {
+  Seed({{"POLICY", 1}});
+  Launch();
+  const std::string program = UrlOpener::OpenerProgram();
+  UrlOpener::SetLaunchEnabled(true);
+  for (const char* opener : {"/nonexistent/inkfall-opener", "false"}) {
+    SCOPED_TRACE(opener);
+    UrlOpener::SetOpenerProgram(opener);
+    Click("Canvas/MoreGames");
+    ASSERT_TRUE(UrlOpener::WaitForLaunches(std::chrono::seconds(5)));
+    Frames(2);
+    auto* popup = rt().FindObjectOfType<OutsidePagePopup>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->address(), Links().moreGames);
+    Object* shown = rt().FindByPath("OutsidePagePopup/Card/Address", rt().persistentScene());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetComponent<Text>()->text, Links().moreGames);
+    Object* copy = rt().FindByPath("OutsidePagePopup/Card/CopyButton", rt().persistentScene());
+    ASSERT_NE(copy, nullptr);
+    copy->GetComponent<Button>()->Click();
+    EXPECT_EQ(Clipboard::LastText(), Links().moreGames);
+    Escape();
+    Frames(1);
+    EXPECT_EQ(rt().FindObjectOfType<OutsidePagePopup>(), nullptr) << "Esc closed it";
+  }
+  UrlOpener::SetLaunchEnabled(false);
+  UrlOpener::SetOpenerProgram(program);
 }
 
 TEST_F(MenuScenario, EscapeClosesTheTopMostPopupFirst) {
