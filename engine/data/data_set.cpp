@@ -505,7 +505,10 @@ bool JsonReader::ReadTemplateName(const json& j, const std::string& p, TemplateR
 }
 
 void JsonReader::Visit(const char* name, MethodBinding& v) {
-  auto [j, p] = Get(name);
+  // Plain names, not a structured binding: the lambdas below capture them.
+  const auto got = Get(name);
+  const json* j = got.first;
+  const std::string& p = got.second;
   if (!j) return;
   if (j->is_null()) {
     v = {};

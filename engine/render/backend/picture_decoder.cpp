@@ -39,6 +39,14 @@ DecodedPicture DecodePicture(const std::string& fullPath, int bucket) {
   SDL_Surface* loaded = nullptr;
   if (bucket > 0) {
     SvgSize natural = ReadSvgSize(bytes);
+    // Neither a size nor a shape to measure: SDL_image would refuse it too, and lose a block of
+    // memory doing so.
+    if (!(natural.width > 0 && natural.height > 0) && !HoldsSvgShape(bytes)) {
+      SDL_RWclose(rw);
+      out.error = Format("texture: cannot decode '{}': the picture has no size and nothing to draw",
+                         fullPath);
+      return out;
+    }
     int w = bucket, h = 0;  // unknown shape: SDL_image keeps the aspect from the width
     if (natural.width > 0 && natural.height > 0) {
       float scale = bucket / std::max(natural.width, natural.height);

@@ -55,6 +55,15 @@ float PixelLength(const std::string& text) {
 
 }  // namespace
 
+namespace {}  // namespace
+
+bool HoldsSvgShape(const std::string& svgText) {
+  for (const char* shape :
+       {"<path", "<rect", "<circle", "<ellipse", "<line", "<polyline", "<polygon"})
+    if (svgText.find(shape) != std::string::npos) return true;
+  return false;
+}
+
 SvgSize ReadSvgSize(const std::string& svgText) {
   size_t open = svgText.find("<svg");
   if (open == std::string::npos) return {};

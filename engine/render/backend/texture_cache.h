@@ -54,5 +54,7 @@ struct SvgSize {
   float width = 0, height = 0;
 };
 SvgSize ReadSvgSize(const std::string& svgText);
+// Whether the text holds anything to draw (a path, a rect, ...).
+bool HoldsSvgShape(const std::string& svgText);
 
 }  // namespace ink
