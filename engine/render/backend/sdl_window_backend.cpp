@@ -46,7 +46,9 @@ bool HasVisibleDisplay() {
   if (!StartSdl(SDL_INIT_VIDEO)) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   bool visible = driver && !IsDisplaylessVideoDriver(driver);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // A window opens on a visible display next: video stays up for it, because starting it
+  // again costs the launch as much again (50 ms under a virtual X server).
+  if (!visible) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return visible;
 }
 
