@@ -113,6 +113,8 @@ class SdLevelMode final : public LevelMode {
   SessionDef DefaultSession() const override {
     SessionDef def;
     def.settleSeconds = 9;  // a countdown of up to 8 s, the win and its panel
+    // Nothing in mode 2 runs on the time since the game started: reloading the scene is enough.
+    def.freshGamePerAttempt = false;
     return def;
   }
 
@@ -155,10 +157,10 @@ class SdLevelMode final : public LevelMode {
       why = "the game manager went away mid-level";
       return Verdict::Broken;
     }
+    // The countdown's end with nobody stung is the win: nothing undoes it (a loss after it does
+    // nothing), so the attempt ends there rather than a second later with the card.
     if (gm->hasFailed) return Verdict::Failed;
-    if (!gm->hasCompleted) return Verdict::Playing;
-    const Object* panel = gm->completePanel.get();
-    return !panel || panel->activeInHierarchy() ? Verdict::Won : Verdict::WinPending;
+    return gm->hasCompleted ? Verdict::Won : Verdict::Playing;
   }
 
   std::vector<Trial> Trials(LevelSession& session, const LevelEntry& level,
