@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/render/backend/svg_gradient_units.h"
 
 namespace ink {
 namespace {
@@ -142,6 +143,7 @@ TextureId TextureCache::LoadFile(const std::string& fullPath, int bucket) {
     LogError(Format("texture: cannot read '{}': no such file or no permission", fullPath));
     return {};
   }
+  if (EndsWithNoCase(fullPath, ".svg")) bytes = GradientFractionsAsPercent(bytes);
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   SDL_Surface* loaded = nullptr;
   if (bucket > 0) {
