@@ -85,7 +85,7 @@ HintPoints DrawnHints(const Window& w, const std::vector<std::string>& levels) {
         out[level].push_back(camera->ScreenToWorldPoint({centre.x, centre.y, 0}).xy());
       }
     }
-    rt.Destroy(placed);
+    rt.Destroy(placed.ref());
     runner.Step();
   }
   fs::remove_all(dir);
