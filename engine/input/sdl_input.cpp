@@ -7,6 +7,7 @@
 #include <SDL2/SDL_video.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "engine/core/log.h"
@@ -58,9 +59,15 @@ float AxisValue(SDL_GameControllerAxis axis, Sint16 raw) {
 
 }  // namespace
 
+bool StartSdl(uint32_t subsystems) {
+  static const bool quitAtExit = std::atexit(SDL_Quit) == 0;
+  (void)quitAtExit;
+  return SDL_InitSubSystem(subsystems) == 0;
+}
+
 bool StartGamepads() {
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return true;
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+  if (!StartSdl(SDL_INIT_GAMECONTROLLER)) {
     LogWarning(std::string("Input: no game controller support: ") + SDL_GetError());
     return false;
   }

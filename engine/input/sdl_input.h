@@ -27,6 +27,11 @@ bool TranslateSdlEvent(const SDL_Event& event, const SdlViewport& viewport, Inpu
 // is read from the finger's window; a finger event with no window to measure is dropped.
 bool TranslateSdlEvent(const SDL_Event& event, int windowHeightPixels, InputState& state);
 
+// Starts SDL subsystems (SDL_INIT_VIDEO, ...); false when SDL could not. The first start also
+// arranges for SDL to be shut down when the process exits, so nothing SDL opened on the way
+// (its connection to the desktop bus) is left behind. Every start in the engine goes here.
+bool StartSdl(uint32_t subsystems);
+
 // Starts SDL's game controller support, so plugged-in controllers (those present now, and any
 // plugged in later) are opened and their buttons and sticks reach the game. Returns false, with
 // a warning in the log, when the system has none; the game then plays without a gamepad.

@@ -120,12 +120,23 @@ void QuerySystem::Sync() {
 
 RaycastHit QuerySystem::Raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                 uint32_t layerMask) {
-  Sync();
+  if (batches_ == 0 || !batchSynced_) {
+    Sync();
+    batchSynced_ = batches_ > 0;
+  }
   auto hit = world_->RayCast(origin.xy(), direction.xy(), maxDistance, layerMask);
   if (!hit) return {};
   auto* c = static_cast<QueryCollider*>(rt_.ResolveComponent(UnpackId(hit->userData)));
   if (!c) return {};
   return {c, {hit->point, origin.z}, {hit->normal, 0}, hit->distance};
+}
+
+QueryBatch::QueryBatch() : system_(QuerySystem::Get()) {
+  if (system_ && system_->batches_++ == 0) system_->batchSynced_ = false;
+}
+
+QueryBatch::~QueryBatch() {
+  if (system_ && --system_->batches_ == 0) system_->batchSynced_ = false;
 }
 
 RaycastHit Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask) {

@@ -4,7 +4,8 @@
 // Each scene starts with a fresh world, as the 2D physics does. Main thread only.
 //
 // A cast costs no allocation: the sync compares each collider's pose with the one it was
-// built at and touches the world only for what moved.
+// built at and touches the world only for what moved. Still, the sync walks every collider;
+// casts that move nothing between them (a beam's bounces) share one sync in a QueryBatch.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -47,12 +48,30 @@ class QuerySystem final : public System {
   RaycastHit Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask);
 
  private:
+  friend class QueryBatch;
   void SyncCollider(QueryCollider& c);
   void RemoveShape(QueryCollider& c);
 
   Runtime& rt_;
   std::unique_ptr<phys::QueryWorld> world_;
   std::vector<Id> colliders_;  // QueryCollider components
+  int batches_ = 0;            // open QueryBatches
+  bool batchSynced_ = false;   // the open batch has synced
+};
+
+// While one is open (they nest), every cast syncs the world only if none has since the
+// outermost batch opened: for casts between which nothing is moved, switched or made, such as
+// one beam's bounces. A cast made after something changed inside a batch would see the world
+// as it was. Main thread only; open it on the stack.
+class QueryBatch {
+ public:
+  QueryBatch();
+  ~QueryBatch();
+  QueryBatch(const QueryBatch&) = delete;
+  QueryBatch& operator=(const QueryBatch&) = delete;
+
+ private:
+  QuerySystem* system_;
 };
 
 // Casts in the ray-query world (the beams' world; Physics2D holds the bodies' queries).

@@ -130,16 +130,20 @@ void ConsentSdk::LoadRecordLocked() const {
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
-  nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
-  std::string answer;
-  if (!doc.is_discarded() && doc.is_object() && doc.contains("answer") && doc["answer"].is_string())
-    answer = doc["answer"].get<std::string>();
-  if (answer == AnswerText(ConsentAnswer::Consent))
-    answer_ = ConsentAnswer::Consent;
-  else if (answer == AnswerText(ConsentAnswer::DoNotConsent))
-    answer_ = ConsentAnswer::DoNotConsent;
-  else
+  answer_ = ParseConsentRecord(text.str());
+  if (!answer_)
     Log(Format("Consent: {0} holds no consent answer; the player will be asked again", path));
+}
+
+std::optional<ConsentAnswer> ParseConsentRecord(std::string_view text) {
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+  auto it = doc.find("answer");
+  if (it == doc.end() || !it->is_string()) return std::nullopt;
+  const std::string& answer = it->get_ref<const std::string&>();
+  if (answer == AnswerText(ConsentAnswer::Consent)) return ConsentAnswer::Consent;
+  if (answer == AnswerText(ConsentAnswer::DoNotConsent)) return ConsentAnswer::DoNotConsent;
+  return std::nullopt;
 }
 
 void ConsentSdk::ResetConsent() {

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -49,6 +50,10 @@ struct ConsentRequestParameters {
 };
 
 enum class ConsentAnswer { Consent, DoNotConsent };
+
+// The answer a consent record's text holds ({"answer": "consent"} or "doNotConsent"); none for
+// anything else, damaged or not.
+std::optional<ConsentAnswer> ParseConsentRecord(std::string_view text);
 
 // Which step fails (taken when the step is asked for).
 enum class ConsentFailure { None, UpdateFails, FormLoadFails, ShowFails };

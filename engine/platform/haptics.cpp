@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/input/sdl_input.h"
 
 namespace ink {
 
@@ -44,7 +45,7 @@ bool EnsureSubsystem(HapticsState& s) {
   if (s.initialised && SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return true;
   s.open.clear();
   s.initialised = false;
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+  if (!StartSdl(SDL_INIT_GAMECONTROLLER)) {
     s.gaveUp = true;
     LogWarning(std::string("Haptics: no game controller support: ") + SDL_GetError());
     return false;

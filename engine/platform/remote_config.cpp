@@ -132,6 +132,13 @@ bool ReadValues(const std::string& path, int cancelFd, std::chrono::milliseconds
   }
   std::string text;
   if (!ReadSettingsText(path, cancelFd, timeout, slow, text, problem)) return false;
+  return ParseRemoteValues(text, path, values, problem);
+}
+
+}  // namespace
+
+bool ParseRemoteValues(std::string_view text, const std::string& path, nlohmann::json& values,
+                       std::string& problem) {
   nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
   if (doc.is_discarded()) {
     problem = Format("Remote config: {0} is not valid JSON", path);
@@ -145,7 +152,18 @@ bool ReadValues(const std::string& path, int cancelFd, std::chrono::milliseconds
   return true;
 }
 
-}  // namespace
+bool RemoteBool(const nlohmann::json& values, std::string_view name, bool defaultValue) {
+  auto it = values.find(name);
+  if (it == values.end()) return defaultValue;
+  if (it->is_boolean()) return it->get<bool>();
+  if (it->is_number()) return it->get<double>() != 0;
+  if (it->is_string()) {
+    const std::string& s = it->get_ref<const std::string&>();
+    if (s == "true" || s == "1") return true;
+    if (s == "false" || s == "0") return false;
+  }
+  return defaultValue;
+}
 
 RemoteConfigService& RemoteConfigService::Instance() {
   static RemoteConfigService service;
@@ -298,16 +316,7 @@ void RemoteConfigService::Deliver(uint64_t epoch, const Outcome& outcome,
 
 bool RemoteConfigService::GetBool(std::string_view name, bool defaultValue) const {
   std::lock_guard lock(mutex_);
-  auto it = active_.find(name);
-  if (it == active_.end()) return defaultValue;
-  if (it->is_boolean()) return it->get<bool>();
-  if (it->is_number()) return it->get<double>() != 0;
-  if (it->is_string()) {
-    const std::string& s = it->get_ref<const std::string&>();
-    if (s == "true" || s == "1") return true;
-    if (s == "false" || s == "0") return false;
-  }
-  return defaultValue;
+  return RemoteBool(active_, name, defaultValue);
 }
 
 FetchStatus RemoteConfigService::LastFetchStatus() const {

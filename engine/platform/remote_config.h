@@ -47,6 +47,14 @@ struct FetchTaskResult {
 // "2024-05-01 12:00:00 UTC".
 std::string FetchTimeText(FetchClock::time_point time);
 
+// The values a settings file's text holds: true and `values`, or false and a line naming the
+// file in `problem`. Any text, damaged or not.
+bool ParseRemoteValues(std::string_view text, const std::string& path, nlohmann::json& values,
+                       std::string& problem);
+// A boolean from parsed values: a JSON bool, a number (non-zero is true) or the text "true",
+// "false", "1" or "0"; anything else, or a missing name, gives the default.
+bool RemoteBool(const nlohmann::json& values, std::string_view name, bool defaultValue);
+
 // How the stand-in behaves, so tests can reach each path the real service can take.
 enum class RemoteConfigBehaviour {
   Normal,         // read the settings file (missing or unreadable: a failed fetch)

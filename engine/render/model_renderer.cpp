@@ -54,6 +54,10 @@ uint64_t ModelRenderer::Look() const {
   return pieces ? 0 : SpriteQuadLook(transform(), sprite, color, size, flipX, flipY);
 }
 
+bool ModelRenderer::Prepare(RenderBackend& backend, const Camera& camera, bool upload) {
+  return PrepareSpriteQuad(backend, camera, transform(), sprite, DrawSize(), upload);
+}
+
 void ModelRenderer::Draw(RenderBackend& backend, const Camera& camera) {
   if (color.a <= 0) return;
   WorldView view = WorldView::Of(camera, backend.Size());

@@ -24,6 +24,8 @@ class ModelRenderer : public Renderer {
   void Reflect(FieldVisitor& v) override;
   void Draw(RenderBackend& backend, const Camera& camera) override;
   uint64_t Look() const override;  // 0 in pieces: they fly apart
+  // The whole picture, which its pieces share.
+  bool Prepare(RenderBackend& backend, const Camera& camera, bool upload) override;
 
   Vec2 DrawSize() const;
   // World units, before the children's own scale.

@@ -4,6 +4,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/render/camera.h"
+#include "engine/render/renderer.h"
 #include "engine/render/world_view.h"
 
 namespace ink {
@@ -67,6 +68,28 @@ size_t RenderSystem::SettledRun(uint64_t view) const {
   return n;
 }
 
+void RenderSystem::AddPreparer(std::function<bool(RenderBackend&, bool, Deadline)> prepare) {
+  preparers_.push_back(std::move(prepare));
+}
+
+void RenderSystem::OnSceneLoaded(Id) {
+  prepared_ = false;
+  framesSinceLoad_ = 0;
+}
+
+bool RenderSystem::Prepare(bool upload, Deadline deadline) {
+  if (!backend_) return true;
+  Camera* cam = Camera::main();
+  if (!cam) cam = FallbackCamera();
+  bool ready = true;
+  for (Renderer* r : rt_.FindObjectsOfType<Renderer>(true)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    ready &= r->Prepare(*backend_, *cam, upload);
+  }
+  for (auto& prepare : preparers_) ready &= prepare(*backend_, upload, deadline);
+  return ready;
+}
+
 void RenderSystem::Render() {
   if (!backend_ || backend_->Kind() == BackendKind::Null) {
     items_.clear();
@@ -118,6 +141,13 @@ void RenderSystem::Render() {
   }
   for (size_t i = first; i < items_.size(); ++i) items_[i].draw(*backend_, *cam);
   itemsFromLayer_ = int(first);
+
+  // A scene's first frame is drawn as soon as it can be; the rest is made ready after.
+  if (!prepared_ && framesSinceLoad_ > 0)
+    prepared_ =
+        Prepare(true, std::chrono::steady_clock::now() +
+                          std::chrono::microseconds(int(kPrepareMillisecondsPerFrame * 1000)));
+  ++framesSinceLoad_;
 
   lastLooks_.clear();
   for (const DrawItem& item : items_)

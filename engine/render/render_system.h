@@ -10,6 +10,7 @@
 // a new size draws the frame item by item, and the layer is drawn again once a run has held
 // still. A part that keeps moving ends the run. The pixels are the same either way. Main
 // thread only.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -51,6 +52,19 @@ class RenderSystem final : public System {
   int AddCollector(std::function<void(RenderSystem&)> collect);
   void RemoveCollector(int id);
 
+  // Making ready ahead of time what the loaded scenes will draw, hidden parts included (their
+  // pictures rasterised, their glyphs made), so a panel's first appearance costs no
+  // rasterising: a little of it after each frame from a scene's second on, until done.
+  using Deadline = std::chrono::steady_clock::time_point;
+  static constexpr double kPrepareMillisecondsPerFrame = 3;
+  // A preparer (the UI's) makes its part ready until the deadline; true once all is ready.
+  void AddPreparer(std::function<bool(RenderBackend&, bool upload, Deadline)> prepare);
+  // Every renderer's and preparer's part, until the deadline; true when all is ready. With
+  // `upload` false (no window yet) pictures only start decoding.
+  bool Prepare(bool upload, Deadline deadline);
+  bool prepared() const { return prepared_; }
+  void OnSceneLoaded(Id scene) override;
+
   void Render() override;
   int itemsLastFrame() const { return itemsLastFrame_; }
   // Items drawn from the layer (not drawn again) in the last frame, and layer redraws so far.
@@ -80,6 +94,10 @@ class RenderSystem final : public System {
   uint64_t layerView_ = 0;
   int itemsFromLayer_ = 0;
   int layerRedraws_ = 0;
+
+  std::vector<std::function<bool(RenderBackend&, bool, Deadline)>> preparers_;
+  bool prepared_ = false;
+  int framesSinceLoad_ = 0;
 };
 
 }  // namespace ink

@@ -37,6 +37,12 @@ class Renderer : public Component {
   // stands still can be kept in the render system's layer; 0 (the default) for one that
   // changes on its own or cannot tell.
   virtual uint64_t Look() const { return 0; }
+  // Makes ready what Draw will need (its picture at its size on screen), also while the
+  // drawable is hidden, so its first appearance costs no rasterising; true once ready.
+  // `upload` false only starts the decoding (no texture is made).
+  virtual bool Prepare(RenderBackend& /*backend*/, const Camera& /*camera*/, bool /*upload*/) {
+    return true;
+  }
 
  private:
   void SignUp();

@@ -34,6 +34,9 @@ class SpriteLibrary {
   // A texture for drawing the sprite `screenPixels` px across (its longest side). A missing
   // or broken file gives the cache's magenta placeholder, logged once with its path.
   TextureId Texture(const std::string& name, float screenPixels);
+  // Texture's picture made ready ahead of its first draw (see TextureCache::Prefetch); true
+  // when the texture is made.
+  bool Prefetch(const std::string& name, float screenPixels, bool upload);
   // "sprites/NAME.svg" or "sprites/NAME.png", relative to the data folder; a name that
   // already ends in .svg or .png is taken as it is.
   std::string PathOf(const std::string& name);

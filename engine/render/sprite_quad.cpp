@@ -4,6 +4,7 @@
 
 #include "engine/core/object.h"
 #include "engine/render/convex_clip.h"
+#include "engine/render/sprite_library.h"
 #include "engine/render/world_view.h"
 
 namespace ink {
@@ -32,6 +33,15 @@ bool SpriteQuad::OffScreen(const WorldView& view) const {
     hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
   }
   return view.OffScreen(lo, hi);
+}
+
+bool PrepareSpriteQuad(RenderBackend& backend, const Camera& camera, const Transform& t,
+                       const std::string& sprite, Vec2 size, bool upload) {
+  SpriteLibrary* lib = sprite.empty() ? nullptr : SpriteLibrary::Current();
+  if (!lib) return true;
+  const WorldView view = WorldView::Of(camera, backend.Size());
+  return lib->Prefetch(sprite, SpriteQuad::Of(t, {}, size, false, false, view).ScreenExtent(),
+                       upload);
 }
 
 uint64_t SpriteQuadLook(const Transform& t, const std::string& sprite, Color tint, Vec2 size,

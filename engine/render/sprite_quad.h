@@ -12,6 +12,7 @@
 
 namespace ink {
 
+class Camera;
 class Transform;
 struct WorldView;
 
@@ -26,6 +27,10 @@ struct SpriteQuad {
   float ScreenExtent() const;
   bool OffScreen(const WorldView& view) const;
 };
+
+// Makes ready the picture a quad of `size` would show (see Renderer::Prepare).
+bool PrepareSpriteQuad(RenderBackend& backend, const Camera& camera, const Transform& t,
+                       const std::string& sprite, Vec2 size, bool upload);
 
 // The look (see Renderer::Look) of a picture drawn by SpriteQuad::Of with these values.
 uint64_t SpriteQuadLook(const Transform& t, const std::string& sprite, Color tint, Vec2 size,

@@ -35,6 +35,10 @@ uint64_t SpriteRenderer::Look() const {
   return SpriteQuadLook(transform(), sprite, color, size, flipX, flipY);
 }
 
+bool SpriteRenderer::Prepare(RenderBackend& backend, const Camera& camera, bool upload) {
+  return PrepareSpriteQuad(backend, camera, transform(), sprite, DrawSize(), upload);
+}
+
 void SpriteRenderer::Draw(RenderBackend& backend, const Camera& camera) {
   if (color.a <= 0) return;
   WorldView view = WorldView::Of(camera, backend.Size());

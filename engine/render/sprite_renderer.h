@@ -22,6 +22,7 @@ class SpriteRenderer : public Renderer {
   void Reflect(FieldVisitor& v) override;
   void Draw(RenderBackend& backend, const Camera& camera) override;
   uint64_t Look() const override;
+  bool Prepare(RenderBackend& backend, const Camera& camera, bool upload) override;
 
   void SetSprite(const std::string& name) { sprite = name; }
   void SetAlpha(float alpha) { color.a = alpha; }

@@ -22,6 +22,7 @@
 #include "engine/platform/review_api.h"
 #include "engine/platform/stand_in_clock.h"
 #include "engine/platform/url_opener.h"
+#include "engine/render/backend/picture_decoder.h"
 #include "engine/render/backend/sdl_window_backend.h"
 #include "engine/render/camera.h"
 #include "engine/render/quality.h"
@@ -43,6 +44,14 @@
 namespace ink {
 
 namespace fs = std::filesystem;
+
+namespace {
+// As near the process's start as the runner can see: the static initialisation of the game.
+const std::chrono::steady_clock::time_point gProcessStart = std::chrono::steady_clock::now();
+std::chrono::steady_clock::time_point ProcessStart() {
+  return gProcessStart;
+}
+}  // namespace
 
 namespace {
 
@@ -67,6 +76,8 @@ Runner::Runner(RunOptions options) : options_(std::move(options)) {}
 Runner::~Runner() {
   Quit();
   Cursor::Reset();  // before the window and its video go
+  // Pictures still decoding ahead belong to this game's scenes.
+  PictureDecoder::Shared().Shutdown();
   // Workers of the stand-ins post into the runtime's queue: stop them before it goes.
   RemoteConfigService::Instance().Shutdown();
   EventSdk::Instance().Shutdown();
@@ -154,26 +165,24 @@ std::string Runner::Init() {
   // Outside pages open in the desktop's browser only when someone is there to see them.
   UrlOpener::SetLaunchEnabled(!options_.headless);
 
-  // Pictures: a window when playing; a software surface when a screenshot is wanted.
+  // Pictures: a window when playing (opened once the first scene is loaded, below); a
+  // software surface when a screenshot is wanted.
+  BackendDef windowDef;
   if (!options_.headless) {
     // The window comes back as the player left it, unless --size says otherwise.
     windowFile_ = (fs::path(userDir_) / kWindowSettingsFile).string();
     std::string windowError;
     window_ = LoadWindowSettings(windowFile_, &windowError);
     if (!windowError.empty()) LogWarning(windowError);
-    BackendDef bd;
-    bd.width = options_.sizeGiven ? options_.width : window_.width;
-    bd.height = options_.sizeGiven ? options_.height : window_.height;
-    bd.fullscreen = window_.fullscreen;
+    windowDef.width = options_.sizeGiven ? options_.width : window_.width;
+    windowDef.height = options_.sizeGiven ? options_.height : window_.height;
+    windowDef.fullscreen = window_.fullscreen;
     if (options_.sizeGiven) {
       window_.width = options_.width;
       window_.height = options_.height;
     }
-    backend_ = CreateRenderBackend(BackendKind::Window, bd);
-    if (!backend_) return "cannot open a window (is there a display?); try --headless";
-    PixelSize size = backend_->Size();
-    runtime_->SetScreenSize(size.width, size.height);
-    StartGamepads();
+    runtime_->SetScreenSize(windowDef.width, windowDef.height);
+    backend_ = CreateRenderBackend(BackendKind::Null);
   } else if (!options_.screenshotFile.empty()) {
     BackendDef bd;
     bd.width = options_.width;
@@ -214,6 +223,19 @@ std::string Runner::Init() {
   std::string scene = options_.scene.empty() ? project.firstScene : options_.scene;
   if (std::string err = runtime_->LoadSceneNow(scene); !err.empty()) return err;
   failuresAnswered_ = runtime_->sceneLoadFailures();
+  if (!options_.headless) {
+    // Opening a window takes a while (80 ms under a virtual X server): the first scene's
+    // pictures are decoded meanwhile, so its first frame only has to show them.
+    runtime_->GetSystem<RenderSystem>()->Prepare(
+        false, std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+    std::unique_ptr<RenderBackend> window = CreateRenderBackend(BackendKind::Window, windowDef);
+    if (!window) return "cannot open a window (is there a display?); try --headless";
+    runtime_->GetSystem<RenderSystem>()->SetBackend(window.get());
+    backend_ = std::move(window);
+    PixelSize size = backend_->Size();
+    runtime_->SetScreenSize(size.width, size.height);
+    StartGamepads();
+  }
   lastCounter_ = SDL_GetPerformanceCounter();
   return {};
 }
@@ -295,6 +317,11 @@ bool Runner::Step() {
   if (!options_.headless && input_->state().KeyDown("f11")) ToggleFullscreen();
   TakeScreenshotIfDue();
   if (backend_) backend_->EndFrame();
+  if (frame_ == 1)
+    Log(Format("First frame drawn {0} ms after start",
+               std::lround(std::chrono::duration<double, std::milli>(
+                               std::chrono::steady_clock::now() - ProcessStart())
+                               .count())));
   if (runtime_->quitRequested() || input_->scriptQuitRequested()) stop_ = true;
   if (options_.frames >= 0 && frame_ >= options_.frames) stop_ = true;
   return !stop_;

@@ -10,6 +10,7 @@
 #include "engine/render/render_system.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/closable.h"
+#include "engine/ui/draw_order.h"
 #include "engine/ui/joystick.h"
 #include "engine/ui/pointer_target.h"
 #include "engine/ui/ui_system.h"
@@ -23,27 +24,6 @@ constexpr Color kRingLight{1.0f, 0.84f, 0.2f, 1};
 
 Vec2 Centre(const PixelRect& r) {
   return {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
-}
-
-// Drawing order of a shown object: its root canvas's order, then its place in the tree.
-std::vector<int> DrawKey(const Object& o) {
-  std::vector<int> path;
-  const Object* at = &o;
-  const Canvas* rootCanvas = nullptr;
-  while (at) {
-    if (const Canvas* c = at->GetComponent<Canvas>()) rootCanvas = c;
-    const Transform* parent = at->transform().parent();
-    if (!parent) break;
-    const auto& siblings = parent->children();
-    int index = 0;
-    for (size_t i = 0; i < siblings.size(); ++i)
-      if (siblings[i].get() == at) index = int(i);
-    path.push_back(index);
-    at = &parent->object();
-  }
-  path.push_back(rootCanvas ? rootCanvas->sortingOrder : std::numeric_limits<int>::min());
-  std::reverse(path.begin(), path.end());
-  return path;
 }
 
 bool IsUnder(const Object& o, const Object& root) {
@@ -85,7 +65,7 @@ Closable* FocusSystem::TopClosable() const {
   std::vector<int> topKey;
   for (Closable* c : rt_.FindObjectsOfType<Closable>()) {
     if (!c->shown()) continue;
-    std::vector<int> key = DrawKey(c->object());
+    std::vector<int> key = DrawOrder(c->object());
     if (!top || key > topKey) {
       top = c;
       topKey = std::move(key);

@@ -27,6 +27,11 @@ class Graphic : public Component {
   void Reflect(FieldVisitor& v) override;
   // rect: where the object sits on screen, pixels, top-left origin.
   virtual void Draw(UiDrawContext& context, const PixelRect& rect) = 0;
+  // Makes ready what Draw will need at this rect (its picture, its glyphs), also while the
+  // object is hidden; true once ready. `upload` false only starts decoding pictures.
+  virtual bool Prepare(UiDrawContext& /*context*/, const PixelRect& /*rect*/, bool /*upload*/) {
+    return true;
+  }
 
   // A multiplier a button lays over the colour for its pressed or disabled look, so game code
   // that sets `color` is never overwritten.

@@ -37,6 +37,19 @@ PixelRect Image::FitRect(const PixelRect& rect, float aspect) {
   return {rect.x, rect.y + (rect.h - h) * 0.5f, rect.w, h};
 }
 
+// The part of `rect` the picture covers.
+PixelRect Image::Drawn(UiDrawContext& context, const PixelRect& rect) const {
+  if (!preserveAspect || !context.sprites) return rect;
+  Vec2 size = context.sprites->NaturalSize(sprite);
+  return size.y > 0 ? FitRect(rect, size.x / size.y) : rect;
+}
+
+bool Image::Prepare(UiDrawContext& context, const PixelRect& rect, bool upload) {
+  if (sprite.empty() || !context.sprites || rect.w <= 0 || rect.h <= 0) return true;
+  const PixelRect drawn = Drawn(context, rect);
+  return context.sprites->Prefetch(sprite, std::max(drawn.w, drawn.h), upload);
+}
+
 void Image::Draw(UiDrawContext& context, const PixelRect& rect) {
   Color c = DrawColor();
   if (c.a <= 0 || fillAmount_ <= 0 || rect.w <= 0 || rect.h <= 0) return;
@@ -45,10 +58,7 @@ void Image::Draw(UiDrawContext& context, const PixelRect& rect) {
   TextureId texture;
   PixelRect drawn = rect;
   if (!sprite.empty() && context.sprites) {
-    if (preserveAspect) {
-      Vec2 size = context.sprites->NaturalSize(sprite);
-      if (size.y > 0) drawn = FitRect(rect, size.x / size.y);
-    }
+    drawn = Drawn(context, rect);
     texture = context.sprites->Texture(sprite, std::max(drawn.w, drawn.h));
     AppendQuad(mesh, QuadCorners(drawn), c, {0, 0, 1, 1}, false, false);
   } else {

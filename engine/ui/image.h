@@ -23,6 +23,7 @@ class Image : public Graphic {
 
   void Reflect(FieldVisitor& v) override;
   void Draw(UiDrawContext& context, const PixelRect& rect) override;
+  bool Prepare(UiDrawContext& context, const PixelRect& rect, bool upload) override;
 
   float fillAmount() const { return fillAmount_; }
   void SetFillAmount(float amount);  // clamped to 0..1; NaN empties it
@@ -33,6 +34,7 @@ class Image : public Graphic {
  private:
   float fillAmount_ = 1;  // 0..1
   Transient<Mesh> mesh_;  // reused every frame
+  PixelRect Drawn(UiDrawContext& context, const PixelRect& rect) const;
 };
 
 }  // namespace ink

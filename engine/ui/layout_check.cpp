@@ -7,6 +7,7 @@
 #include "engine/core/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/draw_order.h"
 #include "engine/ui/image.h"
 #include "engine/ui/pointer_target.h"
 #include "engine/ui/rect_transform.h"
@@ -25,36 +26,9 @@ struct Element {
   std::vector<int> order;  // drawing order
 };
 
-// Drawing order of a shown object: its root canvas's order, then its place in the tree.
-std::vector<int> DrawOrder(const Object& o) {
-  std::vector<int> path;
-  const Object* at = &o;
-  const Canvas* rootCanvas = nullptr;
-  while (at) {
-    if (const Canvas* c = at->GetComponent<Canvas>()) rootCanvas = c;
-    const Transform* parent = at->transform().parent();
-    if (!parent) break;
-    const auto& siblings = parent->children();
-    int index = 0;
-    for (size_t i = 0; i < siblings.size(); ++i)
-      if (siblings[i].get() == at) index = int(i);
-    path.push_back(index);
-    at = &parent->object();
-  }
-  path.push_back(rootCanvas ? rootCanvas->sortingOrder : -(1 << 30));
-  std::reverse(path.begin(), path.end());
-  return path;
-}
-
 bool Contains(const PixelRect& outer, const PixelRect& inner, float tol) {
   return inner.x >= outer.x - tol && inner.y >= outer.y - tol &&
          inner.Right() <= outer.Right() + tol && inner.Bottom() <= outer.Bottom() + tol;
-}
-
-bool CoversItsParent(const Object& o) {
-  const auto* r = o.GetComponent<RectTransform>();
-  return r && r->anchorMin == Vec2{0, 0} && r->anchorMax == Vec2{1, 1} &&
-         r->sizeDelta == Vec2{0, 0};
 }
 
 // The screen an object belongs to: the top-most covering object under its root canvas.

@@ -136,6 +136,14 @@ PixelRect Text::DrawnRect(TextRenderer& renderer, const PixelRect& rect, float p
   return renderer.Layout(*p.shown, p.at, p.style);
 }
 
+bool Text::Prepare(UiDrawContext& context, const PixelRect& rect, bool upload) {
+  if (!upload || !context.text) return true;
+  Placement placement;
+  if (Place(*context.text, rect, context.pixelsPerUnit, placement))
+    context.text->Layout(*placement.shown, placement.at, placement.style);
+  return true;
+}
+
 void Text::Draw(UiDrawContext& context, const PixelRect& rect) {
   Color c = DrawColor();
   if (!context.text || c.a <= 0) return;

@@ -42,6 +42,8 @@ class Text : public Graphic {
 
   void Reflect(FieldVisitor& v) override;
   void Draw(UiDrawContext& context, const PixelRect& rect) override;
+  // Its glyphs at its size, for the text it holds now.
+  bool Prepare(UiDrawContext& context, const PixelRect& rect, bool upload) override;
   // The box the text's glyphs cover when drawn in `rect` (px) at `pixelsPerUnit`; empty when
   // nothing would be drawn. What the layout check measures against the rect.
   PixelRect DrawnRect(TextRenderer& renderer, const PixelRect& rect, float pixelsPerUnit);

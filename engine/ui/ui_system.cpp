@@ -71,15 +71,15 @@ void UiSystem::Place(Object& o, const UiRect& parentLayout, const Affine& parent
 }
 
 template <class F>
-void UiSystem::Walk(Object& o, const UiRect& parentLayout, const Affine& parentVisual,
-                    F& visit) const {
-  if (!o.activeSelf()) return;
+void UiSystem::Walk(Object& o, const UiRect& parentLayout, const Affine& parentVisual, F& visit,
+                    bool hidden) const {
+  if (!hidden && !o.activeSelf()) return;
   UiRect layout;
   Affine visual;
   Place(o, parentLayout, parentVisual, layout, visual);
   visit(o, visual.Apply(layout), visual);
   for (const ObjectRef& child : o.transform().children())
-    if (Object* c = child.get()) Walk(*c, layout, visual, visit);
+    if (Object* c = child.get()) Walk(*c, layout, visual, visit, hidden);
 }
 
 void UiSystem::Nodes(Canvas& canvas, std::vector<Node>& out) const {
@@ -251,11 +251,18 @@ void UiSystem::OnSceneUnloading(Id) {
   }
 }
 
+void UiSystem::OnSceneLoaded(Id) {
+  EnsureCollector();
+}
+
 void UiSystem::EnsureCollector() {
   RenderSystem* render = rt_.GetSystem<RenderSystem>();
   if (!render || render == collectorOwner_) return;
   collectorOwner_ = render;
   render->AddCollector([this](RenderSystem& r) { Collect(r); });
+  render->AddPreparer([this](RenderBackend& b, bool upload, RenderSystem::Deadline deadline) {
+    return Prepare(b, upload, deadline);
+  });
 }
 
 void UiSystem::UpdateLooks() {
@@ -319,6 +326,36 @@ void UiSystem::DrawCanvas(Canvas& canvas, RenderBackend& backend) {
   draw(canvas.object(), rootRect, Affine{});
   for (const ObjectRef& child : canvas.object().transform().children())
     if (Object* c = child.get()) Walk(*c, rootRect, Affine{}, draw);
+}
+
+bool UiSystem::Prepare(RenderBackend& backend, bool upload,
+                       std::chrono::steady_clock::time_point deadline) {
+  if (upload) PrepareResources(backend);
+  SpriteLibrary* sprites = SpriteLibrary::Current();
+  if (sprites && &sprites->backend() != &backend) sprites = nullptr;
+  bool ready = true, late = false;
+  for (Canvas* canvas : rt_.FindObjectsOfType<Canvas>(true)) {
+    Transform* parent = canvas->transform().parent();
+    if (parent && parent->object().GetComponentInParent<Canvas>()) continue;  // with its root
+    const float scale = canvas->ScaleFor(rt_.screenWidth(), rt_.screenHeight());
+    UiDrawContext context{backend, upload ? text_.get() : nullptr, sprites, scale};
+    auto prepare = [&](Object& o, const UiRect& rect, const Affine& visual) {
+      late = late || std::chrono::steady_clock::now() > deadline;
+      if (late) {
+        ready = false;
+        return;
+      }
+      const PixelRect pixels = ToPixels(rect, scale);
+      context.pixelsPerUnit = scale * std::abs(visual.s.y);
+      for (const auto& c : o.components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get())) ready &= g->Prepare(context, pixels, upload);
+    };
+    const UiRect rootRect = canvas->RootRect(rt_.screenWidth(), rt_.screenHeight());
+    prepare(canvas->object(), rootRect, Affine{});
+    for (const ObjectRef& child : canvas->object().transform().children())
+      if (Object* c = child.get()) Walk(*c, rootRect, Affine{}, prepare, true);
+  }
+  return ready;
 }
 
 bool UI::IsPointerOverUi() {

@@ -5,6 +5,7 @@
 // clicks the buttons an input script names by path; at render time it draws each canvas above
 // the world. The pointer state is never changed here: a tap on a button is still a tap for game
 // code that reads the touch. Main thread only.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,9 @@ class UiSystem final : public System {
 
   void BeginFrame() override;
   void OnSceneUnloading(Id scene) override;
+  // Signs up with the render system (also done each frame), so a scene loaded before its first
+  // frame can have its pictures made ready.
+  void OnSceneLoaded(Id scene) override;
 
   // Hit testing at a screen point in the input's pixels (bottom-left origin, y up).
   Object* Raycast(Vec2 screenPoint) const;  // the topmost raycast target, or null
@@ -70,6 +74,9 @@ class UiSystem final : public System {
 
   // Draws one canvas and everything active below it.
   void DrawCanvas(Canvas& canvas, RenderBackend& backend);
+  // Makes ready, until the deadline, what every canvas of the loaded scenes will draw, hidden
+  // panels included (see Graphic::Prepare); true when all of it is ready.
+  bool Prepare(RenderBackend& backend, bool upload, std::chrono::steady_clock::time_point deadline);
 
  private:
   // Maps a rect's canvas units through the scales above it: p -> s * p + t.
@@ -89,8 +96,10 @@ class UiSystem final : public System {
   // One object's layout and drawn mapping from its parent's.
   void Place(Object& o, const UiRect& parentLayout, const Affine& parentVisual, UiRect& layout,
              Affine& visual) const;
+  // Active objects only, unless `hidden`.
   template <class F>
-  void Walk(Object& o, const UiRect& parentLayout, const Affine& parentVisual, F& visit) const;
+  void Walk(Object& o, const UiRect& parentLayout, const Affine& parentVisual, F& visit,
+            bool hidden = false) const;
   // The canvas's objects in drawing order.
   void Nodes(Canvas& canvas, std::vector<Node>& out) const;
   PixelRect ToPixels(const UiRect& r, float scale) const;

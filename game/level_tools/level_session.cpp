@@ -116,6 +116,21 @@ std::string LevelSession::Place(const LevelEntry& level, int frames, const Input
   return {};
 }
 
+std::string LevelSession::Run(const LevelEntry& level, const InputScript& script,
+                              const std::function<bool(long frame)>& onFrame) {
+  if (std::string err = LoadLevel(level, def_.seed); !err.empty()) return err;
+  PlayScript(script);
+  const long maxFrames = HeadlessFrames(def_.maxSeconds);
+  for (long frame = 1; onFrame(frame) && frame < maxFrames; ++frame)
+    if (!runner_->Step()) return "the game stopped";
+  return {};
+}
+
+bool LevelSession::ScriptFinished() const {
+  const InputSystem* input = runner_ ? runner_->runtime().GetSystem<InputSystem>() : nullptr;
+  return !input || input->scriptFinished();
+}
+
 void LevelSession::PlayScript(const InputScript& script) {
   Runtime& rt = runner_->runtime();
   rt.GetSystem<InputSystem>()->PlayScript(script, [&rt](Vec2 world) {

@@ -5,6 +5,7 @@
 // time (the runner owns the process-wide runtime), so two sessions must not play at once.
 // Game thread only: the session's own.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,14 @@ class LevelSession {
   // Places the level, plays `opening` to its end if given, then runs until `frames` frames
   // have passed since the level started; "" or why not.
   std::string Place(const LevelEntry& level, int frames = 1, const InputScript* opening = nullptr);
+  // Places the level, starts `script` and calls onFrame(frame) after the level's first frame
+  // and after every later one (the first is frame 1) until it returns false or maxSeconds have
+  // passed: for a bot that reads the scene while the script plays. "" or why the level could
+  // not be placed or the game stopped.
+  std::string Run(const LevelEntry& level, const InputScript& script,
+                  const std::function<bool(long frame)>& onFrame);
+  // The script Run (or Play) plays has no command left.
+  bool ScriptFinished() const;
 
   Runner& runner() { return *runner_; }
   const SessionDef& def() const { return def_; }

@@ -11,11 +11,13 @@ namespace ink {
 std::string SolveReport::Line() const {
   std::string head = level.file + ": ";
   if (!error.empty()) return head + error;
-  std::string s =
-      head + Format("{0} of {1} {2} win ({3}%)", won, tried, unit, std::round(Share() * 1000) / 10);
+  std::string s = planned ? head + Format("{0} in {1} {2}",
+                                          hasWinner ? "a win found" : "no win found", tried, unit)
+                          : head + Format("{0} of {1} {2} win ({3}%)", won, tried, unit,
+                                          std::round(Share() * 1000) / 10);
   if (hasWinner)
     s += Format("; fastest wins at {0} s: {1}", std::round(fastestSeconds * 100) / 100, fastest);
-  else
+  else if (!planned)
     s += "; no " + (unit.ends_with('s') ? unit.substr(0, unit.size() - 1) : unit) + " won";
   for (const auto& [name, value] : figures) s += "; " + name + " " + value;
   return s;

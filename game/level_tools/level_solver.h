@@ -40,6 +40,9 @@ struct SolveReport {
   // Further figures of the mode's bot, in report order: {"shortest path", "12.4 units"}.
   std::vector<std::pair<std::string, std::string>> figures;
   std::vector<bool> wins;  // SolveByCandidates: which candidates won, in their order
+  // A bot that plans its way rather than sampling tries: its share says nothing, so the line
+  // gives how many tries it took to find (or not find) a winner.
+  bool planned = false;
   std::string error;
   double Share() const { return tried > 0 ? double(won) / tried : 0; }
   std::string Line() const;

@@ -34,6 +34,9 @@ Laserbeam2D::Laserbeam2D(Vec3 origin, Vec3 direction, const Material& material)
   line->SetColors(Color{0, 1, 0, 1}, Color{0, 1, 0, 1});
   line->sortingOrder = int(kSortingOrder);
   laser = line;
+  // A beam's casts share one sync of the ray-query world: nothing moves between its bounces,
+  // and what it changes (a knocked-out look, the fail flag) comes after its last cast.
+  QueryBatch batch;
   CastRay(pos, dir);
 }
 

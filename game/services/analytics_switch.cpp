@@ -97,17 +97,40 @@ void SetAnalyticsEnabled(bool on) {
   enabled.store(on);
 }
 
+bool ProgressionGoesFirst(AnalyticsMode mode, ProgressionStatus status) {
+  switch (mode) {
+    case AnalyticsMode::DTS:
+      return status == Status::Fail;
+    case AnalyticsMode::SD:
+      return false;
+    case AnalyticsMode::Monster:
+      return status != Status::Quit;
+  }
+  return false;
+}
+
 void ReportLevel(AnalyticsMode mode, ProgressionStatus status, int levelNumber,
                  bool changeQuorlin) {
   if (status != Status::Quit && !AnalyticsEnabled()) return;
-  if (AnalyticsConnection* c = AnalyticsConnection::instance.get())
-    SendEvent(*c, mode, status, levelNumber, changeQuorlin);
-  else
-    Log("Analytics: no AnalyticsConnection is alive; the level event is not sent");
-  if (AnalyticsMediator* m = AnalyticsMediator::instance.get())
-    SendProgress(*m, mode, status, levelNumber);
-  else
-    Log("Analytics: no AnalyticsMediator is alive; the progression report is not sent");
+  auto event = [&] {
+    if (AnalyticsConnection* c = AnalyticsConnection::instance.get())
+      SendEvent(*c, mode, status, levelNumber, changeQuorlin);
+    else
+      Log("Analytics: no AnalyticsConnection is alive; the level event is not sent");
+  };
+  auto progress = [&] {
+    if (AnalyticsMediator* m = AnalyticsMediator::instance.get())
+      SendProgress(*m, mode, status, levelNumber);
+    else
+      Log("Analytics: no AnalyticsMediator is alive; the progression report is not sent");
+  };
+  if (ProgressionGoesFirst(mode, status)) {
+    progress();
+    event();
+  } else {
+    event();
+    progress();
+  }
 }
 
 }  // namespace ink

@@ -15,11 +15,15 @@ void SetAnalyticsEnabled(bool on);
 
 enum class AnalyticsMode { DTS, SD, Monster };
 
-// One level milestone to both services, one after the other: the event service and the
-// progression service. Start, Complete and Fail are skipped while the switch is off; Quit is
+// One level milestone to both services, one after the other, in the order each mode keeps
+// (ProgressionGoesFirst). Start, Complete and Fail are skipped while the switch is off; Quit is
 // always sent. changeQuorlin picks mode 1's look prefix. A service missing from the scenes is
 // logged and skipped.
 void ReportLevel(AnalyticsMode mode, ProgressionStatus status, int levelNumber,
                  bool changeQuorlin = false);
+// Whether the progression service hears of this milestone before the event service: mode 1
+// reports a failure to it first, mode 3 every milestone but the quit; otherwise the event
+// service goes first.
+bool ProgressionGoesFirst(AnalyticsMode mode, ProgressionStatus status);
 
 }  // namespace ink

@@ -62,7 +62,9 @@ TEST_F(StuckServiceTest, ARemoteConfigThatNeverAnswersHoldsUpNeitherTheMenuNorTh
     // The splash's 2.5 s: a few hundred frames at most, each without waiting on the fetch.
     ASSERT_TRUE(runner->StepUntil([&] { return scene() == "MainMenu"; }, 20 * 60));
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(runner->Step());
-    if (headless) EXPECT_LT(Clock::now() - began, 5s) << "frames waited on the fetch";
+    if (headless) {
+      EXPECT_LT(Clock::now() - began, 5s) << "frames waited on the fetch";
+    }
     EXPECT_EQ(RemoteConfigService::Instance().LastFetchStatus(), FetchStatus::Pending)
         << "the fetch is still out there";
     const auto quitting = Clock::now();

@@ -73,6 +73,29 @@ TEST_F(QueryCastTest, NothingStruckWithinTheDistanceOrAlongAZeroDirection) {
   EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {1, 0, 5}, 40)) << "z of the direction is ignored";
 }
 
+// The casts of one batch share the sync its first cast made; the next batch, or a cast outside
+// any, syncs again.
+TEST_F(QueryCastTest, CastsInOneBatchShareOneSync) {
+  Object& box = Box("Box", {5, 0}, {1, 1});
+  {
+    QueryBatch outer;
+    EXPECT_NEAR(Physics::Raycast({0, 0, 0}, {1, 0, 0}, 30).distance, 4.5f, 1e-4f);
+    box.transform().SetPosition({8, 0, 0});
+    {
+      QueryBatch inner;
+      EXPECT_NEAR(Physics::Raycast({0, 0, 0}, {1, 0, 0}, 30).distance, 4.5f, 1e-4f)
+          << "a nested batch is part of the outer one";
+    }
+    EXPECT_NEAR(Physics::Raycast({0, 0, 0}, {1, 0, 0}, 30).distance, 4.5f, 1e-4f);
+  }
+  {
+    QueryBatch next;
+    EXPECT_NEAR(Physics::Raycast({0, 0, 0}, {1, 0, 0}, 30).distance, 7.5f, 1e-4f);
+  }
+  box.transform().SetPosition({6, 0, 0});
+  EXPECT_NEAR(Physics::Raycast({0, 0, 0}, {1, 0, 0}, 30).distance, 5.5f, 1e-4f);
+}
+
 // After a first cast at a 1 x 1 box at (5, 0), one change; then a ray along +x from the origin.
 struct SyncCase {
   const char* name;

@@ -14,6 +14,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/backend/frame_pacer.h"
+#include "engine/render/backend/picture_decoder.h"
 #include "engine/render/backend/sdl_window_backend.h"
 #include "engine/render/backend/text_renderer.h"
 #include "engine/render/backend/texture_cache.h"
@@ -394,6 +395,32 @@ TEST_F(SoftwareRender, SvgIsRasterisedPerSizeBucketKeepingItsShape) {
   EXPECT_EQ(backend->TextureSize(big), (PixelSize{384, 154}));
   TextureId natural = cache.Load("sprites/button.svg");
   EXPECT_EQ(backend->TextureSize(natural), (PixelSize{160, 64}));
+}
+
+// Decoding ahead gives the same pixels as decoding on the spot, once, and a bad file's line.
+TEST(PictureDecoderTest, APictureDecodedAheadIsTheSameAndHandedOverOnce) {
+  PictureDecoder& decoder = PictureDecoder::Shared();
+  const std::string coin = DataDir() + "/sprites/ui/coin.svg";
+  const DecodedPicture direct = DecodePicture(coin, 64);
+  ASSERT_TRUE(direct.error.empty()) << direct.error;
+  EXPECT_FALSE(decoder.Take(coin, 64)) << "never asked for";
+  decoder.Request(coin, 64);
+  decoder.Request(coin, 64);
+  decoder.Request(coin, 32);
+  std::optional<DecodedPicture> ahead = decoder.Take(coin, 64);
+  ASSERT_TRUE(ahead);
+  EXPECT_EQ(ahead->width, direct.width);
+  EXPECT_EQ(ahead->height, direct.height);
+  EXPECT_EQ(ahead->rgba, direct.rgba);
+  EXPECT_FALSE(decoder.Take(coin, 64)) << "handed over once, though asked for twice";
+  ASSERT_TRUE(decoder.Take(coin, 32));
+  decoder.Request("/nowhere/at/all.svg", 64);
+  std::optional<DecodedPicture> missing = decoder.Take("/nowhere/at/all.svg", 64);
+  ASSERT_TRUE(missing);
+  EXPECT_NE(missing->error.find("cannot read '/nowhere/at/all.svg'"), std::string::npos);
+  decoder.Request(coin, 16);
+  decoder.Shutdown();
+  EXPECT_FALSE(decoder.Requested(coin, 16)) << "shutting down forgets what was asked";
 }
 
 TEST(TextureCacheBuckets, RoundUpToPowersOfTwoAndTheHalvesBetween) {

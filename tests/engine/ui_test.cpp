@@ -610,6 +610,27 @@ TEST_F(UiTest, PanelDrawsOnlyWhileActive) {
   EXPECT_TRUE(IsColor(At(Pixels(), {70, 70}), 0, 255, 0));
 }
 
+// A panel's pictures and glyphs are made while it is hidden, a little after each frame, so
+// showing it makes nothing.
+TEST_F(UiTest, AHiddenPanelsPicturesAndGlyphsAreMadeBeforeItFirstShows) {
+  Object& panel = Ui("Panel", *canvasObject, {100, 100}, {120, 120});
+  Ui("Coin", panel, {60, 70}, {64, 64}).AddComponent<Image>()->sprite = "ui/coin";
+  auto* label = Ui("Label", panel, {60, 20}, {120, 30}).AddComponent<Text>();
+  label->text = "You win!";
+  label->fontSize = 24;
+  panel.SetActive(false);
+  Frames();
+  const int64_t shownOnly = backend->Stats().texturesCreated;
+  for (int i = 0; i < 60 && !render->prepared(); ++i) Frames();
+  ASSERT_TRUE(render->prepared());
+  const int64_t prepared = backend->Stats().texturesCreated;
+  EXPECT_GE(prepared, shownOnly + 2) << "the coin and a glyph page, made while hidden";
+  panel.SetActive(true);
+  Frames();
+  EXPECT_EQ(backend->Stats().texturesCreated, prepared) << "its first appearance makes nothing";
+  EXPECT_FALSE(IsColor(At(Pixels(), {100, 110}), 0, 0, 0)) << "and it shows";
+}
+
 // ---- buttons by pointer ----
 
 struct PressCase {

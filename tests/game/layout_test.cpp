@@ -16,6 +16,7 @@
 #include "engine/render/backend/text_renderer.h"
 #include "engine/runner/runner.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/draw_order.h"
 #include "engine/ui/layout_check.h"
 #include "engine/ui/rect_transform.h"
 
@@ -36,12 +37,6 @@ std::vector<std::string> Scenes() {
     if (fs::exists(fs::path(INKFALL_TEST_DATA_DIR) / "scenes" / (std::string(s) + ".json")))
       out.push_back(s);
   return out;
-}
-
-bool CoversItsParent(const Object& o) {
-  const auto* r = o.GetComponent<RectTransform>();
-  return r && r->anchorMin == Vec2{0, 0} && r->anchorMax == Vec2{1, 1} &&
-         r->sizeDelta == Vec2{0, 0};
 }
 
 // The screens of a scene's canvases that start hidden: panels, popups, loading screens.

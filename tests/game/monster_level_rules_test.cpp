@@ -9,6 +9,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
+#include "engine/physics/query_collider.h"
 #include "engine/tween/tween_animation_component.h"
 #include "game/monster/level_script.h"
 #include "game/monster/second_enemy_destroy.h"
@@ -38,9 +39,9 @@ struct Tree {
     o.transform().SetParent(&parent.transform());
     return o;
   }
-  std::vector<std::string> Problems() {
+  std::vector<std::string> Problems(const std::string& countNote = {}) {
     std::vector<std::string> out;
-    for (const LevelProblem& p : CheckMonsterLevelTree(*root, "level.json"))
+    for (const LevelProblem& p : CheckMonsterLevelTree(*root, "level.json", countNote))
       out.push_back(p.Line());
     return out;
   }
@@ -70,50 +71,93 @@ TEST_P(MonsterLevelRule, SaysWhatIsWrongInOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MonsterLevelRule,
-    ::testing::Values(RuleCase{"NoLevelScript",
-                               [](Tree& t) {
-                                 Destroy(t.script);
-                                 t.rt.Frame(0);
-                               },
-                               "no LevelScript on the level's root"},
-                      RuleCase{"NoStart", [](Tree& t) { t.script->Start_Pos.Reset(); },
-                               "Start_Pos is not set"},
-                      RuleCase{"NoTarget",
-                               [](Tree& t) {
-                                 t.rt.Find("Target")->SetTag("Untagged");
-                                 t.script->total_enemies = 0;
-                               },
-                               "no object tagged \"Target\""},
-                      RuleCase{"MoreToCountThanThereIs",
-                               [](Tree& t) { t.script->total_enemies = 2; }, "it can never be won"},
-                      RuleCase{"APortalWithoutItsExit",
-                               [](Tree& t) { t.Child(*t.root, "Portal").SetTag("Portal"); },
-                               "no object named \"Portal2\""},
-                      RuleCase{"ASwitchWithOneLook",
-                               [](Tree& t) {
-                                 Object& button = t.Child(*t.root, "Switch");
-                                 button.SetTag("Button");
-                                 t.Child(button, "Before");
-                               },
-                               "one child"},
-                      RuleCase{"ABeamEnemyThatCannotBeKnockedOut",
-                               [](Tree& t) { t.Child(*t.root, "Blob").SetTag("EnemyDestroy"); },
-                               "has no SecondEnemyDestroy"},
-                      RuleCase{"AMovingHurdleWithoutAKinematicBody",
-                               [](Tree& t) {
-                                 Object& saw = t.Child(*t.root, "Saw");
-                                 saw.SetTag("Hurdle");
-                                 saw.AddComponent<TweenAnimation>();
-                               },
-                               "needs a kinematic Rigidbody2D"},
-                      RuleCase{"ABeamEnemyWithoutLooks",
-                               [](Tree& t) {
-                                 Object& blob = t.Child(*t.root, "Blob");
-                                 blob.SetTag("EnemyDestroy");
-                                 blob.AddComponent<SecondEnemyDestroy>();
-                               },
-                               "needs firstChild1 and firstChild2"}),
+    ::testing::Values(
+        RuleCase{"NoLevelScript",
+                 [](Tree& t) {
+                   Destroy(t.script);
+                   t.rt.Frame(0);
+                 },
+                 "no LevelScript on the level's root"},
+        RuleCase{"NoStart", [](Tree& t) { t.script->Start_Pos.Reset(); }, "Start_Pos is not set"},
+        RuleCase{"NoTarget",
+                 [](Tree& t) {
+                   t.rt.Find("Target")->SetTag("Untagged");
+                   t.script->total_enemies = 0;
+                 },
+                 "no object tagged \"Target\""},
+        RuleCase{"MoreToCountThanThereIs", [](Tree& t) { t.script->total_enemies = 2; },
+                 "it can never be won"},
+        RuleCase{"APortalWithoutItsExit",
+                 [](Tree& t) { t.Child(*t.root, "Portal").SetTag("Portal"); },
+                 "no object named \"Portal2\""},
+        RuleCase{"ASwitchWithOneLook",
+                 [](Tree& t) {
+                   Object& button = t.Child(*t.root, "Switch");
+                   button.SetTag("Button");
+                   t.Child(button, "Before");
+                 },
+                 "one child"},
+        RuleCase{"ABeamEnemyThatCannotBeKnockedOut",
+                 [](Tree& t) {
+                   t.Child(*t.root, "Blob").SetTag("EnemyDestroy");
+                   t.script->total_enemies = 2;
+                 },
+                 "has no SecondEnemyDestroy"},
+        RuleCase{"AMovingHurdleWithoutAKinematicBody",
+                 [](Tree& t) {
+                   Object& saw = t.Child(*t.root, "Saw");
+                   saw.SetTag("Hurdle");
+                   saw.AddComponent<TweenAnimation>();
+                 },
+                 "needs a kinematic Rigidbody2D"},
+        RuleCase{"FewerCountedThanThereAre", [](Tree& t) { t.script->total_enemies = 0; },
+                 "make them agree, or say why not in \"$totalEnemiesNote\""},
+        RuleCase{"ALookLessTargetCounted",
+                 [](Tree& t) {
+                   t.Child(*t.root, "Bare").SetTag("Target");
+                   t.script->total_enemies = 2;
+                 },
+                 "holds 1 counted targets (with looks) and 0 enemies"},
+        RuleCase{"AMirrorTheBeamCannotSee",
+                 [](Tree& t) { t.Child(*t.root, "Mirror").SetTag("Mirror"); },
+                 "beams pass through it"},
+        RuleCase{"AMirrorOnAnotherLayer",
+                 [](Tree& t) {
+                   Object& mirror = t.Child(*t.root, "Mirror");
+                   mirror.SetTag("Mirror");
+                   mirror.AddComponent<BoxQueryCollider>();
+                   mirror.SetLayer(13);
+                 },
+                 "but beams are cast against layer"},
+        RuleCase{"AWallOnAnotherLayer",
+                 [](Tree& t) {
+                   Object& wall = t.Child(*t.root, "Wall");
+                   wall.AddComponent<BoxQueryCollider>();
+                   wall.SetLayer(5);
+                 },
+                 "they pass through it"},
+        RuleCase{"ABeamEnemyWithoutLooks",
+                 [](Tree& t) {
+                   Object& blob = t.Child(*t.root, "Blob");
+                   blob.SetTag("EnemyDestroy");
+                   blob.AddComponent<SecondEnemyDestroy>();
+                   t.script->total_enemies = 2;
+                 },
+                 "needs firstChild1 and firstChild2"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A count that differs from what the level holds passes once the file says why; a count the
+// level can never meet does not.
+TEST(MonsterLevelRules, ANoteExplainsACountThatDiffers) {
+  Tree t;
+  t.Child(*t.root, "Bare").SetTag("Target");  // a target a cutter reaches: it counts too
+  t.script->total_enemies = 2;
+  EXPECT_EQ(t.Problems("the cutter reaches the bare sweet").size(), 0u);
+  t.script->total_enemies = 3;
+  const std::vector<std::string> problems = t.Problems("a note");
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("it can never be won"), std::string::npos) << problems[0];
+}
 
 }  // namespace
 }  // namespace ink

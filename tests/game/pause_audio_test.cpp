@@ -16,6 +16,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
+#include "engine/core/main_thread_queue.h"
 #include "engine/core/runtime.h"
 #include "engine/data/data_set.h"
 #include "engine/input/input_system.h"
@@ -240,10 +241,14 @@ TEST_F(PauseAudioTest, PlatformOverlaysHoldTheSoundsWhileTheyAreUp) {
        [&] { (*dialog)->Choose(5), (*dialog)->Submit(); }},
       {"rewarded video",
        [&]() -> ObjectRef {
+         // The ad arrives on the network's thread; it is handed over through the game thread's
+         // queue, as the game itself does, never written from there.
          std::shared_ptr<RewardedAd> ad;
+         MainThreadQueue* queue = &rt.mainThread();
          AdsSdk::Instance().LoadRewarded(
-             "unit", AdRequest{},
-             [&ad](std::shared_ptr<RewardedAd> a, const AdError*) { ad = std::move(a); });
+             "unit", AdRequest{}, [&ad, queue](std::shared_ptr<RewardedAd> a, const AdError*) {
+               queue->Post([&ad, a] { ad = a; });
+             });
          for (int i = 0; i < 120 && !ad; ++i) Frames(1);
          if (!ad) return {};
          ad->Show([](const AdReward&) {});

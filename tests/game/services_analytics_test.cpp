@@ -431,6 +431,41 @@ TEST_F(AnalyticsTest, LevelReportsGoToBothServicesAndOnlyQuitPassesTheSwitchWhen
   }
 }
 
+// Each mode reports to the two services in its own order: mode 3 tells the progression
+// service first except when quitting, mode 2 the event service first every time.
+TEST_F(AnalyticsTest, EachModeReportsToTheTwoServicesInItsOwnOrder) {
+  Connection();
+  Mediator();
+  using S = ProgressionStatus;
+  struct OrderCase {
+    AnalyticsMode mode;
+    S status;
+    bool progressFirst;
+  };
+  const OrderCase cases[] = {
+      {AnalyticsMode::Monster, S::Start, true}, {AnalyticsMode::Monster, S::Complete, true},
+      {AnalyticsMode::Monster, S::Fail, true},  {AnalyticsMode::Monster, S::Quit, false},
+      {AnalyticsMode::SD, S::Start, false},     {AnalyticsMode::SD, S::Complete, false},
+      {AnalyticsMode::SD, S::Fail, false},      {AnalyticsMode::SD, S::Quit, false},
+  };
+  // Every record takes the next millisecond, so the times say which went out first.
+  int64_t tick = 0;
+  SetAnalyticsClock([&tick] { return kPinned + std::chrono::milliseconds(++tick); });
+  auto timeOf = [](const std::string& line) {
+    return nlohmann::json::parse(line)["time"].get<std::string>();
+  };
+  for (const OrderCase& c : cases) {
+    fs::remove_all(dir / "analytics");
+    ReportLevel(c.mode, c.status, 5);
+    const std::vector<std::string> events = Events(), progress = Progress();
+    const std::string what = std::to_string(int(c.mode)) + " " + ProgressionStatusName(c.status);
+    ASSERT_EQ(events.size(), 1u) << what;
+    ASSERT_EQ(progress.size(), 1u) << what;
+    EXPECT_EQ(timeOf(progress[0]) < timeOf(events[0]), c.progressFirst) << what;
+  }
+  SetAnalyticsClock({});
+}
+
 TEST_F(AnalyticsTest, ReportWithoutTheServicesIsLoggedNotACrash) {
   LogCapture log;
   ReportLevel(AnalyticsMode::SD, ProgressionStatus::Start, 1);

@@ -65,13 +65,18 @@ const SoftImage* PrescaledCopies::Find(TextureId id, const SoftImage& source, co
     return nullptr;
 
   Copy& copy = copies_[Key{id, width, height, uLeft, vTop, uRight, vBottom}];
-  if (copy.image.pixels.empty() && copy.lastUsed == frame - 1 && frame > 0) {
+  if (copy.lastUsed != frame) copy.streak = copy.lastUsed == frame - 1 ? copy.streak + 1 : 1;
+  copy.lastUsed = frame;
+  if (madeFrame_ != frame) madeFrame_ = frame, texelsMade_ = 0;
+  const size_t texels = size_t(width) * size_t(height);
+  const bool inBudget = texelsMade_ == 0 || texelsMade_ + texels <= kTexelsPerFrame;
+  if (copy.image.pixels.empty() && copy.streak >= 2 && frame > 0 && inBudget) {
+    texelsMade_ += texels;
     copy.image.Resize(width, height);
     ResampleBilinear(source, uLeft, vTop, uRight, vBottom, copy.image);
     bytes_ += copy.image.pixels.size();
     ++made_;
   }
-  copy.lastUsed = frame;
   if (copy.image.pixels.empty()) return nullptr;
 
   // Centred where the quad was, its size whole pixels.

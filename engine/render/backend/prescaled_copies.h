@@ -16,6 +16,9 @@ class PrescaledCopies {
  public:
   static constexpr int64_t kKeepFrames = 60;             // unused this long, a copy goes
   static constexpr size_t kMaxBytes = size_t(64) << 20;  // all copies together
+  // Texels resampled a frame, so a frame that asks for many copies (the layer dropped while
+  // the camera shakes) spreads them out; a bigger one still goes alone.
+  static constexpr size_t kTexelsPerFrame = size_t(1) << 19;
 
   // For a quad of four vertices as AppendQuad makes them (indices 0 1 2 0 2 3), upright and of
   // one colour, showing `source` (the texture `id`) at another size: the copy to draw instead,
@@ -43,7 +46,8 @@ class PrescaledCopies {
   };
   struct Copy {
     SoftImage image;  // empty until asked for two frames in a row
-    int64_t lastUsed = 0;
+    int64_t lastUsed = -1;
+    int streak = 0;  // frames in a row it was asked for
   };
 
   void Drop(const Copy& copy);  // its share of the counts
@@ -51,6 +55,8 @@ class PrescaledCopies {
   std::unordered_map<Key, Copy, KeyHash> copies_;
   size_t bytes_ = 0;
   int made_ = 0;
+  int64_t madeFrame_ = -1;  // the frame texelsMade_ counts
+  size_t texelsMade_ = 0;
 };
 
 }  // namespace ink

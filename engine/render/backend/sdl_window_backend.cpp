@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/core/log.h"
+#include "engine/input/sdl_input.h"
 #include "engine/render/backend/backends.h"
 
 namespace ink {
@@ -42,10 +43,12 @@ bool IsDisplaylessVideoDriver(std::string_view driver) {
 bool HasVisibleDisplay() {
   // Without a session SDL would try Wayland (which complains on stderr) before falling back.
   if (!EnvSet("SDL_VIDEODRIVER") && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) return false;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (!StartSdl(SDL_INIT_VIDEO)) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   bool visible = driver && !IsDisplaylessVideoDriver(driver);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // A window opens on a visible display next: video stays up for it, because starting it
+  // again costs the launch as much again (50 ms under a virtual X server).
+  if (!visible) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return visible;
 }
 
@@ -57,7 +60,7 @@ SdlWindowBackend::~SdlWindowBackend() {
 
 std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Open(const BackendDef& def) {
   std::unique_ptr<SdlWindowBackend> backend(new SdlWindowBackend(def.targetFps));
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (!StartSdl(SDL_INIT_VIDEO)) {
     LogError(Format("render: no video: {}", SDL_GetError()));
     return nullptr;
   }

@@ -20,8 +20,8 @@ namespace ink {
 // True for the video drivers that open windows nobody can see.
 bool IsDisplaylessVideoDriver(std::string_view driver);
 // Whether a window would be seen: a desktop session (X11 or Wayland, or a driver the player
-// named in SDL_VIDEODRIVER) whose driver is not a displayless one. Main thread; starts and
-// stops SDL's video once.
+// named in SDL_VIDEODRIVER) whose driver is not a displayless one. Main thread; starts SDL's
+// video, and leaves it started for the window when the answer is yes.
 bool HasVisibleDisplay();
 
 class SdlWindowBackend final : public SdlRendererBackend {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -703,15 +705,35 @@ void FillImage(SoftImage& image, Color color) {
 
 void ResampleBilinear(const SoftImage& source, float u0, float v0, float u1, float v1,
                       SoftImage& out) {
-  if (source.width <= 0 || source.height <= 0) return;
+  if (source.width <= 0 || source.height <= 0 || out.width <= 0 || out.height <= 0) return;
   const float du = (u1 - u0) / float(out.width) * float(source.width);
   const float dv = (v1 - v0) / float(out.height) * float(source.height);
   const float uStart = u0 * float(source.width) + 0.5f * du;
+  // In two passes, as the upright span does: each row blends the two texture rows it falls
+  // between once per column, then each texel blends two neighbouring columns. The columns and
+  // their weights are the same for every row.
+  std::vector<int> column(size_t(out.width));
+  std::vector<uint32_t> weight(size_t(out.width));
+  int first = std::numeric_limits<int>::max(), last = std::numeric_limits<int>::min();
+  for (int i = 0; i < out.width; ++i) {
+    const int64_t u = ToTexelFixed(uStart + float(i) * du) - ((1 << 15) - 128);  // as Bilinear
+    column[size_t(i)] = int(u >> 16);
+    weight[size_t(i)] = uint32_t(u >> 8) & 0xFFu;
+    first = std::min(first, column[size_t(i)]), last = std::max(last, column[size_t(i)] + 1);
+  }
+  std::vector<uint32_t> blended(size_t(last - first + 1));
   for (int j = 0; j < out.height; ++j) {
-    const int64_t v = ToTexelFixed(v0 * float(source.height) + (float(j) + 0.5f) * dv);
+    const int64_t v =
+        ToTexelFixed(v0 * float(source.height) + (float(j) + 0.5f) * dv) - ((1 << 15) - 128);
+    const int y = int(v >> 16);
+    const uint32_t wy = uint32_t(v >> 8) & 0xFFu;
+    for (int x = first; x <= last; ++x)
+      blended[size_t(x - first)] = LerpPixel(TexelAt(source, x, y), TexelAt(source, x, y + 1), wy);
     uint8_t* d = &out.pixels[size_t(j) * out.width * 4];
-    for (int i = 0; i < out.width; ++i, d += 4)
-      Store(d, Bilinear(source, ToTexelFixed(uStart + float(i) * du), v));
+    for (int i = 0; i < out.width; ++i, d += 4) {
+      const size_t at = size_t(column[size_t(i)] - first);
+      Store(d, LerpPixel(blended[at], blended[at + 1], weight[size_t(i)]));
+    }
   }
 }
 

@@ -1,8 +1,5 @@
 #include "engine/render/backend/texture_cache.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
-
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +7,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/render/backend/picture_decoder.h"
 
 namespace ink {
 namespace {
@@ -25,15 +23,6 @@ bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
       return false;
     }
   }
-  return true;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  out = text.str();
   return true;
 }
 
@@ -65,6 +54,15 @@ float PixelLength(const std::string& text) {
 }
 
 }  // namespace
+
+namespace {}  // namespace
+
+bool HoldsSvgShape(const std::string& svgText) {
+  for (const char* shape :
+       {"<path", "<rect", "<circle", "<ellipse", "<line", "<polyline", "<polygon"})
+    if (svgText.find(shape) != std::string::npos) return true;
+  return false;
+}
 
 SvgSize ReadSvgSize(const std::string& svgText) {
   size_t open = svgText.find("<svg");
@@ -123,8 +121,7 @@ TextureId TextureCache::Placeholder() {
 }
 
 TextureId TextureCache::Load(const std::string& path, int pixelSize) {
-  std::string fullPath = path;
-  if (!rootDir_.empty() && !path.empty() && path[0] != '/') fullPath = rootDir_ + "/" + path;
+  const std::string fullPath = FullPath(path);
   bool svg = EndsWithNoCase(path, ".svg");
   int bucket = svg ? SizeBucket(pixelSize) : 0;
   auto key = std::make_pair(fullPath, bucket);
@@ -137,50 +134,33 @@ TextureId TextureCache::Load(const std::string& path, int pixelSize) {
 }
 
 TextureId TextureCache::LoadFile(const std::string& fullPath, int bucket) {
-  std::string bytes;
-  if (!ReadWholeFile(fullPath, bytes)) {
-    LogError(Format("texture: cannot read '{}': no such file or no permission", fullPath));
+  // Decoded ahead of time when a scene asked for it while it loaded.
+  std::optional<DecodedPicture> ahead = PictureDecoder::Shared().Take(fullPath, bucket);
+  DecodedPicture picture = ahead ? std::move(*ahead) : DecodePicture(fullPath, bucket);
+  if (!picture.error.empty()) {
+    LogError(picture.error);
     return {};
   }
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  SDL_Surface* loaded = nullptr;
-  if (bucket > 0) {
-    SvgSize natural = ReadSvgSize(bytes);
-    int w = bucket, h = 0;  // unknown shape: SDL_image keeps the aspect from the width
-    if (natural.width > 0 && natural.height > 0) {
-      float scale = bucket / std::max(natural.width, natural.height);
-      w = std::max(1, static_cast<int>(std::lround(natural.width * scale)));
-      h = std::max(1, static_cast<int>(std::lround(natural.height * scale)));
-    }
-#if SDL_IMAGE_VERSION_ATLEAST(2, 6, 0)
-    loaded = IMG_LoadSizedSVG_RW(rw, w, h);
-#else
-    // Older SDL_image draws an SVG only at its own size; the quad scales it from there.
-    (void)h;
-    loaded = IMG_Load_RW(rw, 0);
-#endif
-  } else {
-    loaded = IMG_Load_RW(rw, 0);
+  return backend_.CreateTexture(picture.width, picture.height, picture.rgba.data(),
+                                picture.width * 4);
+}
+
+std::string TextureCache::FullPath(const std::string& path) const {
+  if (!rootDir_.empty() && !path.empty() && path[0] != '/') return rootDir_ + "/" + path;
+  return path;
+}
+
+bool TextureCache::Prefetch(const std::string& path, int pixelSize, bool upload) {
+  const std::string fullPath = FullPath(path);
+  const int bucket = EndsWithNoCase(path, ".svg") ? SizeBucket(pixelSize) : 0;
+  if (entries_.count({fullPath, bucket})) return true;
+  PictureDecoder& decoder = PictureDecoder::Shared();
+  if (upload && decoder.Ready(fullPath, bucket)) {
+    Load(path, pixelSize);
+    return true;
   }
-  SDL_RWclose(rw);
-  if (!loaded || loaded->w <= 0 || loaded->h <= 0) {
-    LogError(Format("texture: cannot decode '{}': {}", fullPath,
-                    loaded ? "empty picture" : IMG_GetError()));
-    if (loaded) SDL_FreeSurface(loaded);
-    return {};
-  }
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
-  if (!rgba) {
-    LogError(Format("texture: cannot convert '{}': {}", fullPath, SDL_GetError()));
-    return {};
-  }
-  SDL_LockSurface(rgba);
-  TextureId texture = backend_.CreateTexture(
-      rgba->w, rgba->h, static_cast<const uint8_t*>(rgba->pixels), rgba->pitch);
-  SDL_UnlockSurface(rgba);
-  SDL_FreeSurface(rgba);
-  return texture;
+  decoder.Request(fullPath, bucket);
+  return false;
 }
 
 }  // namespace ink

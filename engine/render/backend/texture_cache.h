@@ -23,6 +23,10 @@ class TextureCache {
   // pixelSize: the longest side the picture will cover on screen, px; 0 keeps the file's own
   // size. Only SVGs follow it: a PNG is always its own size.
   TextureId Load(const std::string& path, int pixelSize = 0);
+  // Gets the texture Load would make ready ahead of its first draw: asks the shared picture
+  // decoder for it, and with `upload` makes the texture once the decoder has it. True when the
+  // texture is made.
+  bool Prefetch(const std::string& path, int pixelSize, bool upload);
 
   TextureId Placeholder();
   bool IsPlaceholder(TextureId texture) const {
@@ -36,6 +40,7 @@ class TextureCache {
 
  private:
   TextureId LoadFile(const std::string& fullPath, int bucket);
+  std::string FullPath(const std::string& path) const;
 
   RenderBackend& backend_;
   std::string rootDir_;
@@ -49,5 +54,7 @@ struct SvgSize {
   float width = 0, height = 0;
 };
 SvgSize ReadSvgSize(const std::string& svgText);
+// Whether the text holds anything to draw (a path, a rect, ...).
+bool HoldsSvgShape(const std::string& svgText);
 
 }  // namespace ink

@@ -1,6 +1,7 @@
 #include "game/monster/level_tools/monster_level_mode.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "game/monster/game_controller.h"
 #include "game/monster/game_manager.h"
 #include "game/monster/level_tools/monster_level_rules.h"
+#include "game/monster/level_tools/monster_planner.h"
 #include "game/monster/player.h"
 #include "game/monster/ui_manager.h"
 #include "game/shell/progress_keys.h"
@@ -27,10 +29,21 @@ constexpr int kReachedByNumber = 1 << 20;
 // The solution must also win started this many frames earlier and later (0.1 s): level 4's
 // saw leaves a window about 0.4 s wide.
 constexpr int kProofShift = 6;
-// The bot starts the stored solution at every third frame from as early as its opening wait
-// allows up to a second later.
+// The bot's winner is also played started every third frame up to half a second earlier and
+// later: its timing margin. Its opening waits that long.
 constexpr int kBotStep = 3;
 constexpr int kBotLatest = 60;
+// Frames either side of each hazard's time the bot keeps clear, tried in turn.
+constexpr int kBotTimings[] = {8, 3, 0};
+
+// A level file's "$..." note, or "" (the loader skips such keys, so they are read here).
+std::string FileNote(const std::string& file, const char* key) {
+  std::ifstream in(file);
+  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (!j.is_object()) return {};
+  const auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string{};
+}
 
 class MonsterLevelMode final : public LevelMode {
  public:
@@ -69,7 +82,7 @@ class MonsterLevelMode final : public LevelMode {
 
   std::vector<LevelProblem> CheckLevel(const Object& root, const std::string& file,
                                        const CampaignInfo&) const override {
-    return CheckMonsterLevelTree(root, file);
+    return CheckMonsterLevelTree(root, file, FileNote(file, kCountNoteKey));
   }
 
   LayoutRules Layout() const override { return {{"Target", "Button", "Rope", "EnemyDestroy"}}; }
@@ -147,36 +160,61 @@ class MonsterLevelMode final : public LevelMode {
 
   ProofDef Proof(const WindowSize&) const override { return {{1}, {-kProofShift, kProofShift}}; }
 
-  // No path planner: the bot replays the stored solution started earlier and later, and the
-  // share is how much its timing may slip (a moving saw leaves a narrow window).
+  // The path-finding bot (monster_planner.h): it plans the creature's way leg by leg and plays
+  // each in the real scene. A plan that must keep hazards a few frames clear of its timing is
+  // tried first, then tighter ones. The winner's figures are the difficulty table's; its
+  // timing margin is measured by playing it started earlier and later.
   SolveReport Solve(LevelSession& session, const LevelEntry& level,
-                    const SolveOptions& options) const override {
+                    const SolveOptions&) const override {
     SolveReport report;
     report.level = level;
-    report.unit = "starts";
-    InputScriptResult solution = LoadInputScript(SolutionFile(session.def().dataDir, level));
-    if (!solution.ok()) {
-      report.error = solution.error;
+    report.unit = "plays";
+    report.planned = true;
+    InputScript opening;
+    const std::string stored = SolutionFile(session.def().dataDir, level);
+    if (fs::exists(stored))
+      if (InputScriptResult s = LoadInputScript(stored); s.ok()) opening = Opening(*s.script);
+    std::erase_if(opening.commands,
+                  [](const ScriptCommand& c) { return c.kind == ScriptCommandKind::Wait; });
+    opening.commands.push_back(WaitFrames(kBotLatest / 2));
+    monster_plan::PlanResult plan;
+    for (int timing : kBotTimings) {
+      monster_plan::PlanOptions options;
+      options.timing = timing;
+      const int before = report.tried;
+      plan = monster_plan::PlanLevel(session, level, opening, options);
+      report.tried = before + plan.plays;
+      if (plan.won || !plan.error.empty()) break;
+    }
+    if (!plan.error.empty()) {
+      report.error = plan.error;
       return report;
     }
-    std::vector<Candidate> candidates;
+    if (!plan.won) return report;
+    report.won = 1;
+    report.hasWinner = true;
+    report.fastestSeconds = plan.seconds;
+    for (const std::string& leg : plan.route)
+      report.fastest += (report.fastest.empty() ? "" : ", then ") + leg;
+    report.solutionText = ScriptText(plan.script);
+    report.figures.push_back({"path", Format("{0} units", std::round(plan.length * 10) / 10)});
+    report.figures.push_back(
+        {"narrowest passage", Format("{0} units", std::round(plan.narrowest * 100) / 100)});
+    report.figures.push_back(
+        {"steering index", Format("{0}", std::round(plan.steering * 10) / 10)});
+    report.figures.push_back({"legs", Format("{0}", plan.legs)});
+
+    std::vector<Candidate> shifted;
     std::vector<int> shifts;
-    for (int shift = -kBotLatest; shift <= kBotLatest; shift += kBotStep) {
-      InputScript shifted;
-      if (!ShiftScript(*solution.script, shift, shifted).empty()) continue;  // starts too soon
-      candidates.push_back(
-          {Format("started {0} frames {1}", std::abs(shift), shift < 0 ? "earlier" : "later"),
-           std::move(shifted)});
+    for (int shift = -kBotLatest / 2; shift <= kBotLatest / 2; shift += kBotStep) {
+      InputScript s;
+      if (!ShiftScript(plan.script, shift, s).empty()) continue;
+      shifted.push_back({Format("started {0} frames later", shift), std::move(s)});
       shifts.push_back(shift);
     }
-    SolveOptions one = options;
-    one.stopAtFirstWin = false;
-    report = SolveByCandidates(session, level, candidates, one);
-    report.unit = "starts";
-    if (!report.error.empty()) return report;
-    if (report.hasWinner)
-      report.solutionText = ScriptText(candidates[size_t(report.fastestIndex)].script);
-    report.figures.push_back({"timing margin", Margin(shifts, report.wins)});
+    const SolveReport margin = SolveByCandidates(session, level, shifted, SolveOptions{});
+    report.tried += margin.tried;
+    report.figures.push_back({"timing margin", Margin(shifts, margin.wins)});
     return report;
   }
 

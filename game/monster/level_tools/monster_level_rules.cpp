@@ -6,6 +6,9 @@
 #include "engine/anim/animator.h"
 #include "engine/core/format.h"
 #include "engine/core/object.h"
+#include "engine/core/runtime.h"
+#include "engine/physics/query_collider.h"
+#include "engine/physics/query_system.h"
 #include "engine/physics/rigidbody_2d.h"
 #include "engine/tween/tween_animation_component.h"
 #include "game/monster/level_script.h"
@@ -16,6 +19,8 @@ namespace ink {
 namespace {
 
 constexpr const char* kPortalExit = "Portal2";
+// The layer beams are cast against (Physics::kDefaultLayer).
+constexpr int kBeamLayer = 0;
 
 void Each(const Object& o, const std::function<void(const Object&)>& visit) {
   visit(o);
@@ -29,7 +34,8 @@ bool InTree(const Object& root, const Object* o) {
 
 }  // namespace
 
-std::vector<LevelProblem> CheckMonsterLevelTree(const Object& root, const std::string& file) {
+std::vector<LevelProblem> CheckMonsterLevelTree(const Object& root, const std::string& file,
+                                                const std::string& countNote) {
   std::vector<LevelProblem> problems;
   auto problem = [&](const Object& o, std::string message) {
     problems.push_back({file, o.Path(), std::move(message)});
@@ -74,6 +80,22 @@ std::vector<LevelProblem> CheckMonsterLevelTree(const Object& root, const std::s
                 "a hurdle that moves needs a kinematic Rigidbody2D: without one a trail that "
                 "has come to rest never feels it");
     }
+    // Beams are cast against the default layer alone: a mirror or a blocker elsewhere is
+    // passed through as if it were not there.
+    bool seen = false;
+    for (const QueryCollider* q : o.GetComponents<QueryCollider>()) {
+      if (!q->enabled()) continue;
+      seen = true;
+      if (o.layer() != kBeamLayer)
+        problem(o,
+                Format("a beam stopper on layer \"{0}\", but beams are cast against layer "
+                       "\"{1}\" only: they pass through it",
+                       Runtime::Get().LayerName(o.layer()), Runtime::Get().LayerName(kBeamLayer)));
+    }
+    if (o.CompareTag("Mirror") && !seen)
+      problem(o,
+              "tagged \"Mirror\" but has no enabled BoxQueryCollider or CircleQueryCollider: "
+              "beams pass through it");
     portal |= o.CompareTag("Portal");
     portalExit |= o.name() == kPortalExit;
   });
@@ -86,10 +108,11 @@ std::vector<LevelProblem> CheckMonsterLevelTree(const Object& root, const std::s
     problem(root, Format("LevelScript.total_enemies is {0}, but the level has only {1} targets and "
                          "{2} enemies for a beam: it can never be won",
                          script->total_enemies, targets, beamEnemies));
-  else if (countedTargets + beamEnemies == 0 && script->total_enemies > 0)
-    problem(root,
-            "LevelScript.total_enemies counts targets, but no target has looks to count "
-            "by the creature and no enemy can be knocked out");
+  else if (script->total_enemies != countedTargets + beamEnemies && countNote.empty())
+    problem(root, Format("LevelScript.total_enemies is {0}, but the level holds {1} counted "
+                         "targets (with looks) and {2} enemies for a beam: make them agree, or "
+                         "say why not in \"{3}\"",
+                         script->total_enemies, countedTargets, beamEnemies, kCountNoteKey));
   if (portal && !portalExit)
     problem(root, Format("a portal (tagged \"Portal\") but no object named \"{0}\" to come out of",
                          kPortalExit));
