@@ -211,6 +211,8 @@ std::string NearCopyOf(const LevelShape& a, const LevelShape& b, const NearCopyD
   const LayoutPiece& anchor = *std::find_if(a.pieces.begin(), a.pieces.end(), [&](const auto& p) {
     return p.kind == rare && anchors(p);
   });
+  std::string best;
+  float bestCost = std::numeric_limits<float>::max();
   for (bool mirrored : {false, true}) {
     std::vector<LayoutPiece> moved = a.pieces;
     if (mirrored)
@@ -236,6 +238,11 @@ std::string NearCopyOf(const LevelShape& a, const LevelShape& b, const NearCopyD
       for (LayoutPiece& p : shifted) p.center += mean;
       std::vector<int> tight = Match(shifted, b.pieces, def.positionTolerance, def);
       if (tight.empty()) continue;
+      // A shift within the tolerance is no shift: the pieces moved, and say by how much.
+      if (shift.Length() <= def.positionTolerance) {
+        std::vector<int> still = Match(moved, b.pieces, def.positionTolerance, def);
+        if (!still.empty()) shifted = moved, tight = still, shift = {};
+      }
 
       float moves = 0;
       bool renamed = false;
@@ -253,13 +260,17 @@ std::string NearCopyOf(const LevelShape& a, const LevelShape& b, const NearCopyD
       if (moves > 0.01f) how.push_back("its pieces moved by up to " + Num(moves) + " units");
       if (renamed) how.push_back("renamed or reordered");
       if (how.empty()) return "the same pieces in the same places";
-      std::string out;
+      // Several alignments may fit (a lone piece on a floor is both mirrored and shifted):
+      // the simplest account wins.
+      const float cost = float(how.size()) * 100 + shift.Length();
+      if (cost >= bestCost) continue;
+      bestCost = cost;
+      best.clear();
       for (size_t i = 0; i < how.size(); ++i)
-        out += (i == 0 ? "" : i + 1 == how.size() ? " and " : ", ") + how[i];
-      return out;
+        best += (i == 0 ? "" : i + 1 == how.size() ? " and " : ", ") + how[i];
     }
   }
-  return "";
+  return best;
 }
 
 NearCopyReport FindNearCopies(const LevelMode& mode, const LevelSelection& selection,
