@@ -85,7 +85,9 @@ bool AudioDevice::OpenSystem(const AudioDeviceDef& def) {
     return false;
   }
   state_->device = dev;
-  if (!MakeContext(nullptr)) return false;
+  const ALCint attrs[] = {ALC_MONO_SOURCES, AudioDeviceDef::kMonoSources, ALC_STEREO_SOURCES,
+                          AudioDeviceDef::kStereoSources, 0};
+  if (!MakeContext(attrs)) return false;
   ALCint rate = 0;
   alcGetIntegerv(dev, ALC_FREQUENCY, 1, &rate);
   state_->sampleRate = rate;

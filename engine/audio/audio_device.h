@@ -23,6 +23,12 @@ enum class AudioDeviceKind { Default, Null, Loopback };
 enum class LoopbackSampleType { Float32, Int16 };
 
 struct AudioDeviceDef {
+  // Mixer sources the context holds. Every level of every mode plays at most 8 voices at once
+  // (the level benchmarks' sweep); the rest is room for a burst. OpenAL's default is 256, each
+  // with its own mixing state. Past them a voice keeps time silently (logged once).
+  static constexpr int kMonoSources = 32;
+  static constexpr int kStereoSources = 4;
+
   AudioDeviceKind kind = AudioDeviceKind::Default;
   std::string deviceName;    // system device to open; empty picks the system's default
   int loopbackRate = 44100;  // Hz of the loopback mix (always stereo)
