@@ -565,7 +565,10 @@ Object* LoadTemplate(TemplateRef& ref, std::string* error) {
     return nullptr;
   }
   Object* proto = data->Template(ref.name, error);
-  if (proto) ref.prototype = proto->ref();
+  if (proto) {
+    ref.prototype = proto->ref();
+    data->KeepLevelTemplate(ref.name);
+  }
   return proto;
 }
 
@@ -856,11 +859,28 @@ Object* DataSet::Template(std::string_view name, std::string* error) {
   return root;
 }
 
+void DataSet::KeepLevelTemplate(const std::string& name) {
+  // Only levels: a mode places one at a time, and nothing else holds on to their prototypes.
+  if (name.rfind("levels/", 0) != 0) return;
+  std::erase(recentLevels_, name);
+  recentLevels_.push_back(name);
+  while (recentLevels_.size() > kLevelTemplatesKept) {
+    auto it = templates_.find(recentLevels_.front());
+    if (it != templates_.end()) {
+      if (Object* o = it->second.get())
+        if (Runtime* rt = Runtime::Current()) rt->DestroyImmediate(*o);
+      templates_.erase(it);
+    }
+    recentLevels_.erase(recentLevels_.begin());
+  }
+}
+
 void DataSet::ForgetTemplates() {
   if (Runtime* rt = Runtime::Current())
     for (auto& [name, ref] : templates_)
       if (Object* o = ref.get()) rt->DestroyImmediate(*o);
   templates_.clear();
+  recentLevels_.clear();
 }
 
 }  // namespace ink

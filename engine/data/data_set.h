@@ -56,6 +56,11 @@ class DataSet {
   std::string TemplatePath(std::string_view name) const;
   // Drops every cached prototype (a designer edited the files).
   void ForgetTemplates();
+  // A level template (under templates/levels/) was just read for play: the last few stay
+  // cached (a restart reads none again), older ones are let go, so a long session's memory does
+  // not grow with every level it has seen.
+  void KeepLevelTemplate(const std::string& name);
+  static constexpr size_t kLevelTemplatesKept = 4;
 
   // Reads a whole JSON file; false and one line naming the file (and the JSON path where the
   // value that broke it sits: a number too large to hold, a nesting too deep) on failure.
@@ -76,6 +81,7 @@ class DataSet {
 
   std::string root_;
   std::map<std::string, ObjectRef, std::less<>> templates_;
+  std::vector<std::string> recentLevels_;      // level templates read for play, oldest first
   std::vector<std::string> loadingTemplates_;  // guards against a template that contains itself
   std::set<std::string, std::less<>> tags_;
 };

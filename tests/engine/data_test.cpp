@@ -320,6 +320,29 @@ TEST_F(DataTest, ABrokenTemplateNamesItsOwnFile) {
   EXPECT_NE(err.find("contains itself"), std::string::npos) << err;
 }
 
+// A long session plays level after level: only the last few level templates stay read, so
+// memory does not grow with every level seen; others (effects, characters) stay for good.
+TEST_F(DataTest, OnlyTheLastFewLevelTemplatesReadForPlayStayCached) {
+  fs::create_directories(dir / "templates" / "levels");
+  const int levels = int(DataSet::kLevelTemplatesKept) + 2;
+  std::string names = "\"dot\"";
+  for (int i = 0; i < levels; ++i) {
+    Write("templates/levels/l" + std::to_string(i) + ".json", R"({"name": "L"})");
+    names += ", \"levels/l" + std::to_string(i) + "\"";
+  }
+  ASSERT_EQ(Load(R"({"objects": [{"name": "A", "components": [{"type": "Sample", "later": [)" +
+                 names + "]}]}]}"),
+            "");
+  auto& later = rt.FindByPath("A", rt.activeScene())->GetComponent<Sample>()->later;
+  SetCurrentDataSet(data.get());
+  std::string err;
+  for (auto& ref : later) ASSERT_NE(LoadTemplate(ref, &err), nullptr) << err;
+  SetCurrentDataSet(nullptr);
+  EXPECT_TRUE(later[0].prototype.alive()) << "not a level: kept";
+  for (int i = 0; i < levels; ++i)
+    EXPECT_EQ(later[size_t(i) + 1].prototype.alive(), i >= 2) << "level " << i;
+}
+
 TEST_F(DataTest, TemplatesLeftToLoadOnUseCostOnlyThemselves) {
   Write("templates/broken.json", R"({"name": "X", "components": [{"type": "Nope"}]})");
   ASSERT_EQ(Load(R"({"objects": [{"name": "A", "components": [{"type": "Sample",
