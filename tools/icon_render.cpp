@@ -7,13 +7,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+
+#include "engine/render/backend/svg_gradient_units.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr, "usage: icon_render PICTURE.svg OUTDIR SIZE...\n");
     return 2;
   }
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "icon_render: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  // Drawn as the game draws it, so the icon matches the picture in the menu.
+  const std::string svg = ink::GradientFractionsAsPercent(text.str());
   const std::filesystem::path out = argv[2];
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
@@ -23,7 +36,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "icon_render: %s is not a size in pixels\n", argv[i]);
       return 2;
     }
-    SDL_RWops* file = SDL_RWFromFile(argv[1], "rb");
+    SDL_RWops* file = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
     SDL_Surface* picture = file ? IMG_LoadSizedSVG_RW(file, size, size) : nullptr;
     if (file) SDL_RWclose(file);
     if (!picture) {

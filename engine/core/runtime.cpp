@@ -248,11 +248,24 @@ Component* Runtime::ResolveComponent(Id id) const {
 void Runtime::RegisterComponent(Object& o, Component& c) {
   c.owner_ = &o;
   c.id_ = components_.Insert(&c);
+  CountKind(c, +1);
   if (o.dormant_) return;
   componentOrder_.push_back(c.id_);
   for (int phase = 0; phase < kPhases; ++phase)
     if (!c.type_ || (c.type_->phases & (1 << phase))) phaseOrder_[phase].push_back(c.id_);
   if (!o.constructing_ && o.activeInHierarchy()) WakeComponent(c);
+}
+
+void Runtime::CountKind(const Component& c, int delta) {
+  // A component without a type record may be any kind: count it as a change every time.
+  if (!c.type_) {
+    kindsVersion_ = NextGeneration();
+    return;
+  }
+  int& live = liveKinds_[c.type_];
+  const bool had = live > 0;
+  live += delta;
+  if (had != (live > 0)) kindsVersion_ = NextGeneration();
 }
 
 void Runtime::WakeComponent(Component& c) {
@@ -370,6 +383,7 @@ void Runtime::ProcessDestroys() {
       scheduler_.StopRoutinesOf(c->id_);
       scheduler_.CancelTimersOf(c->id_);
       components_.Remove(c->id_);
+      CountKind(*c, -1);
       auto& list = o.components_;
       list.erase(std::remove_if(list.begin(), list.end(),
                                 [c](const std::unique_ptr<Component>& p) { return p.get() == c; }),
@@ -432,7 +446,10 @@ void Runtime::DestroyTree(Object& root, bool callbacks) {
 }
 
 void Runtime::FreeObject(Object& o) {
-  for (auto& c : o.components_) components_.Remove(c->id_);
+  for (auto& c : o.components_) {
+    components_.Remove(c->id_);
+    CountKind(*c, -1);
+  }
   // Handles read dead from here on, destructors included.
   std::unique_ptr<Object> dying = objects_.Remove(o.id_);
   dying.reset();

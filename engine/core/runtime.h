@@ -11,6 +11,8 @@
 //   4. pending Start calls, Update, routines, delayed calls, systems' AfterRoutines (tweens),
 //      LateUpdate, systems' Render
 //   5. destroys requested during the frame, then a requested scene load, then EndFrame
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -201,6 +203,12 @@ class Runtime {
                  bool dormant, Id scene);
   bool InScope(const Object& o, Id scene) const;
   void Wake(Object& o);
+  // Whether any component (live, in any scene, active or not) may be a T. A search for a kind
+  // nobody holds (an overlay that is not up, a joystick in a mode without one) then answers
+  // without walking every object, as a frame asks for such kinds many times.
+  template <class T>
+  bool MayHold() const;
+  void CountKind(const Component& c, int delta);
 
   static Runtime* current_;
 
@@ -215,6 +223,10 @@ class Runtime {
   SlotTable<std::unique_ptr<Object>> objects_;
   std::vector<Id> order_;  // objects in creation order (may hold dead ids until compacted)
   SlotTable<Component*> components_;
+  // Live components of each concrete type; the version changes whenever a type comes or goes
+  // (process-wide unique, so no other runtime's answer is ever taken for this one's).
+  std::unordered_map<const TypeInfo*, int> liveKinds_;
+  uint32_t kindsVersion_ = NextGeneration();
   std::vector<Id> componentOrder_;  // creation order: wake-ups and quit callbacks
   static constexpr int kPhases = 3;
   std::vector<Id> phaseOrder_[kPhases];  // creation order, of types with that per-frame hook
@@ -238,8 +250,36 @@ class Runtime {
   LayerNames layers_;
 };
 
+namespace detail {
+// What MayHold last found for one kind, and under which version of the runtime's kinds.
+struct KindSeen {
+  std::atomic<uint32_t> checkedAt{0};
+  std::atomic<bool> any{true};
+};
+template <class T>
+KindSeen& KindSeenOf() {
+  static KindSeen seen;
+  return seen;
+}
+}  // namespace detail
+
+template <class T>
+bool Runtime::MayHold() const {
+  detail::KindSeen& seen = detail::KindSeenOf<T>();
+  if (seen.checkedAt.load(std::memory_order_relaxed) == kindsVersion_)
+    return seen.any.load(std::memory_order_relaxed);
+  bool any = false;
+  components_.ForEach([&any](Id, Component* c) {
+    if (!any && c && dynamic_cast<T*>(c)) any = true;
+  });
+  seen.any.store(any, std::memory_order_relaxed);
+  seen.checkedAt.store(kindsVersion_, std::memory_order_relaxed);
+  return any;
+}
+
 template <class T>
 T* Runtime::FindObjectOfType(bool includeInactive, Id scene) const {
+  if (!MayHold<T>()) return nullptr;
   for (Id id : order_) {
     Object* o = Resolve(id);
     if (!o || !InScope(*o, scene)) continue;
@@ -252,6 +292,7 @@ T* Runtime::FindObjectOfType(bool includeInactive, Id scene) const {
 template <class T>
 std::vector<T*> Runtime::FindObjectsOfType(bool includeInactive, Id scene) const {
   std::vector<T*> out;
+  if (!MayHold<T>()) return out;
   for (Id id : order_) {
     Object* o = Resolve(id);
     if (!o || !InScope(*o, scene)) continue;

@@ -58,7 +58,11 @@ struct TimedWorker::State : ClockListener {
 
   void ClockMoved() override {
     std::lock_guard lock(mutex);
-    wake.notify_all();
+    // The thread sleeps until its first task is due; waking it every frame for nothing cost
+    // a headless run a quarter of its time in thread switches.
+    if (!StandInClock::IsVirtual() ||
+        (!tasks.empty() && tasks.begin()->first.first <= StandInClock::Now()))
+      wake.notify_all();
   }
   bool SettleDue(StandInClock::Duration now,
                  std::chrono::steady_clock::time_point deadline) override {

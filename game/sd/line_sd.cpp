@@ -110,6 +110,10 @@ void LineSD::Update() {
     transform().SetPosition(stoppingPos);
     transform().SetRotation(stoppingRot);
   }
+  // The probe only matters while the stroke is drawn (kinematic, not yet pinned); a finished
+  // stroke asking the world every frame cost a tenth of a level's frame for nothing.
+  const Rigidbody2D* body = rb.get();
+  if (hasStopped || (body && body->bodyType != RigidbodyType2D::Kinematic)) return;
   LineRenderer* lr = lineRenderer.get();
   Camera* camera = Camera::main();
   if (!lr || lr->positionCount() < kProbedFrom || !camera) return;

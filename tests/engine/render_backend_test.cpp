@@ -16,6 +16,7 @@
 #include "engine/render/backend/frame_pacer.h"
 #include "engine/render/backend/picture_decoder.h"
 #include "engine/render/backend/sdl_window_backend.h"
+#include "engine/render/backend/svg_gradient_units.h"
 #include "engine/render/backend/text_renderer.h"
 #include "engine/render/backend/texture_cache.h"
 #include "engine/render/backend/utf8.h"
@@ -450,6 +451,52 @@ TEST(SvgSizeReading, TakesWidthAndHeightThenTheViewBox) {
     EXPECT_FLOAT_EQ(size.width, c.w) << c.svg;
     EXPECT_FLOAT_EQ(size.height, c.h) << c.svg;
   }
+}
+
+TEST(SvgGradientUnits, BoundingBoxFractionsBecomePercentagesAndNothingElseChanges) {
+  struct Case {
+    const char* svg;
+    const char* want;
+  } cases[] = {
+      {R"(<linearGradient id="s" x1="0" y1="0" x2="0" y2="1">)",
+       R"(<linearGradient id="s" x1="0%" y1="0%" x2="0%" y2="100%">)"},
+      {R"(<radialGradient id='sun' cx='0.5' cy=' 0.25 ' r="0.5" fx="0.4"/>)",
+       R"(<radialGradient id='sun' cx='50%' cy='25%' r="50%" fx="40%"/>)"},
+      {R"(<linearGradient x1="10%" y2="2px" x2="0.275">)",
+       R"(<linearGradient x1="10%" y2="2px" x2="27.5%">)"},
+      {R"(<linearGradient gradientUnits="userSpaceOnUse" y2="900">)",
+       R"(<linearGradient gradientUnits="userSpaceOnUse" y2="900">)"},
+      {R"(<linearGradient gradientUnits="objectBoundingBox" y2="1">)",
+       R"(<linearGradient gradientUnits="objectBoundingBox" y2="100%">)"},
+      // Only the gradient's own tag: the shapes keep their user-unit numbers.
+      {R"(<rect x="1" y="1" r="1"/><linearGradient id="a>b" y2="1"><stop offset="1"/>)",
+       R"(<rect x="1" y="1" r="1"/><linearGradient id="a>b" y2="100%"><stop offset="1"/>)"},
+      {R"(<linearGradient y2="1")", R"(<linearGradient y2="1")"},  // no tag end: untouched
+  };
+  for (const Case& c : cases) EXPECT_EQ(GradientFractionsAsPercent(c.svg), c.want) << c.svg;
+}
+
+// A sky drawn from red at the top to blue at the bottom, and a radial sun in its middle,
+// read back through the loader the game uses.
+TEST_F(SoftwareRender, SvgGradientsRunAcrossTheShapeTheyFill) {
+  std::filesystem::path sky = TempPath("sky.svg");
+  std::ofstream(sky) << R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">
+    <defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#ff0000"/><stop offset="1" stop-color="#0000ff"/>
+    </linearGradient>
+    <radialGradient id="sun" cx="0.5" cy="0.5" r="0.5">
+      <stop offset="0" stop-color="#ffffff"/><stop offset="1" stop-color="#ffffff"
+        stop-opacity="0"/></radialGradient></defs>
+    <rect width="64" height="64" fill="url(#g)"/>
+    <circle cx="32" cy="32" r="8" fill="url(#sun)"/></svg>)svg";
+  TextureCache cache(*backend);
+  backend->DrawQuad(cache.Load(sky.string(), 64), PixelRect{0, 0, 64, 64});
+  RgbaImage image = Read();
+  EXPECT_TRUE(ColorNear(image, 10, 2, kRed, 24));
+  EXPECT_TRUE(ColorNear(image, 10, 61, kBlue, 24));
+  EXPECT_TRUE(ColorNear(image, 10, 16, Color{0.75f, 0, 0.25f, 1}, 24));  // a quarter down
+  EXPECT_TRUE(ColorNear(image, 32, 32, kWhite, 24)) << "the sun's bright middle";
+  std::filesystem::remove(sky);
 }
 
 TEST_F(SoftwareRender, UnreadableSpritesShowThePlaceholderAndLogOnce) {

@@ -186,6 +186,40 @@ TEST_F(RuntimeTest, AFailedSceneLoadKeepsTheCurrentScene) {
   EXPECT_TRUE(log.ContainsSubstring("scene \"Broken\" not loaded: bad data"));
 }
 
+// A kind found only through a subclass, for the searches below.
+class Overlayish : public Component {};
+class SpecialOverlay : public Overlayish {};
+
+// Searches for a kind nobody holds answer without walking the scene; the answer must follow
+// every way such a component comes and goes, active or not, in this runtime or the next.
+TEST_F(RuntimeTest, SearchesForAKindFollowItAsItComesAndGoes) {
+  rt.CreateObject("Plain").AddComponent<Recorder>();
+  EXPECT_TRUE(rt.FindObjectsOfType<Overlayish>(true).empty());
+  EXPECT_EQ(rt.FindObjectOfType<Overlayish>(true), nullptr);
+
+  Object& hidden = rt.CreateObject("Hidden");
+  hidden.SetActive(false);
+  auto* special = hidden.AddComponent<SpecialOverlay>();
+  EXPECT_TRUE(rt.FindObjectsOfType<Overlayish>().empty()) << "inactive";
+  EXPECT_EQ(rt.FindObjectOfType<Overlayish>(true), special);
+  hidden.SetActive(true);
+  EXPECT_EQ(rt.FindObjectOfType<Overlayish>(), special) << "shown after a search found none";
+
+  rt.Destroy(hidden.ref());
+  Frames(1);
+  EXPECT_TRUE(rt.FindObjectsOfType<Overlayish>(true).empty());
+  auto* again = rt.CreateObject("Again").AddComponent<SpecialOverlay>();
+  EXPECT_EQ(rt.FindObjectOfType<Overlayish>(), again) << "the kind came back";
+  rt.Destroy(again);
+  Frames(1);
+  EXPECT_EQ(rt.FindObjectOfType<Overlayish>(true), nullptr) << "a component destroyed alone";
+}
+
+TEST_F(RuntimeTest, ASearchAnsweredInOneRuntimeIsAskedAgainInTheNext) {
+  rt.CreateObject("Holder").AddComponent<SpecialOverlay>();
+  EXPECT_EQ(rt.FindObjectsOfType<Overlayish>().size(), 1u);
+}
+
 TEST_F(RuntimeTest, InstantiateRemapsInnerHandlesAndWakesTreeBeforeStart) {
   Object& proto = rt.CreateObject("Proto", rt.prototypeScene());
   Object& part = rt.CreateObject("Part", rt.prototypeScene());

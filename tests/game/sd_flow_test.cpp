@@ -223,8 +223,10 @@ TEST_P(SdPool, TheLevelNumberPicksAFixedLevelOrAPoolEntry) {
   const std::string& placed =
       level <= 45 ? SceneLevels().at(size_t(c.wantEntry)) : ScenePool().at(size_t(c.wantEntry));
   ASSERT_TRUE(Manager()->levelInstance);
-  char root[16];
-  std::snprintf(root, sizeof root, "Level%s", placed.substr(placed.size() - 2).c_str());
+  // A level's root is named after its file: levels/sd/level_07 is Level07, pool_07 is Pool07.
+  const std::string stem = placed.substr(placed.rfind('/') + 1);
+  const std::string number = stem.substr(stem.find('_') + 1);
+  const std::string root = (stem.starts_with("pool_") ? "Pool" : "Level") + number;
   EXPECT_EQ(Manager()->levelInstance->name(), root);
   if (level > 45) {
     EXPECT_EQ(Manager()->randomLevelNumber, c.wantEntry);

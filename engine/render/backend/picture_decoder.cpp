@@ -4,12 +4,14 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "engine/core/format.h"
+#include "engine/render/backend/svg_gradient_units.h"
 #include "engine/render/backend/texture_cache.h"
 
 namespace ink {
@@ -26,6 +28,13 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   return true;
 }
 
+bool IsSvgPath(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string tail = path.substr(path.size() - 4);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".svg";
+}
+
 }  // namespace
 
 DecodedPicture DecodePicture(const std::string& fullPath, int bucket) {
@@ -35,6 +44,7 @@ DecodedPicture DecodePicture(const std::string& fullPath, int bucket) {
     out.error = Format("texture: cannot read '{}': no such file or no permission", fullPath);
     return out;
   }
+  if (IsSvgPath(fullPath)) bytes = GradientFractionsAsPercent(bytes);
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   SDL_Surface* loaded = nullptr;
   if (bucket > 0) {
