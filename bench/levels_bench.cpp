@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/input/input_script.h"
+#include "engine/runner/runner.h"
 #include "game/level_tools/level_mode.h"
 #include "game/level_tools/level_scripts.h"
 #include "game/level_tools/level_session.h"
@@ -25,11 +28,15 @@ namespace ink {
 namespace {
 
 constexpr int kPlays = 3;  // plays of each level; each frame keeps its least time
+// How long the voice count is watched after a solution's last timed frame: the win panel's
+// stars, coins and claps come after the win.
+constexpr long kVoiceWatchFrames = 300;
 
 struct LevelFrames {
   std::string name;  // as a player would say it: "level_41", "pool_10"
   std::string outcome;
   std::vector<float> seconds;  // frame by frame, from the level's second frame on
+  int peakVoices = 0;          // the most audio voices alive at once, win panel included
 
   double Mean() const {
     double sum = 0;
@@ -78,6 +85,21 @@ SessionDef TimedSession(const LevelMode& mode, bool pictures) {
   return def;
 }
 
+// The solution played once more, untimed, on past its outcome: the most voices (each holds a
+// mixer source while it lives) the level needs at once.
+int PeakVoices(LevelSession& session, const LevelEntry& level, const InputScript& script,
+               long frames) {
+  int peak = 0;
+  const std::string err = session.Run(level, script, [&](long frame) {
+    AudioSystem* audio = session.runner().runtime().GetSystem<AudioSystem>();
+    if (!audio) return false;
+    if (frame == 1) audio->device().ResetPeakVoiceCount();  // the last attempt's left behind
+    peak = audio->device().PeakVoiceCount();
+    return frame < frames;
+  });
+  return err.empty() ? peak : -1;
+}
+
 ModeSweep PlayLevels(const LevelMode& mode) {
   ModeSweep sweep;
   LevelSelection selection;
@@ -103,6 +125,8 @@ ModeSweep PlayLevels(const LevelMode& mode) {
       frames.outcome = r.error.empty() ? OutcomeName(r.outcome) : r.error;
       KeepLeast(frames.seconds, r.frameSeconds);
     }
+    frames.peakVoices =
+        PeakVoices(session, level, *script.script, long(frames.seconds.size()) + kVoiceWatchFrames);
     sweep.levels.push_back(std::move(frames));
   }
   return sweep;
@@ -158,7 +182,11 @@ void BM_AllLevelsSweep(benchmark::State& state, const LevelMode& mode) {
   const LevelFrames* worst = WorstBy(*sweep, &LevelFrames::Worst);
   const LevelFrames* slowest = WorstBy(*sweep, &LevelFrames::Mean);
   int notWon = 0;
-  for (const LevelFrames& l : sweep->levels) notWon += l.outcome != "won";
+  const LevelFrames* mostVoices = nullptr;
+  for (const LevelFrames& l : sweep->levels) {
+    notWon += l.outcome != "won";
+    if (!mostVoices || l.peakVoices > mostVoices->peakVoices) mostVoices = &l;
+  }
   state.counters["levels"] = double(sweep->levels.size());
   state.counters["not_won"] = notWon;
   state.counters["heaviest_mean_us"] = heaviest->Mean() * 1e6;
@@ -166,10 +194,13 @@ void BM_AllLevelsSweep(benchmark::State& state, const LevelMode& mode) {
   state.counters["heaviest_worst_us"] = heaviest->Worst() * 1e6;
   state.counters["worst_frame_us"] = worst->Worst() * 1e6;
   state.counters["top_mean_us"] = slowest->Mean() * 1e6;
-  state.SetLabel("heaviest " + heaviest->name + " (mean " + Ms(heaviest->Mean()) + ", p99 " +
-                 Ms(P99(*heaviest)) + ", worst " + Ms(heaviest->Worst()) + "); worst frame " +
-                 worst->name + " (" + Ms(worst->Worst()) + "); highest mean " + slowest->name +
-                 " (" + Ms(slowest->Mean()) + ")");
+  state.counters["peak_voices"] = mostVoices->peakVoices;
+  state.SetLabel(
+      "heaviest " + heaviest->name + " (mean " + Ms(heaviest->Mean()) + ", p99 " +
+      Ms(P99(*heaviest)) + ", worst " + Ms(heaviest->Worst()) + "); worst frame " + worst->name +
+      " (" + Ms(worst->Worst()) + "); highest mean " + slowest->name + " (" + Ms(slowest->Mean()) +
+      "); most voices " + mostVoices->name + " (" + std::to_string(mostVoices->peakVoices) +
+      " of " + std::to_string(AudioDeviceDef::kMonoSources + AudioDeviceDef::kStereoSources) + ")");
   // The five heaviest, for whoever is chasing them.
   std::vector<const LevelFrames*> order;
   for (const LevelFrames& l : sweep->levels) order.push_back(&l);

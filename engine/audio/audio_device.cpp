@@ -4,6 +4,7 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/audio/audio_state.h"
@@ -85,7 +86,9 @@ bool AudioDevice::OpenSystem(const AudioDeviceDef& def) {
     return false;
   }
   state_->device = dev;
-  if (!MakeContext(nullptr)) return false;
+  const ALCint attrs[] = {ALC_MONO_SOURCES, AudioDeviceDef::kMonoSources, ALC_STEREO_SOURCES,
+                          AudioDeviceDef::kStereoSources, 0};
+  if (!MakeContext(attrs)) return false;
   ALCint rate = 0;
   alcGetIntegerv(dev, ALC_FREQUENCY, 1, &rate);
   state_->sampleRate = rate;
@@ -114,9 +117,17 @@ bool AudioDevice::OpenLoopback(const AudioDeviceDef& def) {
     return false;
   }
   // Measurements need the plain mix: no head-related filtering, no limiter on loud sums.
-  std::vector<ALCint> attrs = {
-      ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, type, ALC_FREQUENCY,
-      def.loopbackRate};
+  // The same sources as a real device, so tests meet the game's limit.
+  std::vector<ALCint> attrs = {ALC_FORMAT_CHANNELS_SOFT,
+                               ALC_STEREO_SOFT,
+                               ALC_FORMAT_TYPE_SOFT,
+                               type,
+                               ALC_FREQUENCY,
+                               def.loopbackRate,
+                               ALC_MONO_SOURCES,
+                               AudioDeviceDef::kMonoSources,
+                               ALC_STEREO_SOURCES,
+                               AudioDeviceDef::kStereoSources};
   if (alcIsExtensionPresent(dev, "ALC_SOFT_HRTF"))
     attrs.insert(attrs.end(), {ALC_HRTF_SOFT, ALC_FALSE});
   if (alcIsExtensionPresent(dev, "ALC_SOFT_output_limiter"))
@@ -139,6 +150,11 @@ bool AudioDevice::MakeContext(const int* attributes) {
     return false;
   }
   state_->context = ctx;
+  ALCint mono = 0, stereo = 0;
+  alcGetIntegerv(state_->device, ALC_MONO_SOURCES, 1, &mono);
+  alcGetIntegerv(state_->device, ALC_STEREO_SOURCES, 1, &stereo);
+  state_->sourceLimit =
+      std::min(mono + stereo, AudioDeviceDef::kMonoSources + AudioDeviceDef::kStereoSources);
   // A 2D game: every voice sits on the listener, unattenuated.
   alDistanceModel(AL_NONE);
   alListenerf(AL_GAIN, state_->globalVolume);
@@ -177,6 +193,7 @@ void AudioDevice::Close() {
   state_->globalVolume = volume;
   state_->listenerPaused = paused;
   kind_ = AudioDeviceKind::Null;
+  peakVoices_ = 0;
 }
 
 bool AudioDevice::IsSilent() const {
@@ -276,18 +293,20 @@ Voice AudioDevice::CreateVoice() {
   if (st.context) {
     st.MakeCurrent();
     alGetError();
-    alGenSources(1, &s.source);
-    if (alGetError() != AL_NO_ERROR) {
+    if (st.sources < st.sourceLimit) alGenSources(1, &s.source);
+    if (!s.source || alGetError() != AL_NO_ERROR) {
       // Out of mixer sources: this voice keeps time by hand and is not heard.
       if (!st.warnedNoSources) LogWarning("audio: the sound device has no free sources left");
       st.warnedNoSources = true;
       s.source = 0;
     } else {
+      ++st.sources;
       alSourcei(s.source, AL_SOURCE_RELATIVE, AL_TRUE);
       alSource3f(s.source, AL_POSITION, 0, 0, 0);
       alSourcef(s.source, AL_ROLLOFF_FACTOR, 0);
     }
   }
+  peakVoices_ = std::max(peakVoices_, VoiceCount());
   return Voice(state_, id);
 }
 
@@ -298,6 +317,7 @@ void AudioDevice::DestroyVoice(Voice& voice) {
   if (s->source) {
     state_->MakeCurrent();
     DeleteSource(*s);
+    --state_->sources;
   }
   state_->voices.Remove(voice.id_);
   voice = Voice();
@@ -307,6 +327,9 @@ int AudioDevice::VoiceCount() const {
   return int(state_->voices.size());
 }
 
+int AudioDevice::SourceLimit() const {
+  return state_->context ? state_->sourceLimit : 0;
+}
 void AudioDevice::Update(double dt) {
   if (dt <= 0) return;
   state_->voices.ForEach([dt](VoiceId, VoiceSlot& s) {

@@ -23,6 +23,14 @@ enum class AudioDeviceKind { Default, Null, Loopback };
 enum class LoopbackSampleType { Float32, Int16 };
 
 struct AudioDeviceDef {
+  // Mixer sources the game uses (a voice keeps its source while it lives). The level
+  // benchmarks' sweep reports the most voices any level of each mode holds at once; the rest is
+  // room for a burst. The context is asked for these, but OpenAL Soft grants at least 256
+  // whatever is asked, so the device holds its voices to them itself: a voice made past them
+  // keeps time silently (logged once).
+  static constexpr int kMonoSources = 32;
+  static constexpr int kStereoSources = 4;
+
   AudioDeviceKind kind = AudioDeviceKind::Default;
   std::string deviceName;    // system device to open; empty picks the system's default
   int loopbackRate = 44100;  // Hz of the loopback mix (always stereo)
@@ -67,6 +75,12 @@ class AudioDevice {
   Voice CreateVoice();
   void DestroyVoice(Voice& voice);  // stops it; the handle and its copies become invalid
   int VoiceCount() const;
+  // The most voices alive at once since the device opened or the last reset.
+  int PeakVoiceCount() const { return peakVoices_; }
+  void ResetPeakVoiceCount() { peakVoices_ = VoiceCount(); }
+  // Mixer sources voices may take: the game's own (above), or fewer if the context granted
+  // fewer; 0 on a silent or null device.
+  int SourceLimit() const;
 
   // Advances the voices whose state is tracked by hand; dt in seconds of real time.
   void Update(double dt);
@@ -85,6 +99,7 @@ class AudioDevice {
                                                   int sampleRate);
 
   AudioDeviceKind kind_ = AudioDeviceKind::Null;
+  int peakVoices_ = 0;
   std::shared_ptr<audio_detail::DeviceState> state_;
 };
 

@@ -59,6 +59,8 @@ struct DeviceState {
   std::map<std::string, std::shared_ptr<ClipData>> clips;  // loaded files, by path
   std::vector<std::weak_ptr<ClipData>> madeClips;          // clips made from memory
   bool warnedNoSources = false;
+  int sourceLimit = 0;  // AL sources voices may hold
+  int sources = 0;      // AL sources voices hold now
 
   bool HasContext() const { return context != nullptr; }
   // AL calls act on the current context; several devices may be open (tests), so every

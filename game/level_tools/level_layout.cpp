@@ -137,6 +137,16 @@ bool SizeClose(Vec2 a, Vec2 b, const NearCopyDef& def) {
   return close(a.x, b.x) && close(a.y, b.y);
 }
 
+bool Spans(const LayoutPiece& p, const NearCopyDef& def) {
+  return p.size.x >= def.spanningWidth;
+}
+
+// How far apart two pieces of the same kind are; floors across the level only up and down.
+float Apart(const LayoutPiece& a, const LayoutPiece& b, const NearCopyDef& def) {
+  if (Spans(a, def) && Spans(b, def)) return std::abs(a.center.y - b.center.y);
+  return Distance(a.center, b.center);
+}
+
 // Pairs every piece of `a` (already mirrored and shifted) with an unpaired piece of `b` of the
 // same kind and size within `tolerance`, nearest first; empty when one has no partner.
 std::vector<int> Match(const std::vector<LayoutPiece>& a, const std::vector<LayoutPiece>& b,
@@ -147,7 +157,7 @@ std::vector<int> Match(const std::vector<LayoutPiece>& a, const std::vector<Layo
     float best = tolerance;
     for (size_t j = 0; j < b.size(); ++j) {
       if (taken[j] || a[i].kind != b[j].kind || !SizeClose(a[i].size, b[j].size, def)) continue;
-      const float d = Distance(a[i].center, b[j].center);
+      const float d = Apart(a[i], b[j], def);
       if (d <= best) best = d, partner[i] = int(j);
     }
     if (partner[i] < 0) return {};
@@ -184,23 +194,32 @@ std::string NearCopyOf(const LevelShape& a, const LevelShape& b, const NearCopyD
   for (const LayoutPiece& p : b.pieces)
     if (--kinds[p.kind] < 0) return "";
   if (a.pieces.empty()) return "the same pieces (none)";
-  // Every alignment maps the first piece of a's rarest kind onto one of b's of that kind.
+  // Every alignment maps the first piece of a's rarest kind onto one of b's of that kind (a
+  // floor across the level says nothing of a shift sideways, so it anchors only when nothing
+  // else can).
+  const bool allSpan = std::all_of(a.pieces.begin(), a.pieces.end(),
+                                   [&](const LayoutPiece& p) { return Spans(p, def); });
+  auto anchors = [&](const LayoutPiece& p) { return allSpan || !Spans(p, def); };
   std::string rare;
   int fewest = std::numeric_limits<int>::max();
   for (const LayoutPiece& p : a.pieces) {
+    if (!anchors(p)) continue;
     const int n = int(std::count_if(a.pieces.begin(), a.pieces.end(),
                                     [&](const LayoutPiece& q) { return q.kind == p.kind; }));
     if (n < fewest) fewest = n, rare = p.kind;
   }
-  const LayoutPiece& anchor = *std::find_if(a.pieces.begin(), a.pieces.end(),
-                                            [&](const LayoutPiece& p) { return p.kind == rare; });
+  const LayoutPiece& anchor = *std::find_if(a.pieces.begin(), a.pieces.end(), [&](const auto& p) {
+    return p.kind == rare && anchors(p);
+  });
+  std::string best;
+  float bestCost = std::numeric_limits<float>::max();
   for (bool mirrored : {false, true}) {
     std::vector<LayoutPiece> moved = a.pieces;
     if (mirrored)
       for (LayoutPiece& p : moved) p.center.x = -p.center.x;
     const Vec2 anchorAt = mirrored ? Vec2{-anchor.center.x, anchor.center.y} : anchor.center;
     for (const LayoutPiece& target : b.pieces) {
-      if (target.kind != rare) continue;
+      if (target.kind != rare || !anchors(target)) continue;
       Vec2 shift = target.center - anchorAt;
       std::vector<LayoutPiece> shifted = moved;
       for (LayoutPiece& p : shifted) p.center += shift;
@@ -208,19 +227,28 @@ std::string NearCopyOf(const LevelShape& a, const LevelShape& b, const NearCopyD
       std::vector<int> loose = Match(shifted, b.pieces, 2 * def.positionTolerance, def);
       if (loose.empty()) continue;
       Vec2 mean;
+      int counted = 0;
       for (size_t i = 0; i < shifted.size(); ++i)
-        mean += b.pieces[size_t(loose[i])].center - shifted[i].center;
-      mean = mean * (1.0f / float(shifted.size()));
+        if (anchors(shifted[i])) {
+          mean += b.pieces[size_t(loose[i])].center - shifted[i].center;
+          ++counted;
+        }
+      mean = mean * (1.0f / float(std::max(counted, 1)));
       shift += mean;
       for (LayoutPiece& p : shifted) p.center += mean;
       std::vector<int> tight = Match(shifted, b.pieces, def.positionTolerance, def);
       if (tight.empty()) continue;
+      // A shift within the tolerance is no shift: the pieces moved, and say by how much.
+      if (shift.Length() <= def.positionTolerance) {
+        std::vector<int> still = Match(moved, b.pieces, def.positionTolerance, def);
+        if (!still.empty()) shifted = moved, tight = still, shift = {};
+      }
 
       float moves = 0;
       bool renamed = false;
       for (size_t i = 0; i < shifted.size(); ++i) {
         const LayoutPiece& other = b.pieces[size_t(tight[i])];
-        moves = std::max(moves, Distance(shifted[i].center, other.center));
+        moves = std::max(moves, Apart(shifted[i], other, def));
         renamed |= a.pieces[i].path.substr(a.pieces[i].path.find('/') + 1) !=
                        other.path.substr(other.path.find('/') + 1) ||
                    tight[i] != int(i);
@@ -232,13 +260,17 @@ std::string NearCopyOf(const LevelShape& a, const LevelShape& b, const NearCopyD
       if (moves > 0.01f) how.push_back("its pieces moved by up to " + Num(moves) + " units");
       if (renamed) how.push_back("renamed or reordered");
       if (how.empty()) return "the same pieces in the same places";
-      std::string out;
+      // Several alignments may fit (a lone piece on a floor is both mirrored and shifted):
+      // the simplest account wins.
+      const float cost = float(how.size()) * 100 + shift.Length();
+      if (cost >= bestCost) continue;
+      bestCost = cost;
+      best.clear();
       for (size_t i = 0; i < how.size(); ++i)
-        out += (i == 0 ? "" : i + 1 == how.size() ? " and " : ", ") + how[i];
-      return out;
+        best += (i == 0 ? "" : i + 1 == how.size() ? " and " : ", ") + how[i];
     }
   }
-  return "";
+  return best;
 }
 
 NearCopyReport FindNearCopies(const LevelMode& mode, const LevelSelection& selection,

@@ -43,6 +43,10 @@ struct NearCopyDef {
   float positionTolerance = 0.5f;  // units between centres
   float sizeTolerance = 0.3f;      // units of difference in either side ...
   float sizeShare = 0.15f;         // ... or this share of the larger side, whichever is more
+  // A piece at least this wide is a floor (or a roof) across the whole level: where it sits
+  // sideways says nothing, so it is matched by height and size only, and a copy that moves
+  // everything but the floor sideways is still found.
+  float spanningWidth = 12;  // units
 };
 
 // How `b` is a near-copy of `a` ("mirrored and shifted by (1.5, 0)", "the same pieces"), or ""

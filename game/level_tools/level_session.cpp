@@ -49,7 +49,7 @@ LevelSession::~LevelSession() {
 
 std::string LevelSession::Init() {
   RunOptions o;
-  o.headless = true;
+  o.headless = !def_.window;
   o.scene = def_.sceneName;
   o.dataDir = def_.dataDir;
   o.seed = def_.seed;

@@ -48,6 +48,8 @@ struct SessionDef {
   int width = 1280, height = 720;  // screen, px
   bool pictures = false;           // render into memory (for thumbnails) instead of nowhere
   bool timeFrames = false;         // time every frame of an attempt (benchmarks)
+  // A real window, sound device and clock instead of the headless game (memory measurements).
+  bool window = false;
   // A new game for every attempt: needed where motions run on the time since the game
   // started (mode 1's swings); without it attempts only reload the scene, which is faster.
   bool freshGamePerAttempt = true;

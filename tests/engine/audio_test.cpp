@@ -13,6 +13,7 @@
 #include "engine/audio/audio_device.h"
 #include "engine/audio/synth.h"
 #include "engine/core/log.h"
+#include "tests/engine/mix_signal.h"
 
 namespace ink {
 namespace {
@@ -194,6 +195,41 @@ TEST_P(LoopbackTest, EmptyClipPlaysAsSilence) {
   voice.Play();
   EXPECT_LE(Peak(Render(0.05)), Quiet());
   EXPECT_FALSE(voice.IsPlaying());
+}
+
+// The context holds the sources the game asks for; a burst past them is silent but keeps time,
+// and a freed source serves the next voice.
+TEST_P(LoopbackTest, BurstPastTheSourcesIsSilentKeepsTimeAndFreesUp) {
+  const int limit = device.SourceLimit();
+  ASSERT_EQ(limit, AudioDeviceDef::kMonoSources + AudioDeviceDef::kStereoSources);
+  AudioClip low = device.MakeClip("a220", SineSamples(220, 0.5, kMixRate), 1, kMixRate);
+  std::vector<Voice> voices;  // with the fixture's voice, every source is taken
+  for (int i = 1; i < limit; ++i) voices.push_back(device.CreateVoice());
+  LogCapture log;
+  std::vector<Voice> burst;
+  for (int i = 0; i < 4; ++i) {
+    burst.push_back(device.CreateVoice());
+    burst.back().SetClip(low);
+    burst.back().Play();
+  }
+  EXPECT_EQ(log.Count("audio: the sound device has no free sources left"), 1);
+  EXPECT_EQ(device.VoiceCount(), limit + 4);
+  EXPECT_EQ(device.PeakVoiceCount(), limit + 4);
+  for (const Voice& v : burst) EXPECT_TRUE(v.IsPlaying());
+  voice.Play();  // a voice with a source is still heard; the burst is not
+  const auto mix = Render(0.2);
+  EXPECT_GT(test::ToneLevel(mix, 440), 0.05);
+  EXPECT_LT(test::ToneLevel(mix, 220), 0.01);
+  device.Update(0.6);  // past the clip: the silent voices end on time
+  for (const Voice& v : burst) EXPECT_FALSE(v.IsPlaying());
+
+  voice.Stop();
+  device.DestroyVoice(voices.back());
+  Voice next = device.CreateVoice();
+  next.SetClip(low);
+  next.Play();
+  EXPECT_GT(test::ToneLevel(Render(0.2), 220), 0.05);
+  EXPECT_EQ(log.Count("audio: the sound device has no free sources left"), 1);
 }
 
 TEST_P(LoopbackTest, WavFileAtAnotherRatePlaysAtItsOwnPitch) {

@@ -484,8 +484,10 @@ TEST_F(LevelToolsTest, NearCopiesAreFoundShiftedMirroredOrRenumberedButNotOtherL
   renumbered["children"][2]["name"] = "Baddie";
   json nudged = EasyLevel();
   nudged["children"][3]["position"] = json::array({-3.7, -3.4});
-  json moved = EasyLevel();
-  moved["children"][3]["position"] = json::array({2, -3.4});
+  json along = EasyLevel();  // the floors span the level: only the enemy says where it is
+  along["children"][3]["position"] = json::array({2, -3.4});
+  json higher = EasyLevel();
+  higher["children"][3]["position"] = json::array({-4, -1.4});
   json resized = EasyLevel();
   resized["children"][2]["components"][0]["size"] = json::array({12, 1});
   json otherMotion = BoxLevel();
@@ -507,7 +509,8 @@ TEST_F(LevelToolsTest, NearCopiesAreFoundShiftedMirroredOrRenumberedButNotOtherL
        "mirrored"},
       {"renumbered", renumbered, "renamed or reordered"},
       {"nudged", nudged, "its pieces moved by up to"},
-      {"an enemy elsewhere", moved, ""},
+      {"the enemy along the floor", along, "shifted by (6, 0)"},
+      {"the enemy higher up", higher, ""},
       {"a shorter floor", resized, ""},
       {"a box", BoxLevel(), ""},
       {"the box moving another way", otherMotion, ""},

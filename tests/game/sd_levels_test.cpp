@@ -24,8 +24,9 @@ namespace {
 
 using namespace sdtest;
 
-constexpr int kShippedLevels = 15;
-constexpr double kOutcomeSeconds = 16;  // longer than any level's countdown and its win
+constexpr int kShippedLevels = GameManagerSD::kLastFixedLevel;
+constexpr double kOutcomeSeconds =
+    16;  // longer than any level's countdown (12 s at most) and its win
 
 class SdShipped : public SdSceneTest {
  protected:

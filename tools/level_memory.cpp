@@ -1,0 +1,146 @@
+// Resident memory of the game in a real window: at the menu, or after one level's stored
+// solution has played to its outcome. What the memory is made of is found by running it again
+// with parts left out (the software renderer, no sound device) or under a heap profiler.
+//   level_memory [--data DIR] [--frames N]                          the menu
+//   level_memory --mode NAME [--data DIR] [--scene NAME] [--frames N] LEVEL
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/input/input_script.h"
+#include "engine/runner/run_options.h"
+#include "engine/runner/runner.h"
+#include "game/level_tools/level_mode.h"
+#include "game/level_tools/level_scripts.h"
+#include "game/level_tools/level_session.h"
+#include "game/level_tools/tool_args.h"
+
+namespace {
+
+constexpr const char* kTool = "level_memory";
+const char* kUsage =
+    "usage: level_memory [--mode NAME LEVEL] [--data DIR] [--scene NAME] [--frames N]\n"
+    "  Runs the game in a real window (it needs a display) and prints its resident memory\n"
+    "  (VmRSS) and the most it held (VmHWM), in MB, at the end. Without --mode: the menu,\n"
+    "  after the privacy notice is accepted. With it: LEVEL's stored solution played to its\n"
+    "  outcome, the win panel included.\n"
+    "  --frames N  frames to run: at the menu in all (default 600), after a level's outcome\n"
+    "              (default 120)\n";
+
+struct Resident {
+  double rssMB = 0, peakMB = 0;
+};
+
+Resident ReadResident() {
+  Resident r;
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) r.rssMB = std::strtod(line.c_str() + 6, nullptr) / 1024;
+    if (line.rfind("VmHWM:", 0) == 0) r.peakMB = std::strtod(line.c_str() + 6, nullptr) / 1024;
+  }
+  return r;
+}
+
+int Report(const std::string& where) {
+  const Resident r = ReadResident();
+  std::printf("%s: resident %.1f MB, at most %.1f MB\n", where.c_str(), r.rssMB, r.peakMB);
+  return 0;
+}
+
+int Menu(const std::string& dataDir, long frames) {
+  namespace fs = std::filesystem;
+  const fs::path userDir =
+      fs::temp_directory_path() / ("inkfall-level-memory-" + std::to_string(::getpid()));
+  const fs::path script = userDir.string() + ".input";
+  std::ofstream(script) << "wait 170\nclick Canvas/PrivacyNotice/Card/Accept\n";
+  ink::RunOptions options;
+  options.dataDir = dataDir;
+  options.userDir = userDir.string();
+  options.inputScript = script.string();
+  options.seed = 1;
+  int status = 1;
+  {
+    ink::Runner runner(options);
+    if (std::string err = runner.Init(); !err.empty()) {
+      std::fprintf(stderr, "%s: %s\n", kTool, err.c_str());
+    } else if (!runner.StepUntil([&] { return runner.frame() >= frames; }, frames + 1)) {
+      std::fprintf(stderr, "%s: the game stopped before frame %ld\n", kTool, frames);
+    } else {
+      status = Report("menu, frame " + std::to_string(frames));
+    }
+  }
+  std::error_code ec;
+  fs::remove(script, ec);
+  fs::remove_all(userDir, ec);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long frames = -1;
+  const std::vector<ink::ToolOption> own{{"--frames", true, [&](const std::string& v) {
+                                            int n = 0;
+                                            if (!ink::ParseWhole(v, 1, 100000, n))
+                                              return std::string(
+                                                  "--frames needs a number from 1 to 100000");
+                                            frames = n;
+                                            return std::string();
+                                          }}};
+  const ink::ToolCommandLine cl = ink::ParseToolArgs(argc, argv, own, INKFALL_DEFAULT_DATA_DIR);
+  if (cl.help) {
+    std::printf("%s", ink::ToolUsage(kUsage).c_str());
+    return 0;
+  }
+  if (!cl.error.empty()) return ink::ToolUsageError(kTool, kUsage, cl.error);
+  ink::SetLogToStderr(false);
+  if (cl.modeName.empty()) {
+    if (!cl.words.empty()) return ink::ToolUsageError(kTool, kUsage, "a level needs --mode");
+    return Menu(cl.dataDir, frames < 0 ? 600 : frames);
+  }
+  std::string err;
+  const ink::LevelMode* mode = ink::ToolMode(cl, err);
+  if (!mode) return ink::ToolUsageError(kTool, kUsage, err);
+  if (cl.words.size() != 1) return ink::ToolUsageError(kTool, kUsage, "name one level");
+  ink::LevelSelection selection;
+  if (err = ink::ToolSelection(*mode, cl, cl.words, selection); !err.empty())
+    return ink::ToolUsageError(kTool, kUsage, err);
+  const std::vector<ink::LevelEntry> levels =
+      ink::ReadCampaign(*mode, selection).Selected(selection);
+  if (levels.empty() || levels.front().levelNumber <= 0)
+    return ink::ToolUsageError(kTool, kUsage, cl.words.front() + " is not a listed level");
+  const ink::LevelEntry& level = levels.front();
+  ink::InputScriptResult script = ink::LoadInputScript(ink::SolutionFile(selection.dataDir, level));
+  if (!script.ok()) {
+    std::fprintf(stderr, "%s: %s\n", kTool, script.error.c_str());
+    return 1;
+  }
+  ink::SessionDef def = mode->DefaultSession();
+  def.dataDir = selection.dataDir;
+  if (!cl.sceneName.empty()) def.sceneName = cl.sceneName;
+  def.window = true;
+  ink::LevelSession session(*mode, def);
+  if (err = session.Init(); !err.empty()) {
+    std::fprintf(stderr, "%s: %s\n", kTool, err.c_str());
+    return 1;
+  }
+  const ink::AttemptResult r = session.Play(level, *script.script);
+  if (!r.error.empty()) {
+    std::fprintf(stderr, "%s: %s\n", kTool, r.error.c_str());
+    return 1;
+  }
+  const long after = frames < 0 ? 120 : frames;
+  for (long i = 0; i < after; ++i)
+    if (!session.runner().Step()) break;
+  char where[200];
+  std::snprintf(where, sizeof where, "%s %s, %s at %.2f s, %ld frames on", mode->Name(),
+                cl.words.front().c_str(), ink::OutcomeName(r.outcome), r.seconds, after);
+  return Report(where);
+}
