@@ -53,6 +53,9 @@ struct LevelFrames {
   double Worst() const {
     return seconds.empty() ? 0 : *std::max_element(seconds.begin(), seconds.end());
   }
+  long WorstFrame() const {  // the level's first frame is 1; the timed ones start at 2
+    return long(std::max_element(seconds.begin(), seconds.end()) - seconds.begin()) + 2;
+  }
 };
 
 // Each frame's least time over the plays; a play that ended at another frame (it should not,
@@ -207,10 +210,10 @@ void BM_AllLevelsSweep(benchmark::State& state, const LevelMode& mode) {
   std::sort(order.begin(), order.end(),
             [](const LevelFrames* a, const LevelFrames* b) { return P99(*a) > P99(*b); });
   for (size_t i = 0; i < order.size() && i < 5; ++i)
-    std::fprintf(stderr, "%s %-10s mean %s  p99 %s  worst %s  %zu frames  %s\n", mode.Name(),
-                 order[i]->name.c_str(), Ms(order[i]->Mean()).c_str(), Ms(P99(*order[i])).c_str(),
-                 Ms(order[i]->Worst()).c_str(), order[i]->seconds.size(),
-                 order[i]->outcome.c_str());
+    std::fprintf(stderr, "%s %-10s mean %s  p99 %s  worst %s (frame %ld)  %zu frames  %s\n",
+                 mode.Name(), order[i]->name.c_str(), Ms(order[i]->Mean()).c_str(),
+                 Ms(P99(*order[i])).c_str(), Ms(order[i]->Worst()).c_str(), order[i]->WorstFrame(),
+                 order[i]->seconds.size(), order[i]->outcome.c_str());
   for (const LevelFrames& l : sweep->levels)
     if (l.outcome != "won")
       std::fprintf(stderr, "%s %s: the solution did not win (%s)\n", mode.Name(), l.name.c_str(),
