@@ -11,9 +11,11 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DINKFALL_BENCH=OFF -DINKFALL_SANITIZE=address,undefined \
   "-DCMAKE_CXX_FLAGS=-gline-tables-only" >/dev/null
-# The programs the tests run; the level tools and benchmarks are the normal build's.
+# The programs the tests run (icon_render: the install test draws the icons); the level tools
+# and benchmarks are the normal build's.
 cmake --build "$build" -j "$jobs" --target inkfall engine_tests game_tests e2e_tests source_tests \
-  scene_fuzzer template_fuzzer input_script_fuzzer remote_config_fuzzer consent_fuzzer store_fuzzer
+  scene_fuzzer template_fuzzer input_script_fuzzer remote_config_fuzzer consent_fuzzer store_fuzzer \
+  icon_render
 export ALSOFT_DRIVERS=null
 export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"

@@ -21,7 +21,26 @@ namespace {
 constexpr Color kShade{0.03f, 0.04f, 0.08f, 0.7f};
 constexpr Color kInk{0.12f, 0.13f, 0.2f, 1};
 constexpr Color kAddress{0.16f, 0.3f, 0.62f, 1};
+constexpr size_t kAddressLine = 48;  // characters; two or three lines fit the card unshrunk
 }  // namespace
+
+std::string AddressLines(const std::string& address, size_t perLine) {
+  if (perLine == 0) return address;
+  std::string out, line;
+  size_t breakAt = std::string::npos;  // in `line`: just after its last separator
+  for (char c : address) {
+    line += c;
+    if (c == '/' || c == '?' || c == '&' || c == '=' || c == '.' || c == '-' || c == '_' ||
+        c == '+' || c == '#')
+      breakAt = line.size();
+    if (line.size() < perLine) continue;
+    const size_t cut = breakAt != std::string::npos && breakAt < line.size() ? breakAt : perLine;
+    out += line.substr(0, cut) + "\n";
+    line.erase(0, cut);
+    breakAt = std::string::npos;
+  }
+  return out + line;
+}
 
 OutsidePagePopup& OutsidePagePopup::Show(const std::string& address) {
   Runtime& rt = Runtime::Get();
@@ -37,7 +56,7 @@ OutsidePagePopup& OutsidePagePopup::Show(const std::string& address) {
     rt.EndConstruction();
   }
   popup->address_ = address;
-  if (Text* t = popup->addressLabel_.get()) t->SetText(address);
+  if (Text* t = popup->addressLabel_.get()) t->SetText(AddressLines(address, kAddressLine));
   if (Text* t = popup->copyLabel_.get()) t->SetText("Copy address");
   Log("Outside page: showing the address that could not be opened: " + address);
   return *popup;
@@ -52,8 +71,8 @@ void OutsidePagePopup::Build() {
             {56, kInk, true});
   ui::Label(card, "Body", ui::Anchored({0.5f, 1}, {0, -160}, {860, 60}),
             "Open this address in your browser:", {38, kInk});
-  addressLabel_ = &ui::Label(card, "Address", ui::Centered({0, 10}, {880, 120}), address_,
-                             {36, kAddress, true});
+  addressLabel_ = &ui::Label(card, "Address", ui::Centered({0, 10}, {880, 120}),
+                             AddressLines(address_, kAddressLine), {36, kAddress, true});
   Ref<OutsidePagePopup> self(this);
   Button& copy =
       ui::TextButton(card, "CopyButton", ui::Anchored({0.5f, 0}, {-200, 110}, {360, 110}),

@@ -12,6 +12,10 @@ namespace ink {
 
 class Text;
 
+// The address as shown: broken into lines of at most perLine characters, after a separator
+// ('/', '?', '&', '.', ...) where the line has one. Taking the breaks out gives the address back.
+std::string AddressLines(const std::string& address, size_t perLine);
+
 class OutsidePagePopup : public Component {
  public:
   // Shows the popup for `address`, reusing one already on screen.

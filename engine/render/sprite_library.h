@@ -51,7 +51,7 @@ class SpriteLibrary {
 
   // For a library that is being replaced: keep textures when the backend is gone.
   void Abandon() {
-    (void)cache_.release();
+    cache_->Forget();
     dot_ = {};
   }
 

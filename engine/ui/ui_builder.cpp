@@ -39,6 +39,10 @@ void Lay(RectTransform& r, const Place& place) {
 Canvas& Overlay(Object& root, int sortingOrder) {
   auto* canvas = root.AddComponent<Canvas>();
   canvas->sortingOrder = sortingOrder;
+  // Overlays are cards drawn inside a square: the whole square fits any window shape, at the
+  // size a 16:9 or a 9:16 window gives it.
+  canvas->referenceResolution = {1080, 1080};
+  canvas->screenMatchMode = ScreenMatchMode::Expand;
   Lay(*root.AddComponent<RectTransform>(), Fill());
   return *canvas;
 }

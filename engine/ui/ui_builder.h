@@ -48,7 +48,8 @@ struct ButtonLook {
   float cornerRadius = 0;  // canvas units; rectangles only
 };
 
-// Makes root a full-screen canvas drawn above the game's at sortingOrder.
+// Makes root a full-screen canvas drawn above the game's at sortingOrder. Its reference is a
+// 1080 x 1080 square that always fits the window: lay an overlay out inside that square.
 Canvas& Overlay(Object& root, int sortingOrder);
 Object& Child(Object& parent, const char* name, const Place& place);
 // A rectangle, or with a sprite a picture; it catches taps (so a full-screen one keeps them

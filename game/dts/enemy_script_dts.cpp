@@ -259,10 +259,14 @@ void EnemyScriptDTS::KillEnemy() {
   dying_ = true;
 
   if (inPendulum) SetShown(enemyNeck, false);
+  bool keptSolid = false;
   if (Animator* a = animator.get()) {
     a->SetTrigger("Die");
     if (onCollider) {
-      if (auto* box = a->object().GetComponent<BoxCollider2D>()) box->SetEnabled(true);
+      if (auto* box = a->object().GetComponent<BoxCollider2D>()) {
+        box->SetEnabled(true);
+        keptSolid = true;
+      }
     } else {
       a->object().SetActive(false);
     }
@@ -285,7 +289,8 @@ void EnemyScriptDTS::KillEnemy() {
     MoveUnderManager(*broken);
   }
 
-  if (ModelRenderer* mesh = meshRenderer.get()) mesh->object().SetActive(false);
+  // A dead model that stays solid stays in sight: what stops the line must be seen.
+  if (ModelRenderer* mesh = meshRenderer.get(); mesh && !keptSolid) mesh->object().SetActive(false);
   if (CameraShakeDTS* shake = CameraShakeDTS::instance.get()) shake->ShakeCamera();
   DisableOwnCapsule();
   // A friend broken by a falling character is no enemy death.

@@ -26,7 +26,7 @@ class EnemyScriptDTS : public Component {
   bool isKilled = false;
   int idleSoundTimer = 5;  // seconds between idle calls
   bool isKillable = true;  // false: the line makes it fall instead of killing it
-  bool onCollider = true;  // the dead model stays solid (true) or goes (false)
+  bool onCollider = true;  // the dead model stays, solid and seen (true), or goes (false)
   bool friendKilled = false;
   bool inPendulum = false;  // hangs by a neck
   ObjectRef enemyNeck;

@@ -95,6 +95,10 @@ std::string LevelSession::LoadLevel(const LevelEntry& level, uint32_t seed) {
   Time::SetTimeScale(1);
   InputSystem* input = rt.GetSystem<InputSystem>();
   input->PlayScript(InputScript{}, [](Vec2 world) { return world; });  // the last one stops
+  // and lets go of what it held: a script cut short by the level's end never released its keys
+  // or stick, and the next attempt would start already steering.
+  input->state().Push(InputEvent::ReleaseAll());
+  input->state().BeginFrame();
   if (std::string err = rt.LoadSceneNow(def_.sceneName); !err.empty())
     return def_.sceneName + ": " + err;
   if (!runner_->Step()) return "the game stopped while placing the level";

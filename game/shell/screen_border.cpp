@@ -44,9 +44,28 @@ void ScreenBorder::Start() {
     return;
   }
   cameraPos = cam->transform().position();
-  Vec2 origin = cam->ScreenToWorldPoint({0, 0, 0}).xy();
-  Vec2 right = cam->ScreenToWorldPoint({float(Screen::width()), 0, 0}).xy();
-  Vec2 top = cam->ScreenToWorldPoint({0, float(Screen::height()), 0}).xy();
+  PlaceWalls(*cam);
+}
+
+void ScreenBorder::LateUpdate() {
+  // A desktop window changes its shape, and the camera's fit with it: the walls go along, or
+  // bodies would rest outside the view. The camera's own moves (a shake) are not followed.
+  Camera* cam = Camera::main();
+  if (!cam || !bottomCollider.get()) return;
+  if (Screen::width() != placedWidth_ || Screen::height() != placedHeight_ ||
+      cam->orthographicSize != placedSize_)
+    PlaceWalls(*cam);
+}
+
+void ScreenBorder::PlaceWalls(const Camera& cam) {
+  placedWidth_ = Screen::width();
+  placedHeight_ = Screen::height();
+  placedSize_ = cam.orthographicSize;
+  // Measured about the camera's first position, whatever shake moves it now.
+  const Vec2 offset = cameraPos.xy() - cam.transform().position().xy();
+  Vec2 origin = cam.ScreenToWorldPoint({0, 0, 0}).xy() + offset;
+  Vec2 right = cam.ScreenToWorldPoint({float(Screen::width()), 0, 0}).xy() + offset;
+  Vec2 top = cam.ScreenToWorldPoint({0, float(Screen::height()), 0}).xy() + offset;
   screenSize = {Distance(origin, right) * 0.5f, Distance(origin, top) * 0.5f};
 
   Vec3 side{colDepth, 2 * screenSize.y, colDepth};

@@ -2,7 +2,8 @@
 // Four invisible walls just outside the camera's view, so bodies cannot leave the screen.
 // Each wall's inner face lies on the edge of the view and it is colDepth thick outwards; the
 // side walls are as tall as the view and the top and bottom as wide, so the corners stay open.
-// Built once at start: they do not follow later camera moves or window changes.
+// Built at start about the camera's position then; placed again when the window's size or the
+// camera's zoom changes (a desktop window is resized), never for camera moves (a shake).
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
@@ -10,6 +11,7 @@
 namespace ink {
 
 class BoxCollider2D;
+class Camera;
 
 class ScreenBorder : public Component {
  public:
@@ -17,6 +19,7 @@ class ScreenBorder : public Component {
   float zPosition = 0;  // z of the walls
 
   void Start() override;
+  void LateUpdate() override;
   void Reflect(FieldVisitor& v) override {
     v("colDepth", colDepth);
     v("zPosition", zPosition);
@@ -30,6 +33,10 @@ class ScreenBorder : public Component {
   Vec2 screenSize;
   Ref<BoxCollider2D> topCollider, bottomCollider, leftCollider, rightCollider;
   Vec3 cameraPos;
+  int placedWidth_ = 0, placedHeight_ = 0;  // the screen the walls were placed for, px
+  float placedSize_ = 0;                    // and the camera's orthographic size, units
+
+  void PlaceWalls(const Camera& cam);
 };
 
 }  // namespace ink

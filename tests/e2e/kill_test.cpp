@@ -4,6 +4,7 @@
 // agree (a win is one write). About 50 kills here; INKFALL_KILLS=1000 in the nightly run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -18,7 +19,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -75,6 +75,52 @@ Saved Read(const fs::path& file) {
   return saved;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// A game started with its log on a pipe; Read follows it until a deadline.
+struct Child {
+  pid_t pid = -1;
+  int log = -1;
+  int loads = 0;  // "Loaded scene" lines seen so far
+  std::string pending;
+
+  // Reads what the log holds until `until`; false once the log is closed (the game ended).
+  bool Read(Clock::time_point until) {
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now());
+    if (until == Clock::time_point::max()) left = std::chrono::seconds(60);
+    if (left.count() < 0) left = {};
+    timespec wait{time_t(left.count() / 1000000), long(left.count() % 1000000) * 1000};
+    pollfd p{log, POLLIN, 0};
+    if (ppoll(&p, 1, &wait, nullptr) <= 0) return until != Clock::time_point::max();
+    char buf[4096];
+    ssize_t n = read(log, buf, sizeof buf);
+    if (n <= 0) return false;
+    pending.append(buf, size_t(n));
+    for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+      loads += pending.compare(0, 13, "Loaded scene ") == 0;
+    return true;
+  }
+};
+
+Child Spawn(std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  Child child;
+  if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    child.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  child.log = fds[0];
+  return child;
+}
+
 TEST(KillTest, RandomKillsNeverDamageTheStoreNorTakeProgressBack) {
   const char* wanted = std::getenv("INKFALL_KILLS");
   const int kills = wanted ? std::atoi(wanted) : 50;
@@ -92,6 +138,8 @@ TEST(KillTest, RandomKillsNeverDamageTheStoreNorTakeProgressBack) {
 
   Saved last;
   int won = 0, midRun = 0, fresh = 0;
+  // How long a run takes to reach the next level; measured again by every run that gets there.
+  Clock::duration pace = std::chrono::milliseconds(300);
   for (int k = 0; k < kills; ++k) {
     // The fixed levels are enough to play through; then a new player starts afresh.
     if (last.level > 60) {
@@ -107,25 +155,35 @@ TEST(KillTest, RandomKillsNeverDamageTheStoreNorTakeProgressBack) {
     for (int i = 0; i < 16; ++i) play += "\nwait 0.5s\nclick Canvas/WinPanel/Card/NextButton";
     std::ofstream(script) << play << "\n";
 
-    std::vector<std::string> args{binary,       "--headless",  "--scene", "GameplayDTS",
-                                  "--user-dir", user.string(), "--input", script.string(),
-                                  "--frames",   "1200"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&quiet);
-    // Anywhere from start-up to after the next level has begun (a run is a few tenths of a
-    // second headless).
-    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 350000));
-    kill(pid, SIGKILL);
+    // Its log (--verbose, on stderr) tells the test how far it got: the second "Loaded scene"
+    // is the next level starting, after the win was saved.
+    std::vector<std::string> args{binary,          "--headless", "--verbose",   "--scene",
+                                  "GameplayDTS",   "--user-dir", user.string(), "--input",
+                                  script.string(), "--frames",   "1200"};
+    Child child = Spawn(args);
+    ASSERT_GT(child.pid, 0);
+    const auto start = Clock::now();
+    // Most kills land anywhere from start-up to a little past the next level's start, on the
+    // scale of the child's own pace (how long the last run took to get there, so a slow or
+    // loaded machine stretches the moments with it); every fourth (the first among them) waits for
+    // the next level and lands just after it, so wins are always saved and checked.
+    const bool afterWin = k % 4 == 0;
+    const double share = std::uniform_real_distribution<double>(0, afterWin ? 0.25 : 1.1)(rng);
+    auto deadline = afterWin ? Clock::time_point::max()
+                             : start + std::chrono::duration_cast<Clock::duration>(pace * share);
+    bool nextLevel = false;
+    while (Clock::now() < deadline && child.Read(deadline)) {
+      if (!nextLevel && child.loads >= 2) {
+        nextLevel = true;
+        pace = Clock::now() - start;
+        if (afterWin)
+          deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(pace * share);
+      }
+    }
+    kill(child.pid, SIGKILL);
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(child.pid, &status, 0);
+    close(child.log);
     midRun += WIFSIGNALED(status);
 
     const Saved now = Read(user / "progress.db");

@@ -266,13 +266,13 @@ TEST_F(SoftwareRender, ClipRectanglesNestAndPop) {
 
 // Red, green on top; blue, white below. 16 px a side: SDL's software triangle sampler
 // misreads textures only a couple of texels across.
-TextureId MakeQuadrants(RenderBackend& backend) {
-  constexpr int kSide = 16;
-  std::vector<uint8_t> pixels(kSide * kSide * 4);
+// Red, green / blue, white quarters.
+TextureId MakeQuadrants(RenderBackend& backend, int kSide = 16) {
+  std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4);
   for (int y = 0; y < kSide; ++y) {
     for (int x = 0; x < kSide; ++x) {
       bool right = x >= kSide / 2, down = y >= kSide / 2;
-      uint8_t* p = &pixels[(y * kSide + x) * 4];
+      uint8_t* p = &pixels[(size_t(y) * kSide + x) * 4];
       p[0] = right == down ? 255 : 0;
       p[1] = right ? 255 : 0;
       p[2] = down ? 255 : 0;
@@ -785,6 +785,51 @@ TEST(WindowRender, OpensWithItsMinimumSizeAndDraws) {
   ASSERT_TRUE(backend->ReadPixels(image));
   EXPECT_TRUE(ColorNear(image, size.width / 2, size.height / 2, kRed));
   backend->EndFrame();
+}
+
+// SDL's own software renderer (a window on the dummy driver, as for a player without a GPU) once
+// read far outside a large texture drawn mirrored or turned across most of the window.
+TEST(WindowRender, LargeMirroredAndTurnedQuadsDrawTheirOwnPixelsOnTheSoftwareRenderer) {
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  BackendDef def;
+  def.width = 1280;
+  def.height = 720;
+  auto backend = SdlWindowBackend::Open(def);
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (!backend) GTEST_SKIP() << "no dummy video driver in this SDL build";
+  TextureId tex = MakeQuadrants(*backend, 1536);
+  ASSERT_FALSE(tex.IsNull());
+  const Color green{0, 1, 0, 1};
+  struct Case {
+    const char* what;
+    PixelRect rect;
+    float turn;
+    bool flipX, flipY;
+    Color topLeft, bottomRight;  // what lands in the quad's top-left and bottom-right quarters
+  } cases[] = {
+      {"plain", {0, 0, 1280, 720}, 0, false, false, kRed, kWhite},
+      {"flipX", {0, 0, 1280, 720}, 0, true, false, green, kBlue},
+      {"flipY, partly off the window", {-300, -20, 1280, 740}, 0, false, true, kBlue, green},
+      {"both", {10, 0, 1270, 720}, 0, true, true, kWhite, kRed},
+      {"turned 90", {280, -280, 720, 1280}, 90, false, false, kBlue, green},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Twice: from its second frame a held quad draws from a copy at its size on screen.
+    for (int frame = 0; frame < 2; ++frame) {
+      backend->BeginFrame(kBackground);
+      backend->DrawQuad(tex, QuadCorners(c.rect, c.turn), kWhite, {0, 0, 1, 1}, c.flipX, c.flipY);
+      RgbaImage image;
+      ASSERT_TRUE(backend->ReadPixels(image));
+      // Quarter points of the quad as the screen shows it.
+      const bool turned = c.turn != 0;
+      const float w = turned ? c.rect.h : c.rect.w, h = turned ? c.rect.w : c.rect.h;
+      const float left = c.rect.x + (c.rect.w - w) / 2, top = c.rect.y + (c.rect.h - h) / 2;
+      EXPECT_TRUE(ColorNear(image, int(left + w / 4), int(top + h / 4), c.topLeft, 10));
+      EXPECT_TRUE(ColorNear(image, int(left + 3 * w / 4), int(top + 3 * h / 4), c.bottomRight, 10));
+      backend->EndFrame();
+    }
+  }
 }
 
 }  // namespace

@@ -407,6 +407,24 @@ TEST_F(DeviceUtilsTest, WallsSitJustOutsideTheViewWithOpenCorners) {
   EXPECT_TRUE(border->wall(0)->OverlapPoint({2, 1 + hh + 3.99f}));
   // The corners stay open.
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(border->wall(i)->OverlapPoint({2 + hw + 1, 1 + hh + 1}));
+
+  // The window turns tall and the camera zooms out to fit it, while a shake moves the camera:
+  // the walls follow the new view about the camera's first place, not the shake.
+  rt.SetScreenSize(720, 1280);
+  Camera* camera = Camera::main();
+  camera->orthographicSize = 9;
+  camera->transform().SetPosition({2.3f, 0.8f, -10});
+  Frames(1);
+  const float tallHw = 9.0f * 720 / 1280, tallHh = 9;
+  EXPECT_NEAR(border->screenSizeHalf().x, tallHw, 1e-3);
+  EXPECT_NEAR(border->screenSizeHalf().y, tallHh, 1e-3);
+  EXPECT_NEAR(border->wall(1)->transform().position().y, 1 - tallHh - 2, 1e-3);
+  EXPECT_NEAR(border->wall(1)->transform().localScale().x, 2 * tallHw, 1e-3);
+  EXPECT_NEAR(border->wall(2)->transform().position().x, 2 + tallHw + 2, 1e-3);
+  // A shake alone moves nothing.
+  camera->transform().SetPosition({1.6f, 1.3f, -10});
+  Frames(1);
+  EXPECT_NEAR(border->wall(1)->transform().position().y, 1 - tallHh - 2, 1e-3);
 }
 
 // ---------------------------------------------------------------- camera fit

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "engine/tween/tween_runner.h"
 #include "game/dts/bottom_collider_script_dts.h"
 #include "game/dts/box_mover_dts.h"
+#include "game/dts/broken_model_fade_dts.h"
 #include "game/dts/camera_shake_dts.h"
 #include "game/dts/color_changer_dts.h"
 #include "game/dts/enemy_script_dts.h"
@@ -205,11 +207,7 @@ TEST_F(CharacterTest, AFallingBodyKillsAnEnemyAndItsDeathCountsOnce) {
   ASSERT_NE(broken, nullptr);
   EXPECT_TRUE(broken->activeInHierarchy()) << "the selected skin's pieces";
   EXPECT_EQ(broken->transform().parent(), &gm->transform()) << "kept whatever the character does";
-  EXPECT_FALSE(hit.meshRenderer->object().activeSelf());
-  EXPECT_TRUE(hit.animator->object().GetComponent<BoxCollider2D>()->enabled())
-      << "the dead model stays solid";
-  Frames(2);
-  EXPECT_EQ(hit.animator->currentState(), "Die");
+  EXPECT_FALSE(hit.meshRenderer->object().activeInHierarchy());
 
   // The body keeps touching it, and other characters may report the same death again.
   Frames(60);
@@ -218,6 +216,46 @@ TEST_F(CharacterTest, AFallingBodyKillsAnEnemyAndItsDeathCountsOnce) {
   EXPECT_EQ(handler->enemiesCounter, 2);
   EXPECT_EQ(handler->enemiesKilled, 1);
   EXPECT_FALSE(gm->hasCompleted) << "two enemies are still alive";
+}
+
+// Whatever a dead character leaves behind that the line can rest on must be in sight.
+TEST_F(CharacterTest, ADeadCharacterLeavesNothingSolidThatCannotBeSeen) {
+  struct Case {
+    const char* name;
+    std::optional<bool> onCollider;  // none: as the template says
+    bool solidRemains;
+  };
+  const Case cases[] = {
+      {"the shipped templates", std::nullopt, false},
+      {"a level asks for the dead model to stay", true, true},
+      {"a level asks for it to go", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Fresh());
+    Scene();
+    EnemyScriptDTS& hit = Enemy({0, 0});
+    Enemy({5, 0});
+    if (c.onCollider) hit.onCollider = *c.onCollider;
+    Frames(1);
+    Object& model = hit.animator->object();
+    hit.KillEnemy();
+    Frames(2);
+    // Every collider left in the character: the dead model's box, if any.
+    std::vector<Collider2D*> solid;
+    for (Collider2D* collider : hit.object().GetComponentsInChildren<Collider2D>())
+      if (collider->enabled() && !collider->isTrigger) solid.push_back(collider);
+    if (c.solidRemains) {
+      ASSERT_EQ(solid.size(), 1u);
+      EXPECT_EQ(&solid[0]->object(), &model);
+      EXPECT_TRUE(hit.meshRenderer->object().activeInHierarchy()) << "the dead model is seen";
+      EXPECT_EQ(hit.animator->currentState(), "Die");
+    } else {
+      EXPECT_TRUE(solid.empty()) << solid.size() << " colliders, first on "
+                                 << solid.front()->object().Path();
+      EXPECT_FALSE(model.activeInHierarchy());
+    }
+  }
 }
 
 TEST_F(CharacterTest, AnEnemyFallingOnAnotherKillsBothOnce) {
@@ -636,7 +674,7 @@ TEST_F(CharacterTest, PosesKeepAGivenPoseAndPickTheRestAtRandom) {
   }
 }
 
-TEST_F(CharacterTest, ABrokenModelBurstsApartWhenShown) {
+TEST_F(CharacterTest, ABrokenModelBurstsApartWhenShownThenFadesAway) {
   Scene();
   EnemyScriptDTS& enemy = Enemy({0, 3});
   Enemy({6, 0});
@@ -655,6 +693,17 @@ TEST_F(CharacterTest, ABrokenModelBurstsApartWhenShown) {
     EXPECT_EQ(offset > 0, startOffsets[i] > 0) << "outward, from the model's centre";
     ++i;
   }
+
+  // Then the debris fades and goes, so it never rests over the HUD or the screen's edge.
+  auto* fade = broken.GetComponent<BrokenModelFadeDTS>();
+  ASSERT_NE(fade, nullptr);
+  auto* picture = broken.GetComponent<ModelRenderer>();
+  Frames(int((fade->lingerSeconds + fade->fadeSeconds / 2) * 60) - 10);
+  EXPECT_TRUE(broken.activeSelf());
+  EXPECT_GT(picture->color.a, 0.3f);
+  EXPECT_LT(picture->color.a, 0.7f) << "half way through the fade";
+  Frames(int(fade->fadeSeconds * 60));
+  EXPECT_FALSE(broken.activeSelf()) << "gone with its pieces";
 }
 
 }  // namespace

@@ -1091,7 +1091,13 @@ TEST_P(ShippedLevelsOnWindow, EverySolutionWinsAndNoMissDoes) {
   SetLogToStderr(true);
   ASSERT_EQ(report.error, "");
   EXPECT_FALSE(report.levels.empty());
-  for (const LevelCheck& c : report.levels) EXPECT_TRUE(c.ok()) << c.Line();
+  // As for the validator, a level file the scene does not list is work in progress: noted.
+  for (const LevelCheck& c : report.levels) {
+    if (c.level.levelNumber <= 0)
+      std::printf("note: %s\n", c.Line().c_str());
+    else
+      EXPECT_TRUE(c.ok()) << c.Line();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ShippedLevelsOnWindow,

@@ -623,7 +623,9 @@ TEST_F(MenuScenario, APageThatCannotBeOpenedShowsItsAddressToCopy) {
     EXPECT_EQ(popup->address(), Links().moreGames);
     Object* shown = rt().FindByPath("OutsidePagePopup/Card/Address", rt().persistentScene());
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->GetComponent<Text>()->text, Links().moreGames);
+    std::string text = shown->GetComponent<Text>()->text;
+    std::erase(text, '\n');
+    EXPECT_EQ(text, Links().moreGames) << "in full, broken into lines";
     Object* copy = rt().FindByPath("OutsidePagePopup/Card/CopyButton", rt().persistentScene());
     ASSERT_NE(copy, nullptr);
     copy->GetComponent<Button>()->Click();

@@ -1,7 +1,8 @@
 // Mode 3's path-finding bot on small levels of its own, played in the real scene: it finds the
 // way round a wall and measures the gap it goes through, waits for a saw to pass when going
 // straight would die, opens a gate with its switch first, and reports no win for a sweet it
-// cannot reach. Also the passage width it measures, on its own.
+// cannot reach; an attempt cut short holds no key into the next. Also the passage width it
+// measures, on its own.
 #include "game/monster/level_tools/monster_planner.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,16 @@ TEST_F(MonsterPlannerTest, ReportsNoWinForASweetItCannotReach) {
   EXPECT_FALSE(r.won);
   EXPECT_GE(r.plays, 1);
   EXPECT_LE(r.plays, 5);
+}
+
+// A run that dies with the key still down never reaches its keyup: the next attempt (a bot's
+// next probe, the checker's next trial) must not start steering with it.
+TEST_F(MonsterPlannerTest, AnAttemptCutShortLetsGoOfItsKeysBeforeTheNext) {
+  const std::string spikes =
+      R"({"template": "monster/spikes", "name": "Spikes", "position": [-2.5, 0]},)";
+  Plan(Level(5, 3, spikes), PlanOptions{.maxPlays = 1});
+  EXPECT_EQ(Play("wait 30\nkeydown right\nwait 600\nkeyup right\n"), Outcome::Failed);
+  EXPECT_EQ(Play("wait 60\n"), Outcome::Undecided) << "the creature went on without a key down";
 }
 
 TEST(MonsterPassageWidth, IsTheGapBetweenTheNearestThingsEitherSide) {

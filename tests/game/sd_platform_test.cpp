@@ -1,4 +1,4 @@
-// Mode 2's moving platform on the real scene (level 16: the boy on a platform that travels
+// Mode 2's moving platform on the real scene (level 19: the boy on a platform that travels
 // sideways): it waits for the stroke, goes out and back on its eased path, carries the boy and
 // the shield resting on it, and stops where it is once the level is over.
 #include <gtest/gtest.h>
@@ -16,12 +16,12 @@ namespace {
 
 using namespace sdtest;
 
-constexpr int kPlatformLevel = 16;
+constexpr int kPlatformLevel = 19;
 
 class SdPlatform : public SdSceneTest {
  protected:
   MovingPlatformSD* Platform() {
-    Object* o = Find("Level16/Platform");
+    Object* o = Find("Level19/Platform");
     return o ? o->GetComponent<MovingPlatformSD>() : nullptr;
   }
   float PlatformX() { return Platform()->transform().position().x; }

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -33,6 +34,9 @@ void SdlRendererBackend::AttachRenderer(SDL_Renderer* renderer) {
   INK_CHECK(!renderer_ && renderer);
   renderer_ = renderer;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_RendererInfo info{};
+  splitsLargeTriangles_ =
+      SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 void SdlRendererBackend::DetachRenderer() {
@@ -134,14 +138,112 @@ void SdlRendererBackend::DoDrawTriangles(const Vertex* vertices, int n, const in
     const Vertex& v = vertices[i];
     batchVertices_.push_back({{v.position.x, v.position.y}, ToSdl(v.color), {v.uv.x, v.uv.y}});
   }
-  if (ni > 0) {
-    for (int i = 0; i < ni; ++i) {
-      INK_CHECK(indices[i] >= 0 && indices[i] < n);
-      batchIndices_.push_back(base + indices[i]);
+  auto corner = [&](int i) {
+    INK_CHECK(i >= 0 && i < n);
+    return base + i;
+  };
+  const int corners = ni > 0 ? ni : n;
+  auto at = [&](int k) { return corner(ni > 0 ? indices[k] : k); };
+  const Slot* slot = texture.IsNull() || !splitsLargeTriangles_ ? nullptr : Find(texture);
+  for (int k = 0; k < corners; ++k) {
+    if (!slot || k % 3 != 0 || k + 2 >= corners) {
+      batchIndices_.push_back(at(k));
+      continue;
     }
-  } else {
-    for (int i = 0; i < n; ++i) batchIndices_.push_back(base + i);
+    // An upright, unmirrored rectangle in one colour is copied as a rectangle, which is safe.
+    if (k + 5 < corners &&
+        IsPlainRectangle(at(k), at(k + 1), at(k + 2), at(k + 3), at(k + 4), at(k + 5))) {
+      for (int j = 0; j < 6; ++j) batchIndices_.push_back(at(k + j));
+      k += 5;
+      continue;
+    }
+    AddSplitTriangle(at(k), at(k + 1), at(k + 2), *slot, 0);
+    k += 2;
   }
+}
+
+namespace {
+
+// SDL's software triangle filler works out texels as (texel of the third corner) x (8 x area in
+// px) in a 32-bit int: past 2^31 it reads far outside the texture. Half of that leaves room.
+constexpr double kTexelAreaLimit = double(1 << 30);
+constexpr int kMaxSplits = 6;  // 4096 pieces: a triangle 1000 screens wide, not worth more
+
+float TexelReach(const SDL_Vertex& v, int width, int height) {
+  return std::max(std::fabs(v.tex_coord.x) * width, std::fabs(v.tex_coord.y) * height);
+}
+
+SDL_Vertex Midpoint(const SDL_Vertex& a, const SDL_Vertex& b) {
+  auto mid = [](float x, float y) { return (x + y) * 0.5f; };
+  auto midByte = [](Uint8 x, Uint8 y) { return Uint8((int(x) + int(y) + 1) / 2); };
+  return {{mid(a.position.x, b.position.x), mid(a.position.y, b.position.y)},
+          {midByte(a.color.r, b.color.r), midByte(a.color.g, b.color.g),
+           midByte(a.color.b, b.color.b), midByte(a.color.a, b.color.a)},
+          {mid(a.tex_coord.x, b.tex_coord.x), mid(a.tex_coord.y, b.tex_coord.y)}};
+}
+
+bool SameColor(const SDL_Color& a, const SDL_Color& b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+}  // namespace
+
+bool SdlRendererBackend::IsPlainRectangle(int a, int b, int c, int d, int e, int f) const {
+  // Two triangles sharing a diagonal: {a, b, c} and {d, e, f} with two corners in common.
+  int shared = 0, lone = -1;
+  for (int x : {d, e, f}) {
+    if (x == a || x == b || x == c)
+      ++shared;
+    else
+      lone = x;
+  }
+  if (shared != 2) return false;
+  const SDL_Vertex* q[4] = {&batchVertices_[size_t(a)], &batchVertices_[size_t(b)],
+                            &batchVertices_[size_t(c)], &batchVertices_[size_t(lone)]};
+  float x0 = q[0]->position.x, x1 = x0, y0 = q[0]->position.y, y1 = y0;
+  for (const SDL_Vertex* v : q) {
+    if (!SameColor(v->color, q[0]->color)) return false;
+    x0 = std::min(x0, v->position.x), x1 = std::max(x1, v->position.x);
+    y0 = std::min(y0, v->position.y), y1 = std::max(y1, v->position.y);
+  }
+  if (!(x1 > x0 && y1 > y0)) return false;
+  // Every corner on the rectangle's corners, texels growing the way the screen does.
+  float u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+  for (const SDL_Vertex* v : q) {
+    bool left = v->position.x == x0, top = v->position.y == y0;
+    if (!left && v->position.x != x1) return false;
+    if (!top && v->position.y != y1) return false;
+    (left ? u0 : u1) = v->tex_coord.x;
+    (top ? v0 : v1) = v->tex_coord.y;
+  }
+  for (const SDL_Vertex* v : q) {
+    if (v->tex_coord.x != (v->position.x == x0 ? u0 : u1)) return false;
+    if (v->tex_coord.y != (v->position.y == y0 ? v0 : v1)) return false;
+  }
+  return u1 > u0 && v1 > v0;
+}
+
+void SdlRendererBackend::AddSplitTriangle(int a, int b, int c, const Slot& slot, int depth) {
+  const SDL_Vertex &va = batchVertices_[size_t(a)], &vb = batchVertices_[size_t(b)],
+                   &vc = batchVertices_[size_t(c)];
+  const double area =
+      0.5 * std::fabs(double(vb.position.x - va.position.x) * (vc.position.y - va.position.y) -
+                      double(vb.position.y - va.position.y) * (vc.position.x - va.position.x));
+  const float reach =
+      std::max({TexelReach(va, slot.width, slot.height), TexelReach(vb, slot.width, slot.height),
+                TexelReach(vc, slot.width, slot.height)});
+  if (depth >= kMaxSplits || !(8 * area * (reach + 1) >= kTexelAreaLimit)) {
+    batchIndices_.insert(batchIndices_.end(), {a, b, c});
+    return;
+  }
+  const SDL_Vertex ab = Midpoint(va, vb), bc = Midpoint(vb, vc), ca = Midpoint(vc, va);
+  const int iab = static_cast<int>(batchVertices_.size());
+  batchVertices_.insert(batchVertices_.end(), {ab, bc, ca});
+  const int ibc = iab + 1, ica = iab + 2;
+  AddSplitTriangle(a, iab, ica, slot, depth + 1);
+  AddSplitTriangle(iab, b, ibc, slot, depth + 1);
+  AddSplitTriangle(ica, ibc, c, slot, depth + 1);
+  AddSplitTriangle(iab, ibc, ica, slot, depth + 1);
 }
 
 void SdlRendererBackend::ApplyClip(const PixelRect* rect) {

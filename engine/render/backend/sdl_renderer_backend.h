@@ -44,6 +44,10 @@ class SdlRendererBackend : public RenderBackend {
     int width = 0, height = 0;
   };
   const Slot* Find(TextureId id) const;
+  // Batch vertices a..f: two triangles making an upright, unmirrored rectangle in one colour.
+  bool IsPlainRectangle(int a, int b, int c, int d, int e, int f) const;
+  // Adds the batch triangle a, b, c, split in four as often as SDL's software renderer needs.
+  void AddSplitTriangle(int a, int b, int c, const Slot& slot, int depth);
 
   SDL_Renderer* renderer_ = nullptr;
   SlotTable<Slot, TextureId> slots_;
@@ -51,6 +55,9 @@ class SdlRendererBackend : public RenderBackend {
   std::vector<SDL_Vertex> batchVertices_;
   std::vector<int> batchIndices_;
   TextureId batchTexture_;
+  // SDL's software renderer (the fallback without a GPU, and every displayless window) needs
+  // large textured triangles in smaller pieces; see AddSplitTriangle.
+  bool splitsLargeTriangles_ = false;
 };
 
 }  // namespace ink

@@ -98,6 +98,11 @@ void TextureCache::Clear() {
   placeholder_ = {};
 }
 
+void TextureCache::Forget() {
+  entries_.clear();
+  placeholder_ = {};
+}
+
 int TextureCache::SizeBucket(int pixelSize) {
   if (pixelSize <= 0) return 0;
   // Powers of two and the halves between them: never more than half a size too big.

@@ -34,6 +34,8 @@ class TextureCache {
   }
   int Count() const { return static_cast<int>(entries_.size()); }  // (file, bucket) pairs held
   void Clear();
+  // Lets go of every texture without destroying it, for a backend that is gone already.
+  void Forget();
 
   // The rasterising size for a wanted size: 8, 12, 16, 24, 32, 48, ... up to 4096; 0 stays 0.
   static int SizeBucket(int pixelSize);

@@ -9,6 +9,7 @@
 #include "engine/physics/rigidbody_2d.h"
 #include "engine/render/line_renderer.h"
 #include "game/monster/cutter_behaviour.h"
+#include "game/monster/laser_behav.h"
 #include "game/monster/laserbeam_2d.h"
 
 namespace ink::monster_plan {
@@ -87,10 +88,15 @@ void ShapesOf(const Collider2D& c, std::vector<Shape>& out) {
   }
 }
 
+// A cutter or a catching net: a body the creature shoves on purpose.
+bool Shoved(const Object& o) {
+  return o.GetComponent<CutterBehaviour>() || o.GetComponent<Laser_behav>();
+}
+
 bool HasCutter(const Collider2D& c) {
-  if (c.object().GetComponent<CutterBehaviour>()) return true;
+  if (Shoved(c.object())) return true;
   const auto* body = c.attachedRigidbody();
-  return body && body->object().GetComponent<CutterBehaviour>();
+  return body && Shoved(body->object());
 }
 
 // What a collider is to the creature, or false for a trigger nothing answers.

@@ -26,7 +26,7 @@ enum class PieceKind : uint8_t {
   Switch,       // a switch or a rope: bumping flips it
   BreakingIce,  // thin ice: bumping breaks it
   Portal,       // entering it sends the creature to "Portal2"
-  Cutter,       // shoved by the creature; cuts hurdles and reaches targets
+  Cutter,       // shoved by the creature: a cutter (cuts hurdles, reaches targets) or a net
   Beam,         // a laser beam: kills the creature and its trail
 };
 
