@@ -11,10 +11,12 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
+#include "engine/core/time.h"
 #include "engine/input/input_system.h"
 #include "engine/platform/ads_sdk.h"
 #include "engine/runner/runner.h"
 #include "engine/store/store.h"
+#include "engine/ui/button.h"
 #include "engine/ui/focus_system.h"
 #include "engine/ui/ui_system.h"
 #include "game/dts/game_manager_dts.h"
@@ -170,6 +172,65 @@ TEST_F(KeyboardPlayTest, EscClosesTheTopMostThingFirstAndRRestarts) {
       runner->StepUntil([&] { return log.Count("Loaded scene \"GameplayDTS\"") > 0; }, 200));
   Frames(10);
   EXPECT_EQ(log.Count("Loaded scene \"GameplayDTS\""), 1);
+}
+
+// Modes 2 and 3 with the keyboard: Esc under a video closes only the video, the pause panel
+// and the settings over it nest (closing the settings leaves the level paused), and R restarts.
+TEST_F(KeyboardPlayTest, ModesTwoAndThreePauseNestAndRestartWithKeys) {
+  struct Case {
+    const char* scene;
+    const char* videoButton;  // a HUD button that asks for a rewarded video
+  };
+  const Case cases[] = {
+      {"GameplaySD", "Canvas/HUD/HintButton"},
+      {"GamePlay_TM", "Canvas/InGame/SkipButton"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    runner.reset();
+    Start(c.scene);
+    ASSERT_TRUE(runner->StepUntil(
+        [] { return MediationManager::instance && MediationManager::instance->_rewardedAd; }, 300));
+    Frames(5);
+    ASSERT_EQ(Scene(), c.scene);
+    ASSERT_EQ(Time::timeScale(), 1);
+
+    Object* video = rt().FindByPath(c.videoButton, rt().activeScene());
+    ASSERT_NE(video, nullptr);
+    video->GetComponent<Button>()->Click();
+    Frames(2);
+    ASSERT_TRUE(AdsSdk::Instance().IsShowing());
+    Key("escape");
+    Frames(2);
+    EXPECT_FALSE(AdsSdk::Instance().IsShowing()) << "the video closed";
+    EXPECT_FALSE(Shown("Canvas/PausePanel")) << "nothing paused behind the video";
+    Frames(2);
+    EXPECT_EQ(Time::timeScale(), 1);
+
+    Key("escape");
+    ASSERT_TRUE(Shown("Canvas/PausePanel"));
+    EXPECT_EQ(Time::timeScale(), 0);
+    ASSERT_TRUE(TabTo("Canvas/PausePanel/Card/SettingsButton"));
+    Key("return");
+    ASSERT_TRUE(Shown("Canvas/SettingsPanel"));
+    Frames(1);
+    EXPECT_EQ(FocusedPath().rfind("Canvas/SettingsPanel/", 0), 0u) << FocusedPath();
+    Key("escape");
+    EXPECT_FALSE(Shown("Canvas/SettingsPanel"));
+    EXPECT_TRUE(Shown("Canvas/PausePanel"));
+    EXPECT_EQ(Time::timeScale(), 0) << "the pause panel still holds the level";
+    Key("escape");
+    EXPECT_FALSE(Shown("Canvas/PausePanel"));
+    EXPECT_EQ(Time::timeScale(), 1);
+
+    LogCapture log;
+    const std::string loaded = std::string("Loaded scene \"") + c.scene + "\"";
+    Key("r");
+    ASSERT_TRUE(runner->StepUntil([&] { return log.Count(loaded) > 0; }, 300));
+    Frames(30);
+    EXPECT_EQ(log.Count(loaded), 1);
+    EXPECT_EQ(Scene(), c.scene);
+  }
 }
 
 }  // namespace
