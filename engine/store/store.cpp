@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "engine/core/log.h"
 
@@ -455,11 +456,17 @@ bool Store::EndBatch() {
   }
   batchFailed_ = false;
   batchKeys_.clear();
+  if (std::exchange(flushAfterBatch_, false)) Flush();
   return stored;
 }
 
 void Store::Flush() {
   if (!db_ || !onDisk_) return;
+  if (batchDepth_ > 0) {
+    // A checkpoint cannot run inside the open transaction; it follows the commit.
+    flushAfterBatch_ = true;
+    return;
+  }
   int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   if (rc != SQLITE_OK)
     LogWarning(Format("Could not flush saved progress {0}: {1}", path_, sqlite3_errmsg(db_)));

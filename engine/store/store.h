@@ -50,7 +50,8 @@ class Store {
   // True when the key has a row, even one holding no integer (GetInt then gives the default).
   bool HasKey(std::string_view key) const;
   // Writes are already safe from a crash of the game; this also moves them out of the
-  // write-ahead log into the main file, so they survive a power cut too.
+  // write-ahead log into the main file, so they survive a power cut too. Inside a batch it
+  // happens after the commit.
   void Flush();
 
   std::string Path() const { return path_; }
@@ -89,6 +90,7 @@ class Store {
   // The open batch: how deep, whether a write in it failed, and the keys it wrote.
   int batchDepth_ = 0;
   bool batchFailed_ = false;
+  bool flushAfterBatch_ = false;
   std::vector<std::string> batchKeys_;
 };
 

@@ -178,11 +178,16 @@ void UiManager::OnGetExtraCoinComplete() {
 // ---------------------------------------------------------------- ways on
 
 void UiManager::Next() {
-  SettlePayments();
-  keys::Write(keys::kShowMainManu, 1);
-  ++GameManager::levelNumber;
-  keys::Write(keys::kLvlNo, GameManager::levelNumber);
-  Prefs::Flush();
+  {
+    // The win's coins still to come and the level they pay for are stored together, so a
+    // quit or a kill now keeps both or neither.
+    Prefs::Batch next;
+    SettlePayments();
+    keys::Write(keys::kShowMainManu, 1);
+    ++GameManager::levelNumber;
+    keys::Write(keys::kLvlNo, GameManager::levelNumber);
+    Prefs::Flush();
+  }
   GameManager::isRestarted = false;
   ReloadThisScene();
 }

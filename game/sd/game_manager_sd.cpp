@@ -8,6 +8,7 @@
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 #include "engine/data/data_set.h"
+#include "engine/store/prefs.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/sd/level_handler_sd.h"
@@ -392,11 +393,15 @@ void GameManagerSD::Restart() {
 }
 
 void GameManagerSD::Next() {
-  ++currentLevelNumber;
-  keys::Write(keys::kCurrentLevelNumberSD, currentLevelNumber);
-  if (currentLevelNumber > kLastFixedLevel) {
-    ++randomLevelNumber;
-    keys::Write(keys::kRandomLevelNumberSD, randomLevelNumber);
+  {
+    // The level and the pool position it plays are stored together.
+    Prefs::Batch next;
+    ++currentLevelNumber;
+    keys::Write(keys::kCurrentLevelNumberSD, currentLevelNumber);
+    if (currentLevelNumber > kLastFixedLevel) {
+      ++randomLevelNumber;
+      keys::Write(keys::kRandomLevelNumberSD, randomLevelNumber);
+    }
   }
   StartCoroutine(
       LoadAfterLoadingScreen(loadingScreen, kSceneChangeWait, WaitClock::Game, kThisScene));

@@ -416,7 +416,13 @@ TEST_F(StoreTest, ABatchStoresAllItsKeysOrNone) {
   EXPECT_TRUE(store->EndBatch());
   EXPECT_EQ(store->GetInt("currentLevelNumberDTS"), 8) << "reads see the batch before its end";
   EXPECT_EQ(Store::Open(path_)->GetInt("currentLevelNumberDTS"), 7) << "nothing commits early";
-  EXPECT_TRUE(store->EndBatch());
+  {
+    LogCapture quiet;
+    store->Flush();  // waits for the commit: a checkpoint cannot run inside the transaction
+    EXPECT_TRUE(store->EndBatch());
+    EXPECT_TRUE(quiet.Lines().empty()) << quiet.Lines().front();
+  }
+  EXPECT_EQ(fs::file_size(path_ + "-wal"), 0u) << "the flush came after the commit";
   EXPECT_EQ(Store::Open(path_)->GetInt("currentLevelNumberDTS"), 8);
   EXPECT_EQ(Store::Open(path_)->GetInt("totalCoinsDTS"), 1250);
 

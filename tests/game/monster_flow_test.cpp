@@ -12,6 +12,7 @@
 #include "game/services/analytics_switch.h"
 #include "game/shell/outside_links.h"
 #include "tests/game/monster_scene.h"
+#include "tests/game/refused_write.h"
 
 namespace ink::monster_test {
 namespace {
@@ -149,6 +150,20 @@ INSTANTIATE_TEST_SUITE_P(
         // Next before the payment's half second: the coins are paid on the way out.
         CoinCase{"NextAtOnce", "click Canvas/LevelComplete/Card/NextButton\n", 80, 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Next stores the win's coins still to come and the next level together: when the level cannot
+// be stored, the coins are not either, so the replayed level pays once.
+TEST_F(MonsterFlow, NextStoresTheCoinsWithTheLevelOrNeither) {
+  Start({{"lvlNo", 1}, {"totalCoinsDTS", 30}}, StoredScript(1, "solution"));
+  ASSERT_TRUE(Until([&] { return CompleteShown(); }, 8));
+  ASSERT_TRUE(RefuseWritesOf((dir / "progress.db").string(), "lvlNo"));
+  Input("click Canvas/LevelComplete/Card/NextButton\n");
+  Until([] { return false; }, 2);
+  auto file = Store::Open((dir / "progress.db").string());
+  EXPECT_EQ(file->GetInt("lvlNo", 0), 1);
+  EXPECT_EQ(file->GetInt("totalCoinsDTS", 0), 30);
+  EXPECT_TRUE(log.ContainsSubstring("none of totalCoinsDTS"));
+}
 
 // The complete screen shows the purse after each payment, and the in-game purse keeps the
 // figure the level started with.

@@ -8,6 +8,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/store/prefs.h"
+#include "engine/store/store.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
@@ -18,6 +19,7 @@
 #include "game/sd/line_sd.h"
 #include "game/sd/player_script_sd.h"
 #include "game/services/analytics_switch.h"
+#include "tests/game/refused_write.h"
 #include "tests/game/sd_scene_fixture.h"
 
 namespace ink {
@@ -248,6 +250,18 @@ INSTANTIATE_TEST_SUITE_P(
                       PoolCase{"ThenEntry1", 134, 90, 1, 2},
                       PoolCase{"StoredPosition180PlaysEntry1", 150, 180, 1, 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Next stores the level and the pool position it plays together, or neither.
+TEST_F(SdFlow, NextStoresTheLevelWithItsPoolPositionOrNeither) {
+  Start({{"currentLevelNumberSD", 46}, {"randomLevelNumberSD", 2}});
+  runner->Step();
+  ASSERT_TRUE(RefuseWritesOf((dir / "progress.db").string(), "randomLevelNumberSD"));
+  Manager()->Next();
+  StepSeconds(1);
+  auto file = Store::Open((dir / "progress.db").string());
+  EXPECT_EQ(file->GetInt("currentLevelNumberSD", 0), 46);
+  EXPECT_EQ(file->GetInt("randomLevelNumberSD", 0), 2);
+}
 
 // Leaving after a win without pressing next plays the same level next time.
 TEST_F(SdFlow, LeavingAfterAWinReplaysTheSameLevel) {
