@@ -970,6 +970,8 @@ TEST_F(LevelToolsTest, GalleryPutsEveryLevelInANumberedCellOfOnePng) {
   EXPECT_TRUE(fs::exists(png));
 
   WriteCampaign({EasyLevel(), ImpossibleLevel()});
+  // A file the scene does not list is work in progress: no cell of its own.
+  Write(data / "templates" / (LevelName(3) + ".json"), EasyLevel().dump(1));
   report = RenderGallery(DtsLevels(), def, png);
   ASSERT_EQ(report.error, "");
   EXPECT_EQ(report.pictured, 2);

@@ -1,18 +1,22 @@
 // Mode 2's part of the level tools: the validator's rules on a shipped level broken one way at
-// a time, and the checker's miss and the arch solver on a shipped level.
+// a time, the checker's miss, the shield bot's shapes and its winner on shipped levels.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/physics/physics_system.h"
 #include "game/level_tools/level_checker.h"
 #include "game/level_tools/level_mode.h"
 #include "game/level_tools/level_validator.h"
+#include "game/sd/level_tools/sd_layout.h"
 #include "game/sd/level_tools/sd_level_mode.h"
+#include "game/sd/level_tools/sd_shield_solver.h"
 #include "tests/game/linked_data.h"
 
 namespace ink {
@@ -138,6 +142,50 @@ TEST_F(SdLevelTools, TheCheckersMissLosesAndNoStrokeDoesNotWin) {
   EXPECT_EQ(miss->result.outcome, Outcome::Failed);
   ASSERT_NE(check.Find("no stroke"), nullptr);
   EXPECT_NE(check.Find("no stroke")->result.outcome, Outcome::Won);
+}
+
+// A shipped level (two people either side of a tall wall): every kind of shield is tried, each
+// stays on the screen, a chain never runs through the wall between its arches (a point there
+// would be refused and the stroke cut short), and an arch's feet stand on the ground.
+TEST_F(SdLevelTools, TheShieldBotsShapesStayOnScreenHopOverWallsAndStandOnTheGround) {
+  SessionDef def = SdLevels().DefaultSession();
+  def.dataDir = INKFALL_TEST_DATA_DIR;
+  LevelSession session(SdLevels(), def);
+  ASSERT_EQ(session.Init(), "");
+  LevelEntry level;
+  for (const LevelEntry& e :
+       ReadCampaign(SdLevels(), LevelSelection{INKFALL_TEST_DATA_DIR, "", "", {}}).levels)
+    if (e.levelNumber == 38) level = e;
+  ASSERT_EQ(session.Place(level), "");
+  const SdLayout layout = ReadSdLayout();
+  ASSERT_EQ(layout.people.size(), 2u);
+  ASSERT_TRUE(Physics2D::Raycast(layout.people[0].xy(), {1, 0}, 5, layout.standMask))
+      << "the level no longer has a wall between its people";
+
+  const std::vector<ShieldShape> shapes = ShieldShapes(layout, ShieldGrid{});
+  std::map<ShieldKind, int> kinds;
+  for (const ShieldShape& shape : shapes) {
+    SCOPED_TRACE(shape.description);
+    ++kinds[shape.kind];
+    ASSERT_GE(shape.points.size(), 2u);
+    for (const Vec2& p : shape.points) {
+      EXPECT_LE(std::abs(p.x), 8.6f);
+      EXPECT_LE(p.y, 3.3f);
+    }
+    if (shape.kind == ShieldKind::Chain)
+      for (size_t i = 1; i < shape.points.size(); ++i) {
+        const Vec2 a = shape.points[i - 1], along = shape.points[i] - a;
+        EXPECT_FALSE(along.Length() > 0.01f &&
+                     Physics2D::Raycast(a, along, along.Length(), layout.standMask))
+            << "through the wall from " << a.x << ", " << a.y;
+      }
+    if (shape.kind == ShieldKind::Arch)
+      for (const Vec2& foot : {shape.points.front(), shape.points.back()})
+        EXPECT_NEAR(foot.y, SdFootY(layout, foot.x, foot.y + 1), 0.01f) << "a foot in the air";
+  }
+  for (ShieldKind kind : {ShieldKind::Arch, ShieldKind::Dome, ShieldKind::Chain, ShieldKind::Wall,
+                          ShieldKind::BentWall})
+    EXPECT_GT(kinds[kind], 0) << ShieldKindName(kind);
 }
 
 TEST_F(SdLevelTools, TheArchSolverFindsAWinnerAndWritesItAsASolution) {
