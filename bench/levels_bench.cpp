@@ -53,6 +53,9 @@ struct LevelFrames {
   double Worst() const {
     return seconds.empty() ? 0 : *std::max_element(seconds.begin(), seconds.end());
   }
+  long WorstFrame() const {  // the level's first frame is 1; the timed ones start at 2
+    return long(std::max_element(seconds.begin(), seconds.end()) - seconds.begin()) + 2;
+  }
 };
 
 // Each frame's least time over the plays; a play that ended at another frame (it should not,
@@ -201,16 +204,19 @@ void BM_AllLevelsSweep(benchmark::State& state, const LevelMode& mode) {
       " (" + Ms(worst->Worst()) + "); highest mean " + slowest->name + " (" + Ms(slowest->Mean()) +
       "); most voices " + mostVoices->name + " (" + std::to_string(mostVoices->peakVoices) +
       " of " + std::to_string(AudioDeviceDef::kMonoSources + AudioDeviceDef::kStereoSources) + ")");
-  // The five heaviest, for whoever is chasing them.
   std::vector<const LevelFrames*> order;
   for (const LevelFrames& l : sweep->levels) order.push_back(&l);
   std::sort(order.begin(), order.end(),
             [](const LevelFrames* a, const LevelFrames* b) { return P99(*a) > P99(*b); });
-  for (size_t i = 0; i < order.size() && i < 5; ++i)
-    std::fprintf(stderr, "%s %-10s mean %s  p99 %s  worst %s  %zu frames  %s\n", mode.Name(),
-                 order[i]->name.c_str(), Ms(order[i]->Mean()).c_str(), Ms(P99(*order[i])).c_str(),
-                 Ms(order[i]->Worst()).c_str(), order[i]->seconds.size(),
-                 order[i]->outcome.c_str());
+  // The five heaviest, and the level with the single worst frame, for whoever is chasing them.
+  auto print = [&](const LevelFrames& l) {
+    std::fprintf(stderr, "%s %-10s mean %s  p99 %s  worst %s (frame %ld)  %zu frames  %s\n",
+                 mode.Name(), l.name.c_str(), Ms(l.Mean()).c_str(), Ms(P99(l)).c_str(),
+                 Ms(l.Worst()).c_str(), l.WorstFrame(), l.seconds.size(), l.outcome.c_str());
+  };
+  order.resize(std::min<size_t>(5, order.size()));
+  for (const LevelFrames* l : order) print(*l);
+  if (std::find(order.begin(), order.end(), worst) == order.end()) print(*worst);
   for (const LevelFrames& l : sweep->levels)
     if (l.outcome != "won")
       std::fprintf(stderr, "%s %s: the solution did not win (%s)\n", mode.Name(), l.name.c_str(),
@@ -255,7 +261,7 @@ void BM_HeaviestLevel(benchmark::State& state, const LevelMode& mode, bool softw
   state.counters["mean_us"] = frames.Mean() * 1e6;
   state.counters["p99_us"] = P99(frames) * 1e6;
   state.counters["worst_us"] = frames.Worst() * 1e6;
-  state.SetLabel(frames.name);
+  state.SetLabel(frames.name + ", worst at frame " + std::to_string(frames.WorstFrame()));
 }
 
 int RegisterAll() {

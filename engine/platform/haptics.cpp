@@ -29,6 +29,7 @@ HapticsState& State() {
 
 std::atomic<int> gCount{0};
 std::atomic<bool> gRescan{true};
+std::atomic<bool> gRumble{true};
 
 // Plugging a controller in or out only marks the list stale: events may be pushed from any
 // thread that pumps them, and opening is left to the next impact.
@@ -77,6 +78,7 @@ void Rescan(HapticsState& s) {
 void Haptics::LightImpact() {
   ++gCount;
   Log("Haptics: light impact");
+  if (!gRumble) return;
   HapticsState& s = State();
   std::lock_guard lock(s.mutex);
   if (!EnsureSubsystem(s)) return;
@@ -85,6 +87,10 @@ void Haptics::LightImpact() {
   for (SDL_JoystickID id : s.open)
     if (SDL_GameController* gc = SDL_GameControllerFromInstanceID(id))
       SDL_GameControllerRumble(gc, r.lowFrequency, r.highFrequency, r.durationMs);
+}
+
+void Haptics::SetRumbleEnabled(bool on) {
+  gRumble = on;
 }
 
 int Haptics::LightImpactCount() {

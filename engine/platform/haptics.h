@@ -23,6 +23,10 @@ struct Haptics {
   static void ResetCount();
   // Game controllers currently open for rumble.
   static int OpenControllers();
+  // Off: impacts are counted and logged but no controller is looked for or opened. Headless
+  // runs switch it off: nobody holds a controller there, and starting SDL's controller support
+  // costs a frame 15 ms (every attempt of the level tools starts it again).
+  static void SetRumbleEnabled(bool on);
 };
 
 }  // namespace ink

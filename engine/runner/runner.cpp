@@ -17,6 +17,7 @@
 #include "engine/platform/consent_sdk.h"
 #include "engine/platform/cursor.h"
 #include "engine/platform/event_sdk.h"
+#include "engine/platform/haptics.h"
 #include "engine/platform/outside_page_popup.h"
 #include "engine/platform/remote_config.h"
 #include "engine/platform/review_api.h"
@@ -164,6 +165,7 @@ std::string Runner::Init() {
                                     : options_.remoteConfig);
   // Outside pages open in the desktop's browser only when someone is there to see them.
   UrlOpener::SetLaunchEnabled(!options_.headless);
+  Haptics::SetRumbleEnabled(!options_.headless);
 
   // Pictures: a window when playing (opened once the first scene is loaded, below); a
   // software surface when a screenshot is wanted.

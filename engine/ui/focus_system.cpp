@@ -170,7 +170,10 @@ void FocusSystem::BeginFrame() {
 
   const bool shift = in.KeyHeld("left shift") || in.KeyHeld("right shift");
   const int tab = in.KeyDown("tab") ? (shift ? -1 : 1) : 0;
-  const bool arrows = TopClosable() || !JoystickShown(rt_);
+  // Both walk every object of the scene: asked only on a frame an arrow key goes down.
+  const bool arrowDown =
+      in.KeyDown("up") || in.KeyDown("down") || in.KeyDown("left") || in.KeyDown("right");
+  const bool arrows = arrowDown && (TopClosable() || !JoystickShown(rt_));
   Vec2 dir;
   if ((arrows && in.KeyDown("up")) || in.GamepadButtonDown("dpup")) dir = {0, -1};
   if ((arrows && in.KeyDown("down")) || in.GamepadButtonDown("dpdown")) dir = {0, 1};

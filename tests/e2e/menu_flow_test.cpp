@@ -165,8 +165,14 @@ TEST_F(MenuFlowTest, InAWindowTheSameScriptWinsLevelOneAndSavesAScreenshot) {
                                       "click Canvas/Modes/ModeDTS\n"
                                       "wait 2.5s\n"
                                    << solution
-                                   << "\nclick Canvas/WinPanel/Card/NextButton\n"
+                                   // A window's waits are real seconds, but a frame slower
+                                   // than three physics steps (sanitizers, a loaded machine)
+                                   // adds only three steps of game time; the waits in frames
+                                   // make up what the seconds then miss.
+                                   << "\nwait 240\n"
+                                      "click Canvas/WinPanel/Card/NextButton\n"
                                       "wait 5s\n"
+                                      "wait 300\n"
                                       "quit\n";
   fs::path shot = dir / "window.png";
   int status =

@@ -456,7 +456,8 @@ int RecordRumble(void* userdata, Uint16 low, Uint16 high) {
 TEST(Haptics, ShortSoftRumbleOnAControllerPluggedInAnyTime) {
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
     GTEST_SKIP() << "no game controller support: " << SDL_GetError();
-  Haptics::LightImpact();  // nothing connected yet
+  Haptics::SetRumbleEnabled(true);  // a headless game earlier in this process switched it off
+  Haptics::LightImpact();           // nothing connected yet
   const int already = Haptics::OpenControllers();
 
   RumbleLog rumble;
@@ -476,6 +477,15 @@ TEST(Haptics, ShortSoftRumbleOnAControllerPluggedInAnyTime) {
     GTEST_SKIP() << "virtual pads are not game controllers in this SDL";
   }
   SDL_PumpEvents();
+
+  // Switched off (headless), an impact is counted but no pad is opened or shaken.
+  Haptics::SetRumbleEnabled(false);
+  const int counted = Haptics::LightImpactCount();
+  Haptics::LightImpact();
+  EXPECT_EQ(Haptics::LightImpactCount(), counted + 1);
+  EXPECT_EQ(Haptics::OpenControllers(), already);
+  EXPECT_TRUE(rumble.calls.empty());
+  Haptics::SetRumbleEnabled(true);
 
   Haptics::LightImpact();
   EXPECT_EQ(Haptics::OpenControllers(), already + 1);

@@ -1,10 +1,13 @@
-// Resident memory of the game in a real window: at the menu, or after one level's stored
-// solution has played to its outcome. What the memory is made of is found by running it again
-// with parts left out (the software renderer, no sound device) or under a heap profiler.
-//   level_memory [--data DIR] [--frames N]                          the menu
-//   level_memory --mode NAME [--data DIR] [--scene NAME] [--frames N] LEVEL
+// The game in a real window, at the menu or playing one level's stored solution to its
+// outcome: its resident memory at the end, and the slowest frame. What the memory is made of
+// is found by running it again with parts left out (the software renderer, no sound device)
+// or under a heap profiler.
+//   level_window [--data DIR] [--frames N]                          the menu
+//   level_window --mode NAME [--data DIR] [--scene NAME] [--frames N] LEVEL
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,18 +26,21 @@
 
 namespace {
 
-constexpr const char* kTool = "level_memory";
+constexpr const char* kTool = "level_window";
 const char* kUsage =
-    "usage: level_memory [--mode NAME LEVEL] [--data DIR] [--scene NAME] [--frames N]\n"
+    "usage: level_window [--mode NAME LEVEL] [--data DIR] [--scene NAME] [--frames N]\n"
     "  Runs the game in a real window (it needs a display) and prints its resident memory\n"
-    "  (VmRSS) and the most it held (VmHWM), in MB, at the end. Without --mode: the menu,\n"
+    "  (VmRSS: private memory, mapped files, shared memory) and the most it held (VmHWM), in\n"
+    "  MB, at the end. Without --mode: the menu,\n"
     "  after the privacy notice is accepted. With it: LEVEL's stored solution played to its\n"
-    "  outcome, the win panel included.\n"
+    "  outcome, the win panel included, and the slowest frame of the level in ms (a paced\n"
+    "  window frame takes 16.7 ms; a longer one is a stall).\n"
     "  --frames N  frames to run: at the menu in all (default 600), after a level's outcome\n"
     "              (default 120)\n";
 
 struct Resident {
   double rssMB = 0, peakMB = 0;
+  double anonMB = 0, fileMB = 0, shmemMB = 0;  // what VmRSS is made of
 };
 
 Resident ReadResident() {
@@ -44,13 +50,19 @@ Resident ReadResident() {
   while (std::getline(status, line)) {
     if (line.rfind("VmRSS:", 0) == 0) r.rssMB = std::strtod(line.c_str() + 6, nullptr) / 1024;
     if (line.rfind("VmHWM:", 0) == 0) r.peakMB = std::strtod(line.c_str() + 6, nullptr) / 1024;
+    if (line.rfind("RssAnon:", 0) == 0) r.anonMB = std::strtod(line.c_str() + 8, nullptr) / 1024;
+    if (line.rfind("RssFile:", 0) == 0) r.fileMB = std::strtod(line.c_str() + 8, nullptr) / 1024;
+    if (line.rfind("RssShmem:", 0) == 0) r.shmemMB = std::strtod(line.c_str() + 9, nullptr) / 1024;
   }
   return r;
 }
 
 int Report(const std::string& where) {
   const Resident r = ReadResident();
-  std::printf("%s: resident %.1f MB, at most %.1f MB\n", where.c_str(), r.rssMB, r.peakMB);
+  std::printf(
+      "%s: resident %.1f MB (%.1f MB heap and other private memory, %.1f MB mapped files such as "
+      "libraries, %.1f MB shared), at most %.1f MB\n",
+      where.c_str(), r.rssMB, r.anonMB, r.fileMB, r.shmemMB, r.peakMB);
   return 0;
 }
 
@@ -126,21 +138,40 @@ int main(int argc, char** argv) {
   def.dataDir = selection.dataDir;
   if (!cl.sceneName.empty()) def.sceneName = cl.sceneName;
   def.window = true;
+  def.timeFrames = true;
   ink::LevelSession session(*mode, def);
   if (err = session.Init(); !err.empty()) {
     std::fprintf(stderr, "%s: %s\n", kTool, err.c_str());
     return 1;
   }
-  const ink::AttemptResult r = session.Play(level, *script.script);
+  ink::AttemptResult r = session.Play(level, *script.script);
   if (!r.error.empty()) {
     std::fprintf(stderr, "%s: %s\n", kTool, r.error.c_str());
     return 1;
   }
   const long after = frames < 0 ? 120 : frames;
-  for (long i = 0; i < after; ++i)
+  for (long i = 0; i < after; ++i) {
+    const auto start = std::chrono::steady_clock::now();
     if (!session.runner().Step()) break;
-  char where[200];
-  std::snprintf(where, sizeof where, "%s %s, %s at %.2f s, %ld frames on", mode->Name(),
-                cl.words.front().c_str(), ink::OutcomeName(r.outcome), r.seconds, after);
+    r.frameSeconds.push_back(
+        std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count());
+  }
+  // The three slowest, with their frame numbers (the level's first frame is 1).
+  std::vector<size_t> order(r.frameSeconds.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const size_t shown = std::min<size_t>(3, order.size());
+  std::partial_sort(order.begin(), order.begin() + long(shown), order.end(),
+                    [&](size_t a, size_t b) { return r.frameSeconds[a] > r.frameSeconds[b]; });
+  std::string slowest;
+  for (size_t k = 0; k < shown; ++k) {
+    char one[64];
+    std::snprintf(one, sizeof one, "%s%.1f ms at frame %zu", k ? ", " : "",
+                  double(r.frameSeconds[order[k]]) * 1e3, order[k] + 2);
+    slowest += one;
+  }
+  char where[300];
+  std::snprintf(where, sizeof where, "%s %s, %s at %.2f s, %zu frames (slowest %s)", mode->Name(),
+                cl.words.front().c_str(), ink::OutcomeName(r.outcome), r.seconds,
+                r.frameSeconds.size() + 1, slowest.c_str());
   return Report(where);
 }
