@@ -35,9 +35,17 @@ bool IsUnder(const Object& o, const Object& root) {
   return false;
 }
 
-bool JoystickShown(Runtime& rt) {
-  for (Joystick* j : rt.FindObjectsOfType<Joystick>())
-    if (j->IsInteractable()) return true;
+// A joystick the player can steer now: shown, and not under a panel or a shade (a pause panel
+// over it gives the arrow keys back to the panel's buttons).
+bool JoystickInPlay(Runtime& rt) {
+  UiSystem* ui = UiSystem::Get();
+  if (!ui) return false;
+  const float height = float(rt.screenHeight());
+  for (const UiSystem::TargetOnScreen& t : ui->Targets()) {
+    if (!dynamic_cast<Joystick*>(t.target) || !t.target->IsInteractable()) continue;
+    const Vec2 c = Centre(t.rect);
+    if (ui->TargetAt({c.x, height - c.y}) == t.target) return true;
+  }
   return false;
 }
 
@@ -173,7 +181,7 @@ void FocusSystem::BeginFrame() {
   // Both walk every object of the scene: asked only on a frame an arrow key goes down.
   const bool arrowDown =
       in.KeyDown("up") || in.KeyDown("down") || in.KeyDown("left") || in.KeyDown("right");
-  const bool arrows = arrowDown && (TopClosable() || !JoystickShown(rt_));
+  const bool arrows = arrowDown && (TopClosable() || !JoystickInPlay(rt_));
   Vec2 dir;
   if ((arrows && in.KeyDown("up")) || in.GamepadButtonDown("dpup")) dir = {0, -1};
   if ((arrows && in.KeyDown("down")) || in.GamepadButtonDown("dpdown")) dir = {0, 1};

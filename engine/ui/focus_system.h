@@ -6,8 +6,8 @@
 // gamepad's A press it. Reachable means the pointer would hit it at its centre (nothing drawn
 // over it) and, while a Closable popup is shown, inside the top-most one. A ring is drawn round
 // the focused control while the keys are in use; moving or pressing the mouse, or a touch,
-// hides it. The arrow keys steer an on-screen joystick instead while one is shown and no popup
-// is, so they never do two things at once.
+// hides it. The arrow keys steer an on-screen joystick instead while one is shown, reachable
+// (no panel or shade over it) and no popup is, so they never do two things at once.
 //
 // Back: Esc or the gamepad's B closes the top-most shown Closable first; only a back no popup
 // took is the game's (FreeBackPressed: pause a level, offer to quit from the menu).

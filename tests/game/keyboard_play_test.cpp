@@ -210,6 +210,12 @@ TEST_F(KeyboardPlayTest, ModesTwoAndThreePauseNestAndRestartWithKeys) {
     Key("escape");
     ASSERT_TRUE(Shown("Canvas/PausePanel"));
     EXPECT_EQ(Time::timeScale(), 0);
+    // The arrows move over the panel's buttons, also where a joystick lies under the panel.
+    Key("down");
+    const std::string first = FocusedPath();
+    EXPECT_EQ(first.rfind("Canvas/PausePanel/", 0), 0u) << first;
+    Key("down");
+    EXPECT_NE(FocusedPath(), first) << "the arrow moved the focus";
     ASSERT_TRUE(TabTo("Canvas/PausePanel/Card/SettingsButton"));
     Key("return");
     ASSERT_TRUE(Shown("Canvas/SettingsPanel"));
