@@ -87,11 +87,10 @@ struct Child {
   // Reads what the log holds until `until`; false once the log is closed (the game ended).
   bool Read(Clock::time_point until) {
     auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now());
-    if (until == Clock::time_point::max()) left = std::chrono::seconds(60);
     if (left.count() < 0) left = {};
     timespec wait{time_t(left.count() / 1000000), long(left.count() % 1000000) * 1000};
     pollfd p{log, POLLIN, 0};
-    if (ppoll(&p, 1, &wait, nullptr) <= 0) return until != Clock::time_point::max();
+    if (ppoll(&p, 1, &wait, nullptr) <= 0) return true;  // nothing yet
     char buf[4096];
     ssize_t n = read(log, buf, sizeof buf);
     if (n <= 0) return false;
@@ -169,7 +168,8 @@ TEST(KillTest, RandomKillsNeverDamageTheStoreNorTakeProgressBack) {
     // the next level and lands just after it, so wins are always saved and checked.
     const bool afterWin = k % 4 == 0;
     const double share = std::uniform_real_distribution<double>(0, afterWin ? 0.25 : 1.1)(rng);
-    auto deadline = afterWin ? Clock::time_point::max()
+    // (A game that never gets there is killed after a minute, so the test cannot hang.)
+    auto deadline = afterWin ? start + std::chrono::minutes(1)
                              : start + std::chrono::duration_cast<Clock::duration>(pace * share);
     bool nextLevel = false;
     while (Clock::now() < deadline && child.Read(deadline)) {

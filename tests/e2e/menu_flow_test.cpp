@@ -121,12 +121,17 @@ TEST_F(MenuFlowTest, WinningModeOneLevelOneOpensModeThreeBackInTheMenu) {
   std::string solution =
       ReadFile(fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts" / "level_01.solution.txt");
   ASSERT_FALSE(solution.empty());
+  // Waits in frames: the game paces a window to at most 60 frames a second, so frames are at
+  // least 1/60 s apart in real and in game time. 150 frames outlast the mode's two-second
+  // loading screen however slow the machine, and 240 more give the level its four seconds of
+  // play even when slow frames hold game time back.
   std::ofstream(dir / "win.input") << "wait 170\n"
                                       "click Canvas/PrivacyNotice/Card/Accept\n"
                                       "click Canvas/Modes/ModeDTS\n"
-                                      "wait 2.5s\n"
+                                      "wait 150\n"
                                    << solution
-                                   << "\nclick Canvas/WinPanel/Card/NextButton\n"
+                                   << "\nwait 240\n"
+                                      "click Canvas/WinPanel/Card/NextButton\n"
                                       "wait 5s\n"
                                       "click Canvas/HUD/MenuButton\n"
                                       "wait 4s\n"
