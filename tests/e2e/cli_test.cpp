@@ -239,7 +239,11 @@ TEST_F(CliTest, AWindowedSessionIsRecordedToo) {
       RunGame("--user-dir " + (dir / "u").string() + " --input " + (dir / "short.input").string() +
               " --record " + (dir / "window.input").string() + " --frames 600");
   ASSERT_EQ(r.status, 0) << r.output;
-  const std::string record = ReadFile(dir / "window.input");
+  // The X server may report the pointer where the tap already put it, on the frame of the
+  // press or of the release: recorded faithfully, but no step of the tap.
+  std::string record = ReadFile(dir / "window.input");
+  const std::string still = "move screen  640 360\n";
+  for (size_t at; (at = record.find(still)) != std::string::npos;) record.erase(at, still.size());
   EXPECT_NE(record.find("down screen  640 360\nwait 1\nup screen  640 360\nwait 1\nkeydown space\n"
                         "wait 1\nkeyup space\n"),
             std::string::npos)
