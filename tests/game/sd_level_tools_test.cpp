@@ -61,6 +61,20 @@ class SdLevelTools : public ::testing::Test {
     return none;
   }
 
+  // A session on the shipped data, and fixed level n of the shipped campaign.
+  static SessionDef ShippedSession() {
+    SessionDef def = SdLevels().DefaultSession();
+    def.dataDir = INKFALL_TEST_DATA_DIR;
+    return def;
+  }
+  static LevelEntry FixedLevel(int n) {
+    for (const LevelEntry& e :
+         ReadCampaign(SdLevels(), LevelSelection{INKFALL_TEST_DATA_DIR, "", "", {}}).levels)
+      if (e.levelNumber == n && e.poolEntry == 0) return e;
+    ADD_FAILURE() << "no level " << n;
+    return {};
+  }
+
   fs::path dir;
 };
 
@@ -148,14 +162,9 @@ TEST_F(SdLevelTools, TheCheckersMissLosesAndNoStrokeDoesNotWin) {
 // stays on the screen, a chain never runs through the wall between its arches (a point there
 // would be refused and the stroke cut short), and an arch's feet stand on the ground.
 TEST_F(SdLevelTools, TheShieldBotsShapesStayOnScreenHopOverWallsAndStandOnTheGround) {
-  SessionDef def = SdLevels().DefaultSession();
-  def.dataDir = INKFALL_TEST_DATA_DIR;
-  LevelSession session(SdLevels(), def);
+  LevelSession session(SdLevels(), ShippedSession());
   ASSERT_EQ(session.Init(), "");
-  LevelEntry level;
-  for (const LevelEntry& e :
-       ReadCampaign(SdLevels(), LevelSelection{INKFALL_TEST_DATA_DIR, "", "", {}}).levels)
-    if (e.levelNumber == 38) level = e;
+  const LevelEntry level = FixedLevel(38);
   ASSERT_EQ(session.Place(level), "");
   const SdLayout layout = ReadSdLayout();
   ASSERT_EQ(layout.people.size(), 2u);
@@ -189,14 +198,9 @@ TEST_F(SdLevelTools, TheShieldBotsShapesStayOnScreenHopOverWallsAndStandOnTheGro
 }
 
 TEST_F(SdLevelTools, TheArchSolverFindsAWinnerAndWritesItAsASolution) {
-  SessionDef def = SdLevels().DefaultSession();
-  def.dataDir = INKFALL_TEST_DATA_DIR;
-  LevelSession session(SdLevels(), def);
+  LevelSession session(SdLevels(), ShippedSession());
   ASSERT_EQ(session.Init(), "");
-  LevelEntry level;
-  for (const LevelEntry& e :
-       ReadCampaign(SdLevels(), LevelSelection{INKFALL_TEST_DATA_DIR, "", "", {}}).levels)
-    if (e.levelNumber == 3) level = e;
+  const LevelEntry level = FixedLevel(3);
   ASSERT_EQ(level.templateName, "levels/sd/level_03");
   SolveOptions options;
   options.stopAtFirstWin = true;
