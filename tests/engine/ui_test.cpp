@@ -3,6 +3,7 @@
 // hidden, and a UI scene read from JSON.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -621,7 +622,10 @@ TEST_F(UiTest, AHiddenPanelsPicturesAndGlyphsAreMadeBeforeItFirstShows) {
   panel.SetActive(false);
   Frames();
   const int64_t shownOnly = backend->Stats().texturesCreated;
-  for (int i = 0; i < 60 && !render->prepared(); ++i) Frames();
+  // Each frame prepares for a few milliseconds of wall time, which a loaded machine may hardly
+  // give: wait on the clock, not on a count of frames.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!render->prepared() && std::chrono::steady_clock::now() < giveUp) Frames();
   ASSERT_TRUE(render->prepared());
   const int64_t prepared = backend->Stats().texturesCreated;
   EXPECT_GE(prepared, shownOnly + 2) << "the coin and a glyph page, made while hidden";
