@@ -163,12 +163,13 @@ TEST_F(MenuFlowTest, InAWindowTheSameScriptWinsLevelOneAndSavesAScreenshot) {
   std::ofstream(dir / "win.input") << "wait 170\n"
                                       "click Canvas/PrivacyNotice/Card/Accept\n"
                                       "click Canvas/Modes/ModeDTS\n"
-                                      "wait 2.5s\n"
+                                      "wait 150\n"
                                    << solution
-                                   // A window's waits are real seconds, but a frame slower
-                                   // than three physics steps (sanitizers, a loaded machine)
-                                   // adds only three steps of game time; the waits in frames
-                                   // make up what the seconds then miss.
+                                   // A window is paced to at most 60 frames a second, so a
+                                   // frame is at least 1/60 s of real and of game time: 150
+                                   // frames outlast the two-second loading screen however slow
+                                   // the machine, and 240 after the stroke give the level its
+                                   // four seconds even when slow frames hold game time back.
                                    << "\nwait 240\n"
                                       "click Canvas/WinPanel/Card/NextButton\n"
                                       "wait 5s\n"
