@@ -21,6 +21,7 @@ const char* kUsage =
     "  (levels/MODE/NAME.solution.txt under the data folder) must win, and the mode's other\n"
     "  attempts (no stroke, a miss, ...) must come to what the mode says. Prints one line per\n"
     "  level with each outcome and its time. Exit status 1 when a level fails its check.\n"
+    "  With no level named, a file the scene does not list is noted (work in progress).\n"
     "  LEVEL          a template name, a file stem (level_07), a level number, or P7 (pool)\n"
     "  --window WxH   the windows to play in, px, comma-separated (default 1280x720); taps are\n"
     "                 in world units, so a level must play the same on any shape\n"
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", kTool, report.error.c_str());
     return 1;
   }
+  for (const ink::LevelEntry& d : report.drafts)
+    std::printf("%s\n", ink::DraftNote(d, report.sceneName).c_str());
   int failed = 0;
   for (const ink::LevelCheck& c : report.levels) {
     std::printf("%s\n", c.Line().c_str());

@@ -22,7 +22,7 @@ const char* kUsage =
     "  strokes over a grid of the draw area) and prints, per level, how many of its tries won\n"
     "  and the fastest winner. Exit status 1 when a level has no winner.\n"
     "  LEVEL             a template name, a file stem (level_07), a level number, or P7 (pool)\n"
-    "  --all             every level the scene lists\n"
+    "  --all             every level the scene lists (a file it does not list is noted)\n"
     "  --grid COLSxROWS  the grid the bot spreads its tries over (default: the mode's)\n"
     "  --seeds A-B       a try wins only when it wins under every seed from A to B\n"
     "  --first           stop at the first winner (no share, just: winnable?)\n"
@@ -76,8 +76,12 @@ int main(int argc, char** argv) {
   bool everyLevelWinnable = true;
   // In the order typed (or the campaign's), each template once.
   std::vector<std::string> names = selection.only;
+  std::vector<ink::LevelEntry> drafts;
   if (names.empty())
-    for (const ink::LevelEntry& e : campaign.Selected(selection)) names.push_back(e.templateName);
+    for (const ink::LevelEntry& e : campaign.ToPlay(selection, &drafts))
+      names.push_back(e.templateName);
+  for (const ink::LevelEntry& d : drafts)
+    std::printf("%s\n", ink::DraftNote(d, campaign.def.sceneName).c_str());
   for (const std::string& name : names) {
     for (const ink::LevelEntry& e : campaign.levels) {
       if (e.templateName != name) continue;

@@ -61,6 +61,24 @@ std::vector<LevelEntry> CampaignInfo::Selected(const LevelSelection& def) const 
   return out;
 }
 
+std::vector<LevelEntry> CampaignInfo::ToPlay(const LevelSelection& def,
+                                             std::vector<LevelEntry>* drafts) const {
+  std::vector<LevelEntry> out = Selected(def);
+  if (!def.only.empty()) return out;  // named: tried, and a tool says why it cannot be played
+  std::vector<LevelEntry> listed;
+  for (LevelEntry& e : out) {
+    if (e.levelNumber > 0)
+      listed.push_back(std::move(e));
+    else if (drafts)
+      drafts->push_back(std::move(e));
+  }
+  return listed;
+}
+
+std::string DraftNote(const LevelEntry& draft, const std::string& sceneName) {
+  return "note: " + draft.file + ": not listed in " + sceneName + ": work in progress, not played";
+}
+
 LevelProblem ProblemFromLoadError(const std::string& error, const std::string& fallbackFile) {
   // The loader writes "FILE: /json/path: what".
   size_t first = error.find(": ");

@@ -60,7 +60,14 @@ struct CampaignInfo {
   std::vector<LevelProblem> problems;  // of the scene file, and level files it never lists
   // The levels a tool takes: those of def.only (or all), each template once.
   std::vector<LevelEntry> Selected(const LevelSelection& def) const;
+  // The levels a tool plays: Selected(def), but unless levels were named, a file the scene does
+  // not list is work in progress, not the campaign's: it goes to *drafts (when given) instead.
+  std::vector<LevelEntry> ToPlay(const LevelSelection& def,
+                                 std::vector<LevelEntry>* drafts = nullptr) const;
 };
+
+// The note a tool prints for a level file the scene does not list.
+std::string DraftNote(const LevelEntry& draft, const std::string& sceneName);
 
 // Reads the scene file and the level folder.
 CampaignInfo ReadCampaign(const CampaignDef& mode, const LevelSelection& def);

@@ -238,7 +238,8 @@ CheckReport CheckLevels(const LevelMode& mode, const CheckerDef& def) {
   LevelSelection selection = def.levels;
   selection.dataDir = def.session.dataDir;
   const CampaignInfo campaign = ReadCampaign(mode.Campaign(), selection);
-  for (const LevelEntry& level : campaign.Selected(selection)) {
+  report.sceneName = campaign.def.sceneName;
+  for (const LevelEntry& level : campaign.ToPlay(selection, &report.drafts)) {
     LevelCheck c;
     c.level = level;
     c.solutionFile = SolutionFile(def.session.dataDir, level);

@@ -84,10 +84,13 @@ LevelCheck CheckLevel(LevelSession& session, const LevelEntry& level, const Chec
 
 struct CheckReport {
   std::vector<LevelCheck> levels;
-  std::string error;  // the game did not start
+  std::vector<LevelEntry> drafts;  // files the scene does not list, when no level was named
+  std::string sceneName;           // the scene that lists the levels
+  std::string error;               // the game did not start
   bool ok() const;
 };
-// Every level the scene lists (or def.levels.only), on every window.
+// Every level the scene lists (or def.levels.only), on every window; unnamed drafts are left
+// out (see CampaignInfo::ToPlay).
 CheckReport CheckLevels(const LevelMode& mode, const CheckerDef& def);
 
 }  // namespace ink

@@ -42,10 +42,7 @@ GalleryReport RenderGallery(const LevelMode& mode, const GalleryDef& def,
   GalleryReport report;
   LevelSelection levels = def.levels;
   levels.dataDir = def.session.dataDir;
-  std::vector<LevelEntry> entries = ReadCampaign(mode.Campaign(), levels).Selected(levels);
-  // Unless named, a file the scene does not list is work in progress, not the campaign's.
-  if (levels.only.empty())
-    std::erase_if(entries, [](const LevelEntry& e) { return e.levelNumber <= 0; });
+  std::vector<LevelEntry> entries = ReadCampaign(mode.Campaign(), levels).ToPlay(levels);
   if (entries.empty()) {
     report.error = "no levels to picture under " + levels.dataDir;
     return report;

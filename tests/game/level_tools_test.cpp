@@ -636,6 +636,29 @@ TEST_F(LevelToolsTest, CheckerReportsTheSolutionWonAndTheMissesNot) {
   EXPECT_FALSE(report.ok());
 }
 
+TEST_F(LevelToolsTest, AnUnlistedDraftIsNotedUnlessNamedAndThenCannotBePlayed) {
+  WriteCampaign({EasyLevel()});
+  WriteSolution(1, "wait 0.3s\ndrag 0.4s -5 2  -3 2\nwait 4s\n");
+  Write(data / "templates" / (LevelName(2) + ".json"), EasyLevel().dump(1));  // listed nowhere
+  CheckReport report = CheckLevels(DtsLevels(), Checker());
+  ASSERT_EQ(report.error, "");
+  ASSERT_EQ(report.levels.size(), 1u);
+  EXPECT_TRUE(report.ok()) << report.levels[0].Line();
+  ASSERT_EQ(report.drafts.size(), 1u);
+  EXPECT_EQ(report.drafts[0].templateName, LevelName(2));
+  EXPECT_NE(DraftNote(report.drafts[0], report.sceneName).find("not listed in GameplayDTS"),
+            std::string::npos);
+
+  CheckerDef named = Checker();
+  named.levels.only = {LevelName(2)};
+  report = CheckLevels(DtsLevels(), named);
+  ASSERT_EQ(report.levels.size(), 1u);
+  EXPECT_TRUE(report.drafts.empty());
+  EXPECT_FALSE(report.ok());
+  EXPECT_NE(report.levels[0].Line().find("cannot be played"), std::string::npos)
+      << report.levels[0].Line();
+}
+
 TEST_F(LevelToolsTest, TheSolutionIsPlayedUnderEverySeedWindowAndShiftInOneGo) {
   // The enemy and the stroke near the middle, where a portrait window shows them too.
   json level = EasyLevel();
@@ -1094,12 +1117,9 @@ TEST_P(ShippedLevelsOnWindow, EverySolutionWinsAndNoMissDoes) {
   ASSERT_EQ(report.error, "");
   EXPECT_FALSE(report.levels.empty());
   // As for the validator, a level file the scene does not list is work in progress: noted.
-  for (const LevelCheck& c : report.levels) {
-    if (c.level.levelNumber <= 0)
-      std::printf("note: %s\n", c.Line().c_str());
-    else
-      EXPECT_TRUE(c.ok()) << c.Line();
-  }
+  for (const LevelEntry& d : report.drafts)
+    std::printf("%s\n", DraftNote(d, report.sceneName).c_str());
+  for (const LevelCheck& c : report.levels) EXPECT_TRUE(c.ok()) << c.Line();
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ShippedLevelsOnWindow,
