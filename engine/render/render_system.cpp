@@ -98,6 +98,12 @@ void RenderSystem::Render() {
   // A scene without a camera (a menu of UI only) still draws, as seen from the origin.
   Camera* cam = Camera::main();
   if (!cam) cam = FallbackCamera();
+  // Before a scene's first frame: every picture it will draw, hidden panels included, starts
+  // decoding on the workers, so the frames after it find them decoded rather than rasterise
+  // them on the game thread the first time they are drawn.
+  if (framesSinceLoad_ == 0)
+    Prepare(false, std::chrono::steady_clock::now() +
+                       std::chrono::microseconds(int(kRequestMillisecondsAtLoad * 1000)));
   collecting_ = true;
   for (size_t i = 0; i < collectors_.size(); ++i)
     if (collectors_[i].second) collectors_[i].second(*this);

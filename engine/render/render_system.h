@@ -57,6 +57,9 @@ class RenderSystem final : public System {
   // rasterising: a little of it after each frame from a scene's second on, until done.
   using Deadline = std::chrono::steady_clock::time_point;
   static constexpr double kPrepareMillisecondsPerFrame = 3;
+  // Before a scene's first frame, the time to ask for all of it to be decoded (about 3 ms
+  // for a mode-1 level's 3,000 objects; only asking, the workers decode).
+  static constexpr double kRequestMillisecondsAtLoad = 10;
   // A preparer (the UI's) makes its part ready until the deadline; true once all is ready.
   void AddPreparer(std::function<bool(RenderBackend&, bool upload, Deadline)> prepare);
   // Every renderer's and preparer's part, until the deadline; true when all is ready. With
