@@ -54,7 +54,8 @@ TEST(Soak, NightlyEveryShippedLevelInOneProcessKeepsMemoryFlat) {
     LevelSelection all;
     all.dataDir = def.dataDir;
     const CampaignInfo campaign = ReadCampaign(*mode, all);
-    for (const LevelEntry& level : campaign.Selected(all)) {
+    // The shipped levels: a file the scene does not list is a draft, not the campaign's.
+    for (const LevelEntry& level : campaign.ToPlay(all)) {
       SCOPED_TRACE(level.templateName);
       const InputScriptResult solution = LoadInputScript(SolutionFile(def.dataDir, level));
       ASSERT_TRUE(solution.ok()) << solution.error;
