@@ -17,7 +17,7 @@
 namespace ink::monster_test {
 namespace {
 
-constexpr int kTemplates = 32;  // the levels "GamePlay_TM" lists
+constexpr int kTemplates = 38;  // the levels "GamePlay_TM" lists
 constexpr const char* kSkipOnScreen = "click Canvas/InGame/SkipButton\n";
 constexpr const char* kRestartOnScreen = "click Canvas/InGame/RestartButton\n";
 
@@ -80,7 +80,7 @@ TEST_P(MonsterLevelChoice, TheStoredNumberPicksItsTemplate) {
 INSTANTIATE_TEST_SUITE_P(Cases, MonsterLevelChoice,
                          ::testing::Values(ChoiceCase{"Second", 2, "Level02"},
                                            ChoiceCase{"Tenth", 10, "Level10"},
-                                           ChoiceCase{"LastTemplate", kTemplates, "Level32"}),
+                                           ChoiceCase{"LastTemplate", kTemplates, "Level38"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Past the last template a level is drawn from template 11 on; a restart builds the same one
