@@ -260,6 +260,13 @@ void PhysicsSystem::Sync() {
   }
 }
 
+void PhysicsSystem::SyncForForce(Rigidbody2D& rb) {
+  if (world_->IsValid(rb.state_->body) && !rb.state_->settingsDirty)
+    SyncBody(rb);
+  else
+    Sync();
+}
+
 void PhysicsSystem::OnSceneLoaded(Id) {
   // Bodies still tracked (kept across loads) are rebuilt in the new world at the next sync:
   // their old ids are never valid there.

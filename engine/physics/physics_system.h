@@ -51,6 +51,10 @@ class PhysicsSystem final : public System {
   void Release(Rigidbody2D& rb);
   void Release(Collider2D& c);
 
+  // Before a force or impulse on rb: a body not in the world yet, or with changed settings,
+  // needs the whole sync (new bodies are made in their order); one already there needs only
+  // its own pose, as the rest is synced before the step. An explosion pushes every piece.
+  void SyncForForce(Rigidbody2D& rb);
   Collider2D* ColliderOf(phys::ShapeId shape) const;
   int stepsRun() const { return steps_; }
 

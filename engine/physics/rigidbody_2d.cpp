@@ -70,7 +70,7 @@ void Rigidbody2D::HoldOn(const Rigidbody2D* carrier) {
 }
 
 void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) {
-  if (PhysicsSystem* ps = PhysicsSystem::Get()) ps->Sync();
+  if (PhysicsSystem* ps = PhysicsSystem::Get()) ps->SyncForForce(*this);
   auto* w = World();
   if (!w) return;
   if (mode == ForceMode2D::Force)
@@ -80,7 +80,7 @@ void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) {
 }
 
 void Rigidbody2D::AddForceAtPosition(Vec2 force, Vec2 point, ForceMode2D mode) {
-  if (PhysicsSystem* ps = PhysicsSystem::Get()) ps->Sync();
+  if (PhysicsSystem* ps = PhysicsSystem::Get()) ps->SyncForForce(*this);
   auto* w = World();
   if (!w) return;
   if (mode == ForceMode2D::Force)
