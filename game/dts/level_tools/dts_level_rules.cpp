@@ -15,6 +15,7 @@
 #include "game/dts/level_handler_dts.h"
 #include "game/dts/simple_wheel_script_dts.h"
 #include "game/dts/wheel_script_dts.h"
+#include "game/level_tools/level_tree.h"
 
 namespace ink {
 
@@ -26,23 +27,6 @@ std::string Join(const std::vector<std::string>& parts, const char* sep) {
   std::string out;
   for (const std::string& p : parts) out += (out.empty() ? "" : sep) + p;
   return out;
-}
-
-// Whether an object and every parent up to the template root are active.
-bool ActiveInTree(const Object& o) {
-  for (const Transform* t = &o.transform(); t; t = t->parent())
-    if (!t->object().activeSelf()) return false;
-  return true;
-}
-
-void Each(const Object& o, const std::function<void(const Object&)>& visit) {
-  visit(o);
-  for (const ObjectRef& child : o.transform().children())
-    if (const Object* c = child.get()) Each(*c, visit);
-}
-
-bool InTree(const Object& root, const Object* o) {
-  return o && o->transform().IsChildOf(root.transform());
 }
 
 std::string LayerText(int layer) {
@@ -70,7 +54,7 @@ bool CallsMechanism(const Object& root, const Component& target,
     return false;
   };
   bool found = false;
-  Each(root, [&](const Object& o) {
+  ForEachInTree(root, [&](const Object& o) {
     for (const TouchBinding* t : o.GetComponents<TouchBinding>())
       found |= t->enabled() && calls(t->onTouchDown);
     for (const Button* b : o.GetComponents<Button>()) found |= calls(b->onClick);
@@ -192,7 +176,7 @@ class TreeChecker {
 
   // A touch lands on the binding's own colliders only: without an enabled one it never does.
   void CheckTouchBindings() {
-    Each(root_, [&](const Object& o) {
+    ForEachInTree(root_, [&](const Object& o) {
       if (o.GetComponents<TouchBinding>().empty()) return;
       bool collider = false;
       for (const Collider2D* c : o.GetComponents<Collider2D>()) collider |= c->enabled();
@@ -218,7 +202,7 @@ class TreeChecker {
   void CheckCharacters() {
     int activeEnemies = 0;
     bool hasNeck = !All<EnemyNeckCollisionDTS>().empty();
-    Each(root_, [&](const Object& o) {
+    ForEachInTree(root_, [&](const Object& o) {
       const bool enemy = o.CompareTag("Enemy");
       if (!enemy && !o.CompareTag("Friend")) return;
       if (enemy && ActiveInTree(o)) ++activeEnemies;

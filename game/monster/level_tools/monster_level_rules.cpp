@@ -11,6 +11,7 @@
 #include "engine/physics/query_system.h"
 #include "engine/physics/rigidbody_2d.h"
 #include "engine/tween/tween_animation_component.h"
+#include "game/level_tools/level_tree.h"
 #include "game/monster/level_script.h"
 #include "game/monster/second_enemy_destroy.h"
 
@@ -21,16 +22,6 @@ namespace {
 constexpr const char* kPortalExit = "Portal2";
 // The layer beams are cast against (Physics::kDefaultLayer).
 constexpr int kBeamLayer = 0;
-
-void Each(const Object& o, const std::function<void(const Object&)>& visit) {
-  visit(o);
-  for (const ObjectRef& child : o.transform().children())
-    if (const Object* c = child.get()) Each(*c, visit);
-}
-
-bool InTree(const Object& root, const Object* o) {
-  return o && o->transform().IsChildOf(root.transform());
-}
 
 }  // namespace
 
@@ -51,7 +42,7 @@ std::vector<LevelProblem> CheckMonsterLevelTree(const Object& root, const std::s
 
   int targets = 0, countedTargets = 0, beamEnemies = 0;
   bool portal = false, portalExit = false;
-  Each(root, [&](const Object& o) {
+  ForEachInTree(root, [&](const Object& o) {
     const int children = o.transform().childCount();
     if (o.CompareTag("Target")) {
       ++targets;

@@ -196,7 +196,8 @@ int Space::Cell(Vec2 p) const {
   return y * cols_ + x;
 }
 
-void Space::Draw(Layer& layer, const Shape& shape, float reach, int frame, bool fixed) {
+template <class Visit>
+void Space::ForCellsNear(const Shape& shape, float reach, Visit&& visit) const {
   // A cell counts when any point of it could be within reach: measured from its centre, half
   // a diagonal further.
   const float r = reach + cell_ * 0.7072f;
@@ -209,34 +210,30 @@ void Space::Draw(Layer& layer, const Shape& shape, float reach, int frame, bool 
     for (int x = x0; x <= x1; ++x) {
       const Vec2 centre{lo_.x + (float(x) + 0.5f) * cell_, lo_.y + (float(y) + 0.5f) * cell_};
       if (Distance(shape, centre) >= r) continue;
-      const size_t c = size_t(y) * size_t(cols_) + size_t(x);
-      if (fixed) {
-        layer.fixed[c] = 1;
-        continue;
-      }
-      std::vector<Span>& spans = layer.moving[c];
-      if (!spans.empty() && spans.back().to >= frame - 1)
-        spans.back().to = std::max(spans.back().to, frame);
-      else
-        spans.push_back({frame, frame});
+      visit(size_t(y) * size_t(cols_) + size_t(x));
     }
 }
 
-void Space::DrawTouch(const Piece& piece, float reach) {
-  const float r = reach + cell_ * 0.7072f;
-  const Bounds b = BoundsOf(piece.shape);
-  const int x0 = std::max(0, int(std::floor((b.lo.x - r - lo_.x) / cell_)));
-  const int x1 = std::min(cols_ - 1, int(std::floor((b.hi.x + r - lo_.x) / cell_)));
-  const int y0 = std::max(0, int(std::floor((b.lo.y - r - lo_.y) / cell_)));
-  const int y1 = std::min(rows_ - 1, int(std::floor((b.hi.y + r - lo_.y) / cell_)));
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) {
-      const Vec2 centre{lo_.x + (float(x) + 0.5f) * cell_, lo_.y + (float(y) + 0.5f) * cell_};
-      if (Distance(piece.shape, centre) >= r) continue;
-      std::vector<Id>& owners = touchFixed_[size_t(y) * size_t(cols_) + size_t(x)];
-      if (std::find(owners.begin(), owners.end(), piece.object.id()) == owners.end())
-        owners.push_back(piece.object.id());
+void Space::Draw(Layer& layer, const Shape& shape, float reach, int frame, bool fixed) {
+  ForCellsNear(shape, reach, [&](size_t c) {
+    if (fixed) {
+      layer.fixed[c] = 1;
+      return;
     }
+    std::vector<Span>& spans = layer.moving[c];
+    if (!spans.empty() && spans.back().to >= frame - 1)
+      spans.back().to = std::max(spans.back().to, frame);
+    else
+      spans.push_back({frame, frame});
+  });
+}
+
+void Space::DrawTouch(const Piece& piece, float reach) {
+  ForCellsNear(piece.shape, reach, [&](size_t c) {
+    std::vector<Id>& owners = touchFixed_[c];
+    if (std::find(owners.begin(), owners.end(), piece.object.id()) == owners.end())
+      owners.push_back(piece.object.id());
+  });
 }
 
 bool Space::Touches(Vec2 p, long frame, ObjectRef goal) const {

@@ -103,6 +103,9 @@ class Space {
   float TouchReach() const { return body_.creatureRadius + body_.touchMargin; }
   void Draw(Layer& layer, const Shape& shape, float reach, int frame, bool fixed);
   void DrawTouch(const Piece& piece, float reach);
+  // Calls visit(cell index) for every cell within `reach` of the shape.
+  template <class Visit>
+  void ForCellsNear(const Shape& shape, float reach, Visit&& visit) const;
   bool Covered(const Layer& layer, int cell, long frame, int slack) const;
 
   // What the creature bumps into: still ones by cell, with their objects; moving ones are

@@ -7,6 +7,7 @@
 #include "engine/core/runtime.h"
 #include "engine/physics/collider_2d.h"
 #include "engine/physics/rigidbody_2d.h"
+#include "game/level_tools/level_tree.h"
 #include "game/sd/bee_controller_sd.h"
 #include "game/sd/hive_script_sd.h"
 #include "game/sd/level_handler_sd.h"
@@ -17,18 +18,6 @@ namespace ink {
 using nlohmann::json;
 
 namespace {
-
-void Each(const Object& o, const std::function<void(const Object&)>& visit) {
-  visit(o);
-  for (const ObjectRef& child : o.transform().children())
-    if (const Object* c = child.get()) Each(*c, visit);
-}
-
-bool ActiveInTree(const Object& o) {
-  for (const Transform* t = &o.transform(); t; t = t->parent())
-    if (!t->object().activeSelf()) return false;
-  return true;
-}
 
 bool HasEnabledCollider(const Object& o) {
   for (const Collider2D* c : o.GetComponentsInChildren<Collider2D>(true))
@@ -121,7 +110,7 @@ class TreeChecker {
   }
 
   void CheckKillers() {
-    Each(root_, [&](const Object& o) {
+    ForEachInTree(root_, [&](const Object& o) {
       if (o.CompareTag("Killer") && ActiveInTree(o) && !HasEnabledCollider(o))
         Add(o, "tagged \"Killer\" but without an enabled collider: it can never kill");
     });
