@@ -140,8 +140,8 @@ void TimedWorker::State::Run() {
       RunFirst(lock, false);
       continue;
     }
-    // Virtual time moves only with the frame loop, which wakes us when a task of ours is due;
-    // real time passes alone. Settle running one of our tasks wakes us when it is done.
+    // Virtual time moves only with the frame loop, which wakes us when a task of ours is due
+    // (after running its own ones, when one was in front); real time passes alone.
     if (StandInClock::IsVirtual() || running || tasks.empty())
       wake.wait(lock);
     else
