@@ -18,6 +18,7 @@
 #include "game/services/mediation_manager.h"
 #include "game/services/mediation_network_manager.h"
 #include "game/services/reward_receivers.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -63,11 +64,6 @@ class BrokerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLogToStderr(false);
-    dir = fs::temp_directory_path() /
-          ("inkfall-ads-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     Prefs::Use(store.get());
     SetAnalyticsEnabled(true);
     AdsSdk::Instance().Reset();
@@ -106,7 +102,6 @@ class BrokerTest : public ::testing::Test {
     for (int i = 0; i < kRewardReceiverCount; ++i)
       RewardReceivers::Unbind(static_cast<RewardReceiver>(i));
     Prefs::Use(nullptr);
-    fs::remove_all(dir);
     SetLogToStderr(true);
   }
 
@@ -152,7 +147,7 @@ class BrokerTest : public ::testing::Test {
     CloseVideo();
   }
 
-  fs::path dir;
+  ScratchDir dir{"ads"};
   std::unique_ptr<Store> store = Store::Open(":memory:");
   Runtime rt;
   LogCapture log;
