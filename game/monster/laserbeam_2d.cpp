@@ -1,7 +1,10 @@
 #include "game/monster/laserbeam_2d.h"
 
+#include <cmath>
+
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
+#include "engine/physics/query_collider.h"
 #include "engine/physics/query_system.h"
 #include "engine/render/line_renderer.h"
 #include "game/monster/game_manager.h"
@@ -19,6 +22,24 @@ constexpr float kLeaveSurface = 1e-4f;
 // d reflected about the unit normal n.
 Vec3 Reflect(Vec3 d, Vec3 n) {
   return d - n * (2 * (d.x * n.x + d.y * n.y + d.z * n.z));
+}
+
+// Whether the beam struck one of a mirror's two faces (the long sides of its plate) rather
+// than one of its thin ends. An end is no mirror: reflected there, a beam meeting a mirror
+// edge-on would be thrown back along its own line. A square or round mirror is all face.
+bool StruckAFace(const RaycastHit& hit) {
+  const auto* box = dynamic_cast<const BoxQueryCollider*>(hit.collider);
+  if (!box) return true;
+  const Transform& t = box->transform();
+  const Vec3 scale = t.lossyScale();
+  const float width = std::abs(box->size.x * scale.x), height = std::abs(box->size.y * scale.y);
+  // The side struck is the one whose outward axis lies nearer the hit normal.
+  const Vec2 right = t.right();
+  const bool alongWidth =
+      std::abs(hit.normal.x * right.x + hit.normal.y * right.y) < std::sqrt(0.5f);
+  const float struckSide = alongWidth ? width : height;
+  const float otherSide = alongWidth ? height : width;
+  return struckSide >= otherSide;
 }
 
 }  // namespace
@@ -53,7 +74,7 @@ void Laserbeam2D::CastRay(Vec3 p, Vec3 d) {
 
 void Laserbeam2D::CheckHit(const RaycastHit& hit, Vec3 direction) {
   Object* struck = hit.object();
-  if (struck->CompareTag("Mirror") && mirrorHits_ < kMaxMirrorHits) {
+  if (struck->CompareTag("Mirror") && mirrorHits_ < kMaxMirrorHits && StruckAFace(hit)) {
     ++mirrorHits_;
     CastRay(hit.point, Reflect(direction, hit.normal));
   } else if (struck->CompareTag("EnemyDestroy")) {

@@ -7,8 +7,9 @@
 // The beam's scene object is named "Laser Beam"; its source owns it (ShootLaser). Its point
 // list reads origin, M1, ..., Mk, end, Mk, ..., M1 for mirrors M1 to Mk: each mirror's point
 // is added again once the beam beyond it is done, so the line runs out and back over itself.
-// Two mirrors facing each other would bounce a beam for ever: past kMaxMirrorHits a mirror
-// stops the beam like a wall.
+// A mirror reflects off its two faces; its thin ends stop the beam like a wall (else a mirror
+// turned edge-on would throw the beam back along its own line). Two mirrors facing each other
+// would bounce a beam for ever: past kMaxMirrorHits a mirror stops the beam like a wall too.
 //
 // Game thread only. Units: world units.
 #include <vector>

@@ -67,6 +67,50 @@ TEST_F(MonsterLaser, ABeamAtAFortyFiveDegreeMirrorIsDrawnOriginMirrorEndMirror) 
   EXPECT_EQ(beam->GetComponent<LineRenderer>()->positionCount(), 4);
 }
 
+// A mirror reflects off its two faces only. A beam that strikes one of its thin ends (the
+// mirror edge-on, or nearly so, as a tween turns it past the beam) stops there as on a wall
+// instead of being thrown back along its own line; one a little further turned meets a face.
+TEST_F(MonsterLaser, AMirrorsEndStopsTheBeamAndOnlyItsFacesReflect) {
+  struct Case {
+    float rotation;  // degrees; 0 lays the plate along the beam
+    Vec2 scale;
+    float endX;  // where the beam stops on the end facing the source; 0: a face reflects it
+  };
+  // The plate is 1.8 by 0.25: its ends lie 0.9 from its centre, a little more along the beam
+  // when it is turned. Stretched tall and turned a quarter, the plate lies along the beam again.
+  const Case cases[] = {{0, {1, 1}, 2.9f},   {1, {1, 1}, 2.90014f},   {-1, {1, 1}, 2.90014f},
+                        {180, {1, 1}, 2.9f}, {179, {1, 1}, 2.90014f}, {10, {1, 1}, 0},
+                        {-10, {1, 1}, 0},    {90, {0.1f, 9}, 3.125f}};
+  StartLevel("wait 3s\n");
+  Object& source = Spawn("monster/laser_source", {6, -3});
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mirror at " + std::to_string(int(c.rotation)) + " degrees, scaled " +
+                 std::to_string(c.scale.x) + " by " + std::to_string(c.scale.y));
+    Object& mirror = Spawn("monster/mirror", {2, -3}, c.rotation);
+    mirror.transform().SetLocalScale({c.scale.x, c.scale.y, 1});
+    Frames(2);
+    const std::vector<Vec3> p = Points(*source.GetComponent<ShootLaser>());
+    [&] {  // ASSERTs end this case only
+      if (c.endX == 0) {
+        // Off the lower or upper face, turned by twice the plate's angle.
+        ASSERT_EQ(p.size(), 4u);
+        const float a = c.rotation * kDeg2Rad;
+        const Vec3 out = p[2] - p[1];
+        const float length = std::hypot(out.x, out.y);
+        EXPECT_NEAR(out.x / length, -std::cos(2 * a), 1e-3);
+        EXPECT_NEAR(out.y / length, -std::sin(2 * a), 1e-3);
+        ExpectNear(p[3], {p[1].x, p[1].y}, "mirror again");
+      } else {
+        ASSERT_EQ(p.size(), 2u);
+        ExpectNear(p[1], {c.endX, -3}, "the mirror's end");
+      }
+    }();
+    EXPECT_FALSE(GameManager::levelFail);
+    rt().Destroy(mirror.ref());
+    Frames(1);
+  }
+}
+
 // A beam that meets nothing ends 30 units from its origin.
 TEST_F(MonsterLaser, ABeamThatMeetsNothingEndsThirtyUnitsOn) {
   StartLevel("wait 3s\n");

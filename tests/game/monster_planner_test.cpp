@@ -1,8 +1,8 @@
 // Mode 3's path-finding bot on small levels of its own, played in the real scene: it finds the
 // way round a wall and measures the gap it goes through, waits for a saw to pass when going
-// straight would die, opens a gate with its switch first, and reports no win for a sweet it
-// cannot reach; an attempt cut short holds no key into the next. Also the passage width it
-// measures, on its own.
+// straight would die, opens a gate with its switch first, breaks thin ice without ending under
+// the beam it lets through, and reports no win for a sweet it cannot reach; an attempt cut short
+// holds no key into the next. Also the passage width it measures, on its own.
 #include "game/monster/level_tools/monster_planner.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +132,29 @@ TEST_F(MonsterPlannerTest, OpensTheGateWithItsSwitchFirst) {
   ASSERT_EQ(r.route.size(), 2u);
   EXPECT_NE(r.route[0].find("switch"), std::string::npos) << r.route[0];
   EXPECT_NE(r.route[1].find("target"), std::string::npos) << r.route[1];
+}
+
+// Thin ice holds back a beam aimed at a blob. The ice goes at the touch and the creature runs on
+// into where it stood, under the beam it let through: the leg must stop short enough that the
+// creature can still walk away to the flag.
+TEST_F(MonsterPlannerTest, BreaksThinIceWithoutEndingUnderTheBeamItLetsThrough) {
+  const std::string level = R"({"name": "Level01",
+    "components": [{"type": "LevelScript", "Start_Pos": "Level01/Start", "total_enemies": 1}],
+    "children": [
+      {"name": "Start", "position": [-5, 0]},
+      {"template": "monster/laser_source", "name": "Laser", "position": [7.9, 2.5]},
+      {"template": "monster/ice_block", "name": "Ice", "position": [4.5, 2.5]},
+      {"template": "monster/beam_enemy", "name": "Blob", "position": [-7.5, 2.5],
+       "components": [{"type": "SecondEnemyDestroy", "firstChild1": "Level01/Blob/Awake",
+                       "firstChild2": "Level01/Blob/KnockedOut"}]},
+      {"name": "Flag", "tag": "Target", "position": [-3, 1],
+       "components": [{"type": "BoxCollider2D", "size": [0.7, 0.7]}]}]})";
+  PlanResult r = Plan(level);
+  ASSERT_EQ(r.error, "");
+  ASSERT_TRUE(r.won);
+  ASSERT_EQ(r.route.size(), 2u);
+  EXPECT_NE(r.route[0].find("thin ice"), std::string::npos) << r.route[0];
+  EXPECT_EQ(Play(ScriptText(r.script)), Outcome::Won);
 }
 
 // Walls all round the sweet: no plan wins, and the bot says so within its budget.

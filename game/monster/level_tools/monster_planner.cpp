@@ -16,6 +16,9 @@ constexpr int kStep = 3;  // frames a move is held
 constexpr int kDirections = 16;
 constexpr int kPushFrames = 6;   // held into what it bumps, so the bump lands
 constexpr int kEnterFrames = 4;  // held on into a portal
+// Held into thin ice. It goes at the touch and the creature runs on into where it stood (often
+// under the beam it held back), so the run is short and planned as a move.
+constexpr int kBreakFrames = 3;
 constexpr int kStopFrames = 2;   // each leg ends standing still
 constexpr float kReach = 0.05f;  // closer than this to the outline counts as a bump, units
 constexpr float kKeyCell = 0.1f;
@@ -270,12 +273,16 @@ class LegSearch {
     } else {
       if (!shape) return false;
       const Vec2 towards = (Centre(*shape) - q).Normalized();
-      const int frames = goal_.kind == GoalKind::Enter ? kEnterFrames : kPushFrames;
+      const bool breaks = goal_.piece.kind == PieceKind::BreakingIce;
+      const int frames = goal_.kind == GoalKind::Enter ? kEnterFrames
+                         : breaks                      ? kBreakFrames
+                                                       : kPushFrames;
       for (int i = 0; i < frames; ++i) {
         ++t;
-        if (goal_.kind == GoalKind::Enter && (Centre(*shape) - q).Length() > body_.speed)
+        if (breaks ||
+            (goal_.kind == GoalKind::Enter && (Centre(*shape) - q).Length() > body_.speed))
           q += towards * body_.speed;
-        if (space_.Deadly(q, t)) return false;
+        if ((breaks && space_.Blocked(q, t)) || space_.Deadly(q, t)) return false;
         death = std::min(death, space_.TrailDeath(q, t));
         if (t >= death) return false;
         input.push_back(towards);
