@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/render/backend/frame_pacer.h"
 #include "engine/render/backend/picture_decoder.h"
+#include "engine/render/backend/prescaled_copies.h"
 #include "engine/render/backend/sdl_window_backend.h"
 #include "engine/render/backend/svg_gradient_units.h"
 #include "engine/render/backend/text_renderer.h"
@@ -350,6 +351,72 @@ TEST_F(SoftwareRender, QuadsHeldAtOneSizeDrawFromACopyThatFollowsTheirTexture) {
   backend->BeginFrame(kBackground);
   backend->DrawQuad(tex, QuadCorners(rect), kWhite);
   EXPECT_TRUE(ColorNear(Read(), 115, 62, kBlue, 10)) << "the texture's new pixels, at once";
+  EXPECT_EQ(backend->Stats().prescaledCopies, 0);
+}
+
+// A quad made ready ahead (a scene loading, a hidden panel) draws from its copy on its first
+// frame, the same pixels as a copy made by drawing; the copy waits for that first draw however
+// long it takes, and is then dropped like any other once unused.
+TEST_F(SoftwareRender, AQuadPreparedAheadDrawsFromItsCopyFirstTime) {
+  const PixelRect rect{100.3f, 50.6f, 80.4f, 60.2f};
+  RgbaImage drawnTwice;
+  {
+    BackendDef def;
+    def.width = 320;
+    def.height = 180;
+    std::unique_ptr<RenderBackend> other = CreateRenderBackend(BackendKind::Software, def);
+    TextureId tex = MakeQuadrants(*other);
+    for (int frame = 0; frame < 3; ++frame) {
+      other->BeginFrame(kBackground);
+      other->DrawQuad(tex, QuadCorners(rect), kWhite, {0, 0, 1, 1}, true, false);
+      if (frame < 2) other->EndFrame();
+    }
+    ASSERT_EQ(other->Stats().prescaledCopies, 1);
+    ASSERT_TRUE(other->ReadPixels(drawnTwice));
+  }
+
+  TextureId tex = MakeQuadrants(*backend);
+  backend->PrepareQuad(tex, QuadCorners(rect), {0, 0, 1, 1}, true, false);
+  EXPECT_EQ(backend->Stats().prescaledCopies, 1);
+  for (int64_t frame = 0; frame < 3 * PrescaledCopies::kKeepFrames; ++frame) {
+    backend->BeginFrame(kBackground);
+    backend->EndFrame();
+  }
+  EXPECT_EQ(backend->Stats().prescaledCopies, 1) << "kept until first drawn";
+  backend->BeginFrame(kBackground);
+  backend->DrawQuad(tex, QuadCorners(rect), kWhite, {0, 0, 1, 1}, true, false);
+  EXPECT_EQ(Read().pixels, drawnTwice.pixels);
+  backend->EndFrame();
+  for (int64_t frame = 0; frame < 3 * PrescaledCopies::kKeepFrames; ++frame) {
+    backend->BeginFrame(kBackground);
+    backend->EndFrame();
+  }
+  EXPECT_EQ(backend->Stats().prescaledCopies, 0) << "then unused for long enough";
+}
+
+// What the layer holds is not drawn again while the layer serves, but the frame it is let go
+// (the camera shakes) draws it all: its copies stay while it does.
+TEST_F(SoftwareRender, CopiesDrawnIntoTheLayerStayWhileItDoes) {
+  const PixelRect rect{100.3f, 50.6f, 80.4f, 60.2f};
+  TextureId tex = MakeQuadrants(*backend);
+  backend->PrepareQuad(tex, QuadCorners(rect));
+  auto idle = [&](bool fromLayer) {
+    for (int64_t frame = 0; frame < 3 * PrescaledCopies::kKeepFrames; ++frame) {
+      if (fromLayer)
+        backend->BeginFrameFromLayer();
+      else
+        backend->BeginFrame(kBackground);
+      backend->EndFrame();
+    }
+  };
+  ASSERT_TRUE(backend->BeginLayer(kBackground));
+  backend->DrawQuad(tex, QuadCorners(rect));
+  backend->EndLayer();
+  idle(true);
+  EXPECT_EQ(backend->Stats().prescaledCopies, 1) << "in the layer";
+  ASSERT_TRUE(backend->BeginLayer(kBackground));  // a layer without it
+  backend->EndLayer();
+  idle(true);
   EXPECT_EQ(backend->Stats().prescaledCopies, 0);
 }
 

@@ -243,6 +243,7 @@ TEST_F(RenderersTest, FlipsScalesAndTurnsMirrorThePicture) {
 
 // What stands still at the bottom is drawn once into the backend's layer and copied: the same
 // pixels as drawing it, and never a frame late when something in it changes or the view moves.
+// A scene's first frame puts all it can there at once, the ball too, which then leaves it.
 TEST_F(RenderersTest, WhatStandsStillComesFromTheLayerAndIsNeverStale) {
   const Color grey{0.5f, 0.5f, 0.5f, 1}, blue{0, 0, 1, 1}, red{1, 0, 0, 1}, green{0, 1, 0, 1};
   SpriteRenderer& back = Sprite("Back", {0, 0}, grey);
@@ -259,10 +260,13 @@ TEST_F(RenderersTest, WhatStandsStillComesFromTheLayerAndIsNeverStale) {
 
   moveBall(0);
   Draw();
-  const RgbaImage first = image;  // drawn item by item: nothing has stood still yet
+  const RgbaImage first = image;
+  EXPECT_EQ(rs->itemsFromLayerLastFrame(), 3) << "the first frame: all of it";
   for (int frame = 1; frame <= 4; ++frame) {
     moveBall(frame);
     Draw();
+    EXPECT_TRUE(ColorAt({frame % 2 ? 2.0f : -2.0f, 0}, green)) << "frame " << frame;
+    EXPECT_TRUE(ColorAt({frame % 2 ? -2.0f : 2.0f, 0}, grey)) << "frame " << frame;
   }
   EXPECT_EQ(rs->itemsFromLayerLastFrame(), 2) << "the backdrop and the floor";
   EXPECT_TRUE(ColorAt({-2, 0}, green) && ColorAt({2, 0}, grey)) << "the ball over the layer";

@@ -611,27 +611,27 @@ TEST_F(UiTest, PanelDrawsOnlyWhileActive) {
   EXPECT_TRUE(IsColor(At(Pixels(), {70, 70}), 0, 255, 0));
 }
 
-// A panel's pictures and glyphs are made while it is hidden, a little after each frame, so
-// showing it makes nothing.
+// A panel's pictures, its copies at their size on screen and its glyphs are made with the
+// scene's first frame while it is hidden, so showing it makes nothing.
 TEST_F(UiTest, AHiddenPanelsPicturesAndGlyphsAreMadeBeforeItFirstShows) {
   Object& panel = Ui("Panel", *canvasObject, {100, 100}, {120, 120});
-  Ui("Coin", panel, {60, 70}, {64, 64}).AddComponent<Image>()->sprite = "ui/coin";
+  // 60 px across: the picture is rasterised at 64, so it is drawn from a copy at 60.
+  Ui("Coin", panel, {60, 70}, {60, 60}).AddComponent<Image>()->sprite = "ui/coin";
   auto* label = Ui("Label", panel, {60, 20}, {120, 30}).AddComponent<Text>();
   label->text = "You win!";
   label->fontSize = 24;
   panel.SetActive(false);
   Frames();
-  const int64_t shownOnly = backend->Stats().texturesCreated;
-  // Each frame prepares for a few milliseconds of wall time, which a loaded machine may hardly
-  // give: wait on the clock, not on a count of frames.
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!render->prepared() && std::chrono::steady_clock::now() < giveUp) Frames();
-  ASSERT_TRUE(render->prepared());
-  const int64_t prepared = backend->Stats().texturesCreated;
-  EXPECT_GE(prepared, shownOnly + 2) << "the coin and a glyph page, made while hidden";
+  EXPECT_TRUE(render->prepared());
+  EXPECT_TRUE(IsColor(At(Pixels(), {100, 110}), 0, 0, 0)) << "hidden";
+  const BackendStats made = backend->Stats();
+  EXPECT_GE(made.texturesCreated, 2) << "the coin and a glyph page, made while hidden";
+  EXPECT_EQ(made.prescaledCopies, 1) << "the coin at 60 px";
   panel.SetActive(true);
   Frames();
-  EXPECT_EQ(backend->Stats().texturesCreated, prepared) << "its first appearance makes nothing";
+  EXPECT_EQ(backend->Stats().texturesCreated, made.texturesCreated)
+      << "its first appearance makes nothing";
+  EXPECT_EQ(backend->Stats().prescaledCopies, made.prescaledCopies);
   EXPECT_FALSE(IsColor(At(Pixels(), {100, 110}), 0, 0, 0)) << "and it shows";
 }
 
