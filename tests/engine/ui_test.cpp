@@ -29,6 +29,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
 #include "engine/ui/ui_system.h"
+#include "tests/support/files.h"
 
 namespace ink {
 
@@ -465,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(Fills, ImageFillPixelTest,
 // A cut sprite must show its own part of the picture, not the whole picture squeezed.
 TEST_F(UiTest, FilledSpriteShowsItsOwnPart) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("inkfall-ui-" + std::to_string(::getpid()));
+  const ScratchDir dir("ui");
   fs::create_directories(dir / "sprites");
   std::ofstream(dir / "sprites" / "halves.svg")
       << R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
@@ -481,7 +482,6 @@ TEST_F(UiTest, FilledSpriteShowsItsOwnPart) {
   Frames();
   RgbaImage pixels = Pixels();
   SetCurrentDataSet(nullptr);
-  fs::remove_all(dir);
   EXPECT_TRUE(IsColor(At(pixels, {130, 100}), 0, 0, 255, 30)) << "the blue right half stays";
   EXPECT_TRUE(IsColor(At(pixels, {70, 100}), 0, 0, 0)) << "the red half is cut away";
 }
@@ -963,21 +963,16 @@ TEST_F(UiTest, TheTargetPressedKeepsThePointerUntilRelease) {
 class UiSceneTest : public UiTest {
  protected:
   void SetUp() override {
-    dir =
-        std::filesystem::temp_directory_path() / ("inkfall-ui-scene-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "scenes");
     data = std::make_unique<DataSet>(dir.string());
     data->Attach(rt);
   }
-  void TearDown() override {
-    data.reset();
-    std::filesystem::remove_all(dir);
-  }
+  void TearDown() override { data.reset(); }
   std::string Load(const std::string& json) {
     std::ofstream(dir / "scenes" / "Menu.json") << json;
     return rt.LoadSceneNow("Menu");
   }
-  std::filesystem::path dir;
+  ScratchDir dir{"ui-scene"};
   std::unique_ptr<DataSet> data;
 };
 
