@@ -21,6 +21,7 @@
 #include "engine/render/sprite_library.h"
 #include "engine/render/sprite_mask.h"
 #include "engine/render/sprite_renderer.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -54,10 +55,6 @@ int Byte(float c) {
 class RenderersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("inkfall-renderers-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     fs::create_directories(dir / "sprites");
     std::ofstream(dir / "sprites/square.svg") << kSquareSvg;
     std::ofstream(dir / "sprites/quarters.svg") << kQuartersSvg;
@@ -70,7 +67,6 @@ class RenderersTest : public ::testing::Test {
     SetCurrentDataSet(nullptr);
     data.reset();
     backend.reset();
-    fs::remove_all(dir);
   }
   void MakeWorld(uint32_t seed) {
     rt.reset();
@@ -126,7 +122,7 @@ class RenderersTest : public ::testing::Test {
   }
   ::testing::AssertionResult Empty(Vec2 world) { return ColorAt(world, kBackground, 2); }
 
-  fs::path dir;
+  ScratchDir dir{"renderers"};
   std::unique_ptr<DataSet> data;
   std::unique_ptr<RenderBackend> backend;
   std::unique_ptr<Runtime> rt;

@@ -12,6 +12,7 @@
 #include "engine/physics/physics_system.h"
 #include "engine/render/camera.h"
 #include "engine/runner/window_settings.h"
+#include "tests/support/files.h"
 
 namespace ink {
 
@@ -39,10 +40,7 @@ namespace fs = std::filesystem;
 class RunnerTest : public ::testing::Test {
  public:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("inkfall-runner-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
+    dir.Empty();  // the table tests run SetUp again for each case
     fs::create_directories(dir / "data" / "scenes");
     options = RunOptions{};
     Write("data/project.json", R"({"firstScene": "Probe"})");
@@ -55,11 +53,10 @@ class RunnerTest : public ::testing::Test {
     options.userDir = (dir / "user").string();
     PointerProbe::quitCount = 0;
   }
-  void TearDown() override { fs::remove_all(dir); }
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name) << text;
   }
-  fs::path dir;
+  ScratchDir dir{"runner"};
   RunOptions options;
 };
 

@@ -29,6 +29,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
 #include "engine/ui/ui_system.h"
+#include "tests/support/files.h"
 
 namespace ink {
 
@@ -981,21 +982,16 @@ TEST_F(UiTest, TheTargetPressedKeepsThePointerUntilRelease) {
 class UiSceneTest : public UiTest {
  protected:
   void SetUp() override {
-    dir =
-        std::filesystem::temp_directory_path() / ("inkfall-ui-scene-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "scenes");
     data = std::make_unique<DataSet>(dir.string());
     data->Attach(rt);
   }
-  void TearDown() override {
-    data.reset();
-    std::filesystem::remove_all(dir);
-  }
+  void TearDown() override { data.reset(); }
   std::string Load(const std::string& json) {
     std::ofstream(dir / "scenes" / "Menu.json") << json;
     return rt.LoadSceneNow("Menu");
   }
-  std::filesystem::path dir;
+  ScratchDir dir{"ui-scene"};
   std::unique_ptr<DataSet> data;
 };
 

@@ -16,6 +16,7 @@
 #include "engine/store/store.h"
 #include "game/dts/level_controller_dts.h"
 #include "tests/game/linked_data.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -26,10 +27,6 @@ class DtsBrokenLevelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLogToStderr(false);
-    dir = fs::temp_directory_path() /
-          ("inkfall-broken-level-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     // The second level with a misspelt component, the third with a number no float holds.
     LinkDataWith(dir / "data", {Broken(kBroken, "\"BoxCollider2D\"", "\"BoxColider2D\""),
                                 Broken(kOverflowing, "\"position\": [", "\"position\": [1e999, ")});
@@ -46,7 +43,6 @@ class DtsBrokenLevelTest : public ::testing::Test {
   void TearDown() override {
     runner.reset();
     AdsSdk::Instance().Reset();
-    fs::remove_all(dir);
     SetLogToStderr(true);
   }
 
@@ -70,7 +66,7 @@ class DtsBrokenLevelTest : public ::testing::Test {
 
   static constexpr const char* kBroken = "templates/levels/dts/level_02.json";
   static constexpr const char* kOverflowing = "templates/levels/dts/level_03.json";
-  fs::path dir;
+  ScratchDir dir{"broken-level"};
   std::unique_ptr<Runner> runner;
 };
 

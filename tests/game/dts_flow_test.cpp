@@ -36,6 +36,7 @@
 #include "game/services/analytics_switch.h"
 #include "game/services/memory_advisor.h"
 #include "game/shell/progress_keys.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -70,11 +71,6 @@ class DtsFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLogToStderr(false);
-    dir = fs::temp_directory_path() /
-          ("inkfall-dts-flow-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     Prefs::Use(store.get());
     SetAnalyticsUserDir(dir.string());
     SetAnalyticsEnabled(true);
@@ -110,8 +106,6 @@ class DtsFlowTest : public ::testing::Test {
     SetAnalyticsEnabled(true);
     Time::SetTimeScale(1);
     Prefs::Use(nullptr);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     SetLogToStderr(true);
   }
 
@@ -282,7 +276,7 @@ class DtsFlowTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir;
+  ScratchDir dir{"dts-flow"};
   std::unique_ptr<Store> store = Store::Open(":memory:");
   Runtime rt;
   std::vector<ObjectRef> levels, pool;

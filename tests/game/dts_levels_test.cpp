@@ -25,6 +25,7 @@
 #include "game/dts/game_manager_dts.h"
 #include "game/dts/level_controller_dts.h"
 #include "game/dts/level_handler_dts.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -32,13 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kFrame = Runner::kHeadlessFrame;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 fs::path SolutionOf(int level) {
   char name[64];

@@ -22,6 +22,7 @@
 #include "game/dts/circle_pool_dts.h"
 #include "game/dts/game_manager_dts.h"
 #include "game/dts/line_new_dts.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -105,13 +106,6 @@ TEST_F(DtsQualityDots, DensityThinsTheDotsButNotTheStroke) {
 }
 
 // ---------------------------------------------------------------- a level at Low
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // What a headless run of a level's stored solution ends with.
 struct Outcome {

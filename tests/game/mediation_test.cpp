@@ -19,6 +19,7 @@
 #include "game/services/mediation_manager.h"
 #include "game/services/mediation_network_manager.h"
 #include "game/services/reward_receivers.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -64,11 +65,6 @@ class BrokerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLogToStderr(false);
-    dir = fs::temp_directory_path() /
-          ("inkfall-ads-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     Prefs::Use(store.get());
     SetAnalyticsEnabled(true);
     AdsSdk::Instance().Reset();
@@ -108,7 +104,6 @@ class BrokerTest : public ::testing::Test {
     for (int i = 0; i < kRewardReceiverCount; ++i)
       RewardReceivers::Unbind(static_cast<RewardReceiver>(i));
     Prefs::Use(nullptr);
-    fs::remove_all(dir);
     SetLogToStderr(true);
   }
 
@@ -170,7 +165,7 @@ class BrokerTest : public ::testing::Test {
 
   bool headless = false;
   bool settling = false;  // between two headless frames
-  fs::path dir;
+  ScratchDir dir{"ads"};
   std::unique_ptr<Store> store = Store::Open(":memory:");
   Runtime rt;
   LogCapture log;

@@ -19,6 +19,7 @@
 #include "game/monster/game_manager.h"
 #include "game/monster/player.h"
 #include "tests/game/linked_data.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -32,10 +33,6 @@ class MonsterBrokenLevelTest : public ::testing::Test {
   void SetUp() override {
     SetLogToStderr(false);
     GameManager::ResetForNewRun();
-    dir = fs::temp_directory_path() /
-          ("inkfall-monster-broken-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     std::string text = ShippedDataText(kBroken);
     const size_t at = text.find("\"LevelScript\"");
     ASSERT_NE(at, std::string::npos);
@@ -46,7 +43,6 @@ class MonsterBrokenLevelTest : public ::testing::Test {
     runner.reset();
     AdsSdk::Instance().Reset();
     GameManager::ResetForNewRun();
-    fs::remove_all(dir);
     SetLogToStderr(true);
   }
   void Start(int level) {
@@ -65,15 +61,9 @@ class MonsterBrokenLevelTest : public ::testing::Test {
     for (const std::string& line : log.Lines()) n += line.find(part) != std::string::npos;
     return n;
   }
-  static std::string ReadText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   std::string ActiveScene() { return runner->runtime().SceneName(runner->runtime().activeScene()); }
 
-  fs::path dir;
+  ScratchDir dir{"monster-broken"};
   std::unique_ptr<Runner> runner;
 };
 

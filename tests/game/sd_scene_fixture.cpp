@@ -19,19 +19,13 @@
 #include "game/sd/line_sd.h"
 #include "game/sd/player_script_sd.h"
 #include "game/services/analytics_switch.h"
+#include "tests/support/files.h"
 
 namespace ink::sdtest {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The GameManagerSD of the shipped scene, as data.
 const nlohmann::json& ManagerData() {

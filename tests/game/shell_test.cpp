@@ -25,6 +25,7 @@
 #include "game/shell/privacy_policy.h"
 #include "game/shell/progress_keys.h"
 #include "game/shell/remote_config_script.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -41,13 +42,6 @@ fs::path TempDir() {
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // A fresh in-memory store for every test, so no test sees another's progress.
