@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/runner/runner.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -29,9 +30,7 @@ TEST(WindowSoak, NightlyTenThousandWindowedFramesKeepResidentMemoryFlat) {
   if (!nightly || std::string(nightly) != "1") GTEST_SKIP() << "set INKFALL_NIGHTLY=1 to run";
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
 
-  fs::path dir = fs::temp_directory_path() / ("inkfall-soak-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const ScratchDir dir("soak");
   std::ifstream solutionFile(fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts" /
                              "level_01.solution.txt");
   std::stringstream solution;
@@ -60,7 +59,6 @@ TEST(WindowSoak, NightlyTenThousandWindowedFramesKeepResidentMemoryFlat) {
   std::printf("resident memory: %ld KB at frame %ld, %ld KB at frame %ld\n", warm, kWarmFrames, end,
               kFrames);
   EXPECT_LT(end - warm, 8 * 1024) << "grew from " << warm << " KB to " << end << " KB";
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -180,9 +180,7 @@ class AnimTest : public ::testing::Test {
     AnimationLibrary::Forget();
     data.reset();
   }
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir / name) << text;
-  }
+  void Write(const std::string& name, const std::string& text) { WriteText(dir / name, text); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) rt.Frame(kFrame);
   }

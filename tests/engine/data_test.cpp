@@ -89,9 +89,7 @@ class DataTest : public ::testing::Test {
     data->Attach(rt);
   }
   void TearDown() override { data.reset(); }
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir / name) << text;
-  }
+  void Write(const std::string& name, const std::string& text) { WriteText(dir / name, text); }
   std::string Load(const std::string& sceneJson) {
     Write("scenes/Test.json", sceneJson);
     return rt.LoadSceneNow("Test");

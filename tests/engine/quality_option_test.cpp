@@ -81,9 +81,7 @@ class QualityRunTest : public ::testing::Test {
         "emitter": {"burstCount": 20, "ratePerSecond": 0, "lifetime": [10, 10]}}]}]})");
   }
   void TearDown() override { QualitySettings::Reset(); }
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir / name) << text;
-  }
+  void Write(const std::string& name, const std::string& text) { WriteText(dir / name, text); }
   int Count(Runner& r, const char* name) {
     Object* o = r.runtime().Find(name);
     return o ? o->GetComponent<ParticleSystem>()->particleCount() : -1;

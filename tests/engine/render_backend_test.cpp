@@ -21,6 +21,7 @@
 #include "engine/render/backend/text_renderer.h"
 #include "engine/render/backend/texture_cache.h"
 #include "engine/render/backend/utf8.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -57,11 +58,6 @@ bool IsBackground(const RgbaImage& image, int x, int y) {
 
 std::string DataDir() {
   return INKFALL_TEST_DATA_DIR;
-}
-
-std::filesystem::path TempPath(const std::string& name) {
-  return std::filesystem::temp_directory_path() /
-         ("inkfall_render_" + std::to_string(getpid()) + "_" + name);
 }
 
 class SoftwareRender : public ::testing::Test {
@@ -546,7 +542,8 @@ TEST(SvgGradientUnits, BoundingBoxFractionsBecomePercentagesAndNothingElseChange
 // A sky drawn from red at the top to blue at the bottom, and a radial sun in its middle,
 // read back through the loader the game uses.
 TEST_F(SoftwareRender, SvgGradientsRunAcrossTheShapeTheyFill) {
-  std::filesystem::path sky = TempPath("sky.svg");
+  const ScratchDir dir("render");
+  std::filesystem::path sky = dir / "sky.svg";
   std::ofstream(sky) << R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">
     <defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1">
       <stop offset="0" stop-color="#ff0000"/><stop offset="1" stop-color="#0000ff"/>
@@ -563,12 +560,12 @@ TEST_F(SoftwareRender, SvgGradientsRunAcrossTheShapeTheyFill) {
   EXPECT_TRUE(ColorNear(image, 10, 61, kBlue, 24));
   EXPECT_TRUE(ColorNear(image, 10, 16, Color{0.75f, 0, 0.25f, 1}, 24));  // a quarter down
   EXPECT_TRUE(ColorNear(image, 32, 32, kWhite, 24)) << "the sun's bright middle";
-  std::filesystem::remove(sky);
 }
 
 TEST_F(SoftwareRender, UnreadableSpritesShowThePlaceholderAndLogOnce) {
-  std::filesystem::path bad = TempPath("broken.svg");
-  std::filesystem::path badPng = TempPath("broken.png");
+  const ScratchDir dir("render");
+  std::filesystem::path bad = dir / "broken.svg";
+  std::filesystem::path badPng = dir / "broken.png";
   std::ofstream(bad) << "<svg this is not";
   std::ofstream(badPng) << "no png here";
   TextureCache cache(*backend);
@@ -593,8 +590,6 @@ TEST_F(SoftwareRender, UnreadableSpritesShowThePlaceholderAndLogOnce) {
   }
   backend->DrawQuad(cache.Load(cases[0].path, 64), PixelRect{10, 10, 50, 50});
   EXPECT_TRUE(ColorNear(Read(), 35, 35, Color{1, 0, 1, 1}));
-  std::filesystem::remove(bad);
-  std::filesystem::remove(badPng);
 }
 
 int CountInk(const RgbaImage& image, const PixelRect& box, bool inside) {
@@ -759,7 +754,8 @@ TEST(Utf8, DecodesAndMarksBrokenInput) {
 TEST_F(SoftwareRender, SavedPngReadsBackWithTheSamePixels) {
   backend->DrawCircle({50, 50}, 20, kRed);
   backend->DrawRoundedRect({200, 100, 60, 40}, 8, Color{0.2f, 0.6f, 0.3f, 1});
-  std::filesystem::path png = TempPath("shot.png");
+  const ScratchDir dir("render");
+  std::filesystem::path png = dir / "shot.png";
   ASSERT_TRUE(backend->SavePng(png.string()));
   RgbaImage drawn = Read();
   SDL_Surface* loaded = IMG_Load(png.string().c_str());
@@ -776,7 +772,6 @@ TEST_F(SoftwareRender, SavedPngReadsBackWithTheSamePixels) {
         << x << "," << y;
   }
   SDL_FreeSurface(rgba);
-  std::filesystem::remove(png);
 
   LogCapture log;
   EXPECT_FALSE(backend->SavePng("/nowhere/at/all/shot.png"));
@@ -802,7 +797,8 @@ TEST(NullRender, CountsCallsAndKeepsTextureSizes) {
   TextureId star = cache.Load("sprites/star.svg", 32);
   EXPECT_EQ(backend->TextureSize(star), (PixelSize{32, 32}));
   LogCapture log;
-  EXPECT_FALSE(backend->SavePng(TempPath("null.png").string()));
+  const ScratchDir dir("render");
+  EXPECT_FALSE(backend->SavePng((dir / "null.png").string()));
   EXPECT_TRUE(log.ContainsSubstring("nothing to save"));
 }
 

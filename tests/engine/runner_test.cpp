@@ -53,9 +53,7 @@ class RunnerTest : public ::testing::Test {
     options.userDir = (dir / "user").string();
     PointerProbe::quitCount = 0;
   }
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir / name) << text;
-  }
+  void Write(const std::string& name, const std::string& text) { WriteText(dir / name, text); }
   ScratchDir dir{"runner"};
   RunOptions options;
 };
@@ -217,8 +215,7 @@ TEST(RunOptionsTest, ParsesTheCommandLineContract) {
 
 // The window file of the user folder: what a player left, read strictly, written whole.
 TEST(WindowSettingsTest, TheFileKeepsTheWindowAndABadValueKeepsItsDefault) {
-  fs::path dir = fs::temp_directory_path() / ("inkfall-window-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const ScratchDir dir("window");
   const std::string file = (dir / "window.json").string();
   fs::remove(file);
   std::string error = "x";
@@ -250,7 +247,6 @@ TEST(WindowSettingsTest, TheFileKeepsTheWindowAndABadValueKeepsItsDefault) {
     EXPECT_NE(error.find(file), std::string::npos) << error;
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

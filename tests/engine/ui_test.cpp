@@ -466,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(Fills, ImageFillPixelTest,
 // A cut sprite must show its own part of the picture, not the whole picture squeezed.
 TEST_F(UiTest, FilledSpriteShowsItsOwnPart) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("inkfall-ui-" + std::to_string(::getpid()));
+  const ScratchDir dir("ui");
   fs::create_directories(dir / "sprites");
   std::ofstream(dir / "sprites" / "halves.svg")
       << R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
@@ -482,7 +482,6 @@ TEST_F(UiTest, FilledSpriteShowsItsOwnPart) {
   Frames();
   RgbaImage pixels = Pixels();
   SetCurrentDataSet(nullptr);
-  fs::remove_all(dir);
   EXPECT_TRUE(IsColor(At(pixels, {130, 100}), 0, 0, 255, 30)) << "the blue right half stays";
   EXPECT_TRUE(IsColor(At(pixels, {70, 100}), 0, 0, 0)) << "the red half is cut away";
 }

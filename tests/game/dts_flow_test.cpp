@@ -809,10 +809,6 @@ class DtsSceneFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLogToStderr(false);
-    root = fs::temp_directory_path() /
-           ("inkfall-dts-scene-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
     fs::create_directories(root / "templates" / "levels");
     fs::create_directories(root / "scenes");
     const fs::path shipped = INKFALL_DEFAULT_DATA_DIR;
@@ -830,10 +826,9 @@ class DtsSceneFileTest : public ::testing::Test {
   void TearDown() override {
     Time::SetTimeScale(1);
     Prefs::Use(nullptr);
-    fs::remove_all(root);
     SetLogToStderr(true);
   }
-  void Write(const fs::path& file, const std::string& text) { std::ofstream(root / file) << text; }
+  void Write(const fs::path& file, const std::string& text) { WriteText(root / file, text); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) rt.Frame(kFrame);
   }
@@ -844,7 +839,7 @@ class DtsSceneFileTest : public ::testing::Test {
     return out;
   }
 
-  fs::path root;
+  ScratchDir root{"dts-scene"};
   std::unique_ptr<Store> store = Store::Open(":memory:");
   Runtime rt;
 };

@@ -43,11 +43,8 @@ fs::path SolutionOf(int level) {
 // One headless run of the mode-1 scene from a chosen saved state, with an input script.
 class Play {
  public:
-  Play(const std::string& name, const std::map<std::string, int>& keys, const std::string& script) {
-    dir_ = fs::temp_directory_path() /
-           ("inkfall-dts-levels-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+  Play(const std::string& name, const std::map<std::string, int>& keys, const std::string& script)
+      : dir_("dts-levels-" + name) {
     {
       auto store = Store::Open((dir_ / "progress.db").string());
       for (const auto& [key, value] : keys) store->SetInt(key, value);
@@ -69,7 +66,6 @@ class Play {
   ~Play() {
     runner_.reset();
     AdsSdk::Instance().Reset();
-    fs::remove_all(dir_);
   }
 
   const std::string& error() const { return error_; }
@@ -93,7 +89,7 @@ class Play {
   }
 
  private:
-  fs::path dir_;
+  ScratchDir dir_;
   std::unique_ptr<Runner> runner_;
   std::string error_;
 };

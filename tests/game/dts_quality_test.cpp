@@ -120,10 +120,7 @@ struct Outcome {
 Outcome PlaySolution(int level, int quality) {
   QualitySettings::Reset();
   if (quality >= 0) QualitySettings::SetQualityLevel(quality);
-  fs::path dir = fs::temp_directory_path() / ("inkfall-dts-quality-" + std::to_string(::getpid()) +
-                                              "-" + std::to_string(quality));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const ScratchDir dir("dts-quality-" + std::to_string(quality));
   {
     auto store = Store::Open((dir / "progress.db").string());
     store->SetInt("currentLevelNumberDTS", level);
@@ -157,7 +154,6 @@ Outcome PlaySolution(int level, int quality) {
   }
   AdsSdk::Instance().Reset();
   QualitySettings::Reset();
-  fs::remove_all(dir);
   return out;
 }
 

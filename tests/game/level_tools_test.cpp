@@ -158,7 +158,7 @@ class LevelToolsTest : public ::testing::Test {
   }
   void TearDown() override { SetLogToStderr(true); }
 
-  static void Write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+  static void Write(const fs::path& path, const std::string& text) { WriteText(path, text); }
   // Writes the levels as level_01, level_02, ... and a scene that lists them in that order.
   void WriteCampaign(const std::vector<json>& levels, int drawMaskLayer = 10) {
     fs::remove_all(data / "templates" / "levels");

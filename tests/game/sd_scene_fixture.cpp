@@ -96,13 +96,6 @@ int StarsFor(int points, float ink) {
 
 void SdSceneTest::SetUp() {
   SetLogToStderr(false);
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string id = std::string(info->test_suite_name()) + "-" + info->name();
-  for (char& c : id)
-    if (c == '/') c = '_';
-  dir = fs::temp_directory_path() / ("inkfall-sd-" + std::to_string(::getpid()) + "-" + id);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
   // Short ads: a rewarded video plays for a tenth of a second and closes itself.
   AdsSdkDef ads;
   ads.videoSeconds = 0.1;
@@ -116,8 +109,6 @@ void SdSceneTest::TearDown() {
   runner.reset();
   AdsSdk::Instance().Reset();
   SetAnalyticsEnabled(true);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   SetLogToStderr(true);
 }
 

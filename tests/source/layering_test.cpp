@@ -24,10 +24,7 @@ TEST(LayeringTest, TheTreeKeepsItsFloors) {
 class LayeringFixtureTest : public ::testing::Test {
  protected:
   void SetUp() override {}
-  void Write(const std::string& path, const std::string& text) {
-    fs::create_directories((root / path).parent_path());
-    std::ofstream(root / path) << text;
-  }
+  void Write(const std::string& path, const std::string& text) { WriteText(root / path, text); }
   ScratchDir root{"layering"};
 };
 

@@ -31,16 +31,17 @@ inline bool WriteText(const std::filesystem::path& path, std::string_view text) 
 }
 
 // An empty folder under the temp directory, named after `tag`, the process and the running
-// test (so parallel test processes and tests never share one), removed with all it holds when
-// it goes. Make it in a fixture's constructor or a test body, where the test's name is known.
+// test's suite and name (so parallel test processes and tests never share one), removed with all it
+// holds when it goes. Make it in a fixture's constructor or a test body, where the test's name is
+// known.
 class ScratchDir {
  public:
   explicit ScratchDir(const std::string& tag) {
     std::string test = "outside-a-test";
     if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
-      test = info->name();
+      test = std::string(info->test_suite_name()) + "-" + info->name();
     for (char& c : test)
-      if (c == '/') c = '_';  // a parameterised test's name holds its index after a slash
+      if (c == '/') c = '_';  // parameterised names hold their instance after a slash
     path_ = std::filesystem::temp_directory_path() /
             ("inkfall-" + tag + "-" + std::to_string(::getpid()) + "-" + test);
     Empty();  // of what a run that crashed left
