@@ -40,8 +40,7 @@ class SceneFallbackTest : public ::testing::Test {
   // Swaps the first `from` in a scene file for `to`.
   void Break(const std::string& scene, const std::string& from, const std::string& to) {
     const fs::path path = dir / "data" / "scenes" / (scene + ".json");
-    std::ifstream in(path);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text = ReadText(path);
     const size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos);
     text.replace(at, from.size(), to);

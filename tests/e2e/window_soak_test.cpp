@@ -31,16 +31,13 @@ TEST(WindowSoak, NightlyTenThousandWindowedFramesKeepResidentMemoryFlat) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
 
   const ScratchDir dir("soak");
-  std::ifstream solutionFile(fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts" /
-                             "level_01.solution.txt");
-  std::stringstream solution;
-  solution << solutionFile.rdbuf();
-  std::ofstream(dir / "soak.input")
-      << "wait 170\n"
-         "click Canvas/PrivacyNotice/Card/Accept\n"
-         "click Canvas/Modes/ModeDTS\n"
-         "wait 2.5s\n"
-      << solution.str() << "\nclick Canvas/WinPanel/Card/NextButton\n";
+  const std::string solution =
+      ReadText(fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts" / "level_01.solution.txt");
+  std::ofstream(dir / "soak.input") << "wait 170\n"
+                                       "click Canvas/PrivacyNotice/Card/Accept\n"
+                                       "click Canvas/Modes/ModeDTS\n"
+                                       "wait 2.5s\n"
+                                    << solution << "\nclick Canvas/WinPanel/Card/NextButton\n";
   RunOptions options;
   options.dataDir = INKFALL_TEST_DATA_DIR;
   options.userDir = (dir / "user").string();
