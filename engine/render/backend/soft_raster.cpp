@@ -120,7 +120,12 @@ inline __m128i OverWide(__m128i src, __m128i dst) {
 void BlendSpanSolid(uint8_t* d, int count, uint32_t color) {
   const uint32_t a = color >> 24;
   if (a == 255) {
-    for (int i = 0; i < count; ++i) Store(d + 4 * i, color);
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(int(color));
+    for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), four);
+#endif
+    for (; i < count; ++i) Store(d + 4 * i, color);
     return;
   }
   const uint32_t ia = 255 - a;
