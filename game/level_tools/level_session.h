@@ -36,6 +36,7 @@ struct AttemptResult {
   double seconds = 0;  // from the level's first frame to the outcome (or to the time limit), s
   std::string error;   // the attempt could not be played: scene or level would not load
   std::vector<float> frameSeconds;  // with SessionDef::timeFrames: each played frame's wall time
+  std::string hidden;  // the mode's first Hidden line, with its time: "at 1.2 s the ..."
 };
 
 struct SessionDef {

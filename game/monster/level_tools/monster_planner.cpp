@@ -7,6 +7,7 @@
 
 #include "engine/core/format.h"
 #include "game/level_tools/level_session.h"
+#include "game/monster/level_tools/joystick_zone.h"
 
 namespace ink::monster_plan {
 
@@ -29,6 +30,8 @@ constexpr float kGreed = 1.5f;
 constexpr float kWidthCap = 6;     // a passage wider than this is open ground
 constexpr float kSpacing = 0.1f;   // a trail point is laid when the creature is farther
 constexpr float kShoveRun = 0.5f;  // units the creature runs on through a cutter it shoves
+// Kept between the creature's centre and the joystick's base: the real way strays a little.
+constexpr float kJoystickMargin = 0.1f;
 
 enum class GoalKind { Touch, Enter, Shove };
 
@@ -121,8 +124,14 @@ float Side(const WorldFrame& w, Vec2 p, Vec2 n, ObjectRef goal, float cap) {
 
 class LegSearch {
  public:
-  LegSearch(const Probe& probe, const Space& space, const PlanOptions& options, const Goal& goal)
-      : probe_(probe), space_(space), options_(options), goal_(goal), body_(options.body) {}
+  LegSearch(const Probe& probe, const Space& space, const PlanOptions& options, const Goal& goal,
+            const std::vector<JoystickZone>& joystick)
+      : probe_(probe),
+        space_(space),
+        options_(options),
+        goal_(goal),
+        body_(options.body),
+        joystick_(joystick) {}
 
   struct Node {
     Vec2 p;
@@ -211,7 +220,13 @@ class LegSearch {
 
   bool Free(Vec2 q, long t) const {
     return space_.Inside(q) && !space_.Blocked(q, t) && !space_.Deadly(q, t) &&
-           !space_.Touches(q, t, goal_.piece.object);
+           !space_.Touches(q, t, goal_.piece.object) && !UnderJoystick(q);
+  }
+
+  bool UnderJoystick(Vec2 q) const {
+    return std::any_of(joystick_.begin(), joystick_.end(), [q](const JoystickZone& z) {
+      return (q - z.centre).Length() < z.radius + kJoystickMargin;
+    });
   }
 
   const Shape* GoalShape(long t) const {
@@ -264,7 +279,7 @@ class LegSearch {
       for (int i = 0; i < frames; ++i) {
         q += goal_.push * body_.speed;
         ++t;
-        if (!space_.Inside(q) || space_.Deadly(q, t)) return false;
+        if (!space_.Inside(q) || space_.Deadly(q, t) || UnderJoystick(q)) return false;
         death = std::min(death, space_.TrailDeath(q, t));
         if (t >= death) return false;
         input.push_back(goal_.push);
@@ -282,7 +297,8 @@ class LegSearch {
         if (breaks ||
             (goal_.kind == GoalKind::Enter && (Centre(*shape) - q).Length() > body_.speed))
           q += towards * body_.speed;
-        if ((breaks && space_.Blocked(q, t)) || space_.Deadly(q, t)) return false;
+        if ((breaks && space_.Blocked(q, t)) || space_.Deadly(q, t) || UnderJoystick(q))
+          return false;
         death = std::min(death, space_.TrailDeath(q, t));
         if (t >= death) return false;
         input.push_back(towards);
@@ -326,6 +342,7 @@ class LegSearch {
   const PlanOptions& options_;
   const Goal& goal_;
   const Body& body_;
+  const std::vector<JoystickZone>& joystick_;
 };
 
 // Where the leg goes and how hard the way is: its length, its narrowest passage and its
@@ -483,6 +500,8 @@ class Search {
     }
     if (probe.end == Probe::End::Failed) return false;
     if (meant && !Happened(*meant, probe)) return false;
+    // The scene is up: where the joystick stands on each window.
+    if (depth == 0 && options_.keepOutOfJoystick) joystick_ = JoystickZonesOnCheckedScreens();
     if (depth >= options_.maxLegs) return false;
 
     const Space space(probe, options_.body, options_.timing);
@@ -499,7 +518,7 @@ class Search {
     }
     for (const Goal& goal : Goals(probe, space)) {
       Leg leg;
-      if (!LegSearch(probe, space, options_, goal).Run(leg)) continue;
+      if (!LegSearch(probe, space, options_, goal, joystick_).Run(leg)) continue;
       if (probe.selfWin >= 0 && leg.arrival >= probe.selfWin) continue;
       Measure(space, probe.startFrame, leg);
       legs.push_back(std::move(leg));
@@ -537,6 +556,7 @@ class Search {
   const PlanOptions& options_;
   PlanResult result_;
   std::vector<Leg> route_;
+  std::vector<JoystickZone> joystick_;
 };
 
 }  // namespace
