@@ -27,9 +27,12 @@ constexpr long kTimeBucket = 6;  // frames: where things move, arrivals this clo
 // The heuristic counts this much over the straight run: plans come far sooner and are seldom
 // much longer than the best.
 constexpr float kGreed = 1.5f;
-constexpr float kWidthCap = 6;     // a passage wider than this is open ground
-constexpr float kSpacing = 0.1f;   // a trail point is laid when the creature is farther
-constexpr float kShoveRun = 0.5f;  // units the creature runs on through a cutter it shoves
+constexpr float kWidthCap = 6;    // a passage wider than this is open ground
+constexpr float kSpacing = 0.1f;  // a trail point is laid when the creature is farther
+// Units the creature runs on through a cutter it shoves: at least this, and on until the cutter
+// is this far short of its aim (it glides the rest), so a long way is one shove, not many.
+constexpr float kShoveRun = 0.5f;
+constexpr float kShoveShort = -0.1f;
 // Kept between the creature's centre and the joystick's base: the real way strays a little.
 constexpr float kJoystickMargin = 0.1f;
 
@@ -37,9 +40,10 @@ enum class GoalKind { Touch, Enter, Shove };
 
 struct Goal {
   GoalKind kind = GoalKind::Touch;
-  Piece piece;  // as on the probe's first frame
-  Vec2 stand;   // Shove: where to stand first
-  Vec2 push;    // Shove: which way (unit)
+  Piece piece;            // as on the probe's first frame
+  Vec2 stand;             // Shove: where to stand first
+  Vec2 push;              // Shove: which way (unit)
+  float run = kShoveRun;  // Shove: units run on after the touch
   std::string what;
 };
 
@@ -275,13 +279,22 @@ class LegSearch {
     if (goal_.kind == GoalKind::Shove) {
       const float gap = (goal_.stand - Centre(goal_.piece.shape)).Length() - body_.creatureRadius -
                         goal_.piece.shape.radius;
-      const int frames = int(std::ceil((std::max(0.0f, gap) + kShoveRun) / body_.speed));
+      const float touch = std::max(0.0f, gap);
+      const int least = int(std::ceil((touch + kShoveRun) / body_.speed));
+      const int frames = int(std::ceil((touch + goal_.run) / body_.speed));
+      // The short run must be clear; the long one stops before what would stop or hurt it.
       for (int i = 0; i < frames; ++i) {
-        q += goal_.push * body_.speed;
+        const Vec2 next = q + goal_.push * body_.speed;
+        const bool clear = space_.Inside(next) && !space_.Blocked(next, t + 1) &&
+                           !space_.Deadly(next, t + 1) && !UnderJoystick(next) &&
+                           t + 1 < std::min(death, space_.TrailDeath(next, t + 1));
+        if (!clear) {
+          if (i < least) return false;
+          break;
+        }
+        q = next;
         ++t;
-        if (!space_.Inside(q) || space_.Deadly(q, t) || UnderJoystick(q)) return false;
         death = std::min(death, space_.TrailDeath(q, t));
-        if (t >= death) return false;
         input.push_back(goal_.push);
         path.push_back(q);
       }
@@ -440,6 +453,7 @@ std::vector<Goal> Goals(const Probe& probe, const Space& space) {
           g.kind = GoalKind::Shove;
           g.push = to.Normalized();
           g.stand = c - g.push * (body.creatureRadius + p.shape.radius + 0.12f);
+          g.run = std::max(kShoveRun, Distance(aim.shape, c) - p.shape.radius - kShoveShort);
           if (!space.Inside(g.stand) || space.Blocked(g.stand, probe.startFrame) ||
               space.Deadly(g.stand, probe.startFrame))
             continue;
