@@ -56,14 +56,25 @@ void LinkTree(const fs::path& from, const fs::path& to, const fs::path& keep) {
 
 }  // namespace
 
+ScratchDir::ScratchDir(const std::string& prefix) {
+  std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  // Links are removed, never followed: the shipped data they point at stays.
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
 const std::string& LinkedDataDir(std::string_view fileUnderData) {
+  static const ScratchDir scratch("inkfall-fuzz-");
   static const std::string dir = [&] {
     SetLogToStderr(false);  // a harness hears thousands of data errors; none is news
-    std::string pattern = (fs::temp_directory_path() / "inkfall-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    LinkTree(fs::absolute(INKFALL_DEFAULT_DATA_DIR), fs::path(pattern) / "data",
-             fs::path(std::string(fileUnderData)));
-    return (fs::path(pattern) / "data").string();
+    const fs::path data = fs::path(scratch.path()) / "data";
+    LinkTree(fs::absolute(INKFALL_DEFAULT_DATA_DIR), data, fs::path(std::string(fileUnderData)));
+    return data.string();
   }();
   return dir;
 }

@@ -9,7 +9,23 @@
 
 namespace ink::fuzz {
 
-// The data folder the game was built with, linked into a temporary folder made once a process;
+// A folder of its own in the temp directory, named `prefix` and six random characters, and
+// removed with all it holds when its owner goes. Held in a static, it lasts the process and
+// goes at a normal exit (the replay driver's return, libFuzzer's exit after -runs or
+// -max_total_time); a crash, a timeout or an interrupt leaves it, as it leaves the input.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& prefix);
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The data folder the game was built with, linked into a scratch folder made once a process;
 // `fileUnderData` (such as "templates/fuzz.json") is left free for the harness to write.
 const std::string& LinkedDataDir(std::string_view fileUnderData);
 

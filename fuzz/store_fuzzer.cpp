@@ -1,10 +1,7 @@
 // A saved-progress file from outside (damaged, truncated, another tool's): opened, read,
 // written one key and a batch at a time, and opened again. Whatever it holds, never a crash.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -14,12 +11,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fs = std::filesystem;
-  static const std::string dir = [] {
+  static const ink::fuzz::ScratchDir scratch = [] {
     ink::SetLogToStderr(false);
-    std::string pattern = (fs::temp_directory_path() / "inkfall-fuzz-store-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    return pattern;
+    return ink::fuzz::ScratchDir("inkfall-fuzz-store-");
   }();
+  const std::string& dir = scratch.path();
   // A fresh folder each time: a bad file is moved aside next to it.
   for (const fs::directory_entry& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
   const std::string path = dir + "/progress.db";

@@ -138,6 +138,7 @@ class Object {
   bool dormant_ = false;
   bool destroyRequested_ = false;
   bool constructing_ = false;  // built in a batch that has not woken yet
+  uint64_t serial_ = 0;        // creation order in its runtime: the order searches find objects in
   Id id_;
   Id scene_;
   Transform transform_;

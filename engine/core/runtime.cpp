@@ -225,6 +225,7 @@ Object& Runtime::CreateObject(std::string name, Id scene) {
   std::unique_ptr<Object> made(new Object(std::move(name)));
   Object& o = *made;
   o.id_ = objects_.Insert(std::move(made));
+  o.serial_ = ++objectsMade_;
   o.scene_ = scene;
   o.dormant_ = scene == prototypeScene_;
   order_.push_back(o.id_);
@@ -248,24 +249,12 @@ Component* Runtime::ResolveComponent(Id id) const {
 void Runtime::RegisterComponent(Object& o, Component& c) {
   c.owner_ = &o;
   c.id_ = components_.Insert(&c);
-  CountKind(c, +1);
   if (o.dormant_) return;
+  kinds_.Add(c, o.serial_);
   componentOrder_.push_back(c.id_);
   for (int phase = 0; phase < kPhases; ++phase)
     if (!c.type_ || (c.type_->phases & (1 << phase))) phaseOrder_[phase].push_back(c.id_);
   if (!o.constructing_ && o.activeInHierarchy()) WakeComponent(c);
-}
-
-void Runtime::CountKind(const Component& c, int delta) {
-  // A component without a type record may be any kind: count it as a change every time.
-  if (!c.type_) {
-    kindsVersion_ = NextGeneration();
-    return;
-  }
-  int& live = liveKinds_[c.type_];
-  const bool had = live > 0;
-  live += delta;
-  if (had != (live > 0)) kindsVersion_ = NextGeneration();
 }
 
 void Runtime::WakeComponent(Component& c) {
@@ -383,7 +372,7 @@ void Runtime::ProcessDestroys() {
       scheduler_.StopRoutinesOf(c->id_);
       scheduler_.CancelTimersOf(c->id_);
       components_.Remove(c->id_);
-      CountKind(*c, -1);
+      if (!o.dormant_) kinds_.Remove(*c);
       auto& list = o.components_;
       list.erase(std::remove_if(list.begin(), list.end(),
                                 [c](const std::unique_ptr<Component>& p) { return p.get() == c; }),
@@ -448,7 +437,7 @@ void Runtime::DestroyTree(Object& root, bool callbacks) {
 void Runtime::FreeObject(Object& o) {
   for (auto& c : o.components_) {
     components_.Remove(c->id_);
-    CountKind(*c, -1);
+    if (!o.dormant_) kinds_.Remove(*c);
   }
   // Handles read dead from here on, destructors included.
   std::unique_ptr<Object> dying = objects_.Remove(o.id_);
@@ -585,6 +574,11 @@ bool Runtime::InScope(const Object& o, Id scene) const {
   if (o.dormant_ || o.destroyRequested_) return false;
   if (!scene.IsNull()) return o.scene_ == scene;
   return o.scene_ == activeScene_ || o.scene_ == persistentScene_;
+}
+
+bool Runtime::Searchable(const Component& c, bool includeInactive, Id scene) const {
+  const Object& o = *c.owner_;
+  return !c.destroyRequested_ && InScope(o, scene) && (includeInactive || o.activeInHierarchy());
 }
 
 Object* Runtime::Find(std::string_view nameOrPath, Id scene) const {

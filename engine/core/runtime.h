@@ -11,7 +11,6 @@
 //   4. pending Start calls, Update, routines, delayed calls, systems' AfterRoutines (tweens),
 //      LateUpdate, systems' Render
 //   5. destroys requested during the frame, then a requested scene load, then EndFrame
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/kind_index.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread_queue.h"
 #include "engine/core/object.h"
@@ -202,13 +202,9 @@ class Runtime {
                  std::unordered_map<uint32_t, Id>& compMap, std::vector<Object*>& made,
                  bool dormant, Id scene);
   bool InScope(const Object& o, Id scene) const;
+  // Whether a search sees the component: not on its way out, in scope, active unless asked.
+  bool Searchable(const Component& c, bool includeInactive, Id scene) const;
   void Wake(Object& o);
-  // Whether any component (live, in any scene, active or not) may be a T. A search for a kind
-  // nobody holds (an overlay that is not up, a joystick in a mode without one) then answers
-  // without walking every object, as a frame asks for such kinds many times.
-  template <class T>
-  bool MayHold() const;
-  void CountKind(const Component& c, int delta);
 
   static Runtime* current_;
 
@@ -221,12 +217,10 @@ class Runtime {
   bool quitDone_ = false;
 
   SlotTable<std::unique_ptr<Object>> objects_;
-  std::vector<Id> order_;  // objects in creation order (may hold dead ids until compacted)
+  std::vector<Id> order_;     // objects in creation order (may hold dead ids until compacted)
+  uint64_t objectsMade_ = 0;  // creation order of objects (Object::serial_)
   SlotTable<Component*> components_;
-  // Live components of each concrete type; the version changes whenever a type comes or goes
-  // (process-wide unique, so no other runtime's answer is ever taken for this one's).
-  std::unordered_map<const TypeInfo*, int> liveKinds_;
-  uint32_t kindsVersion_ = NextGeneration();
+  KindIndex kinds_{components_};    // what the searches by type walk
   std::vector<Id> componentOrder_;  // creation order: wake-ups and quit callbacks
   static constexpr int kPhases = 3;
   std::vector<Id> phaseOrder_[kPhases];  // creation order, of types with that per-frame hook
@@ -250,55 +244,24 @@ class Runtime {
   LayerNames layers_;
 };
 
-namespace detail {
-// What MayHold last found for one kind, and under which version of the runtime's kinds.
-struct KindSeen {
-  std::atomic<uint32_t> checkedAt{0};
-  std::atomic<bool> any{true};
-};
-template <class T>
-KindSeen& KindSeenOf() {
-  static KindSeen seen;
-  return seen;
-}
-}  // namespace detail
-
-template <class T>
-bool Runtime::MayHold() const {
-  detail::KindSeen& seen = detail::KindSeenOf<T>();
-  if (seen.checkedAt.load(std::memory_order_relaxed) == kindsVersion_)
-    return seen.any.load(std::memory_order_relaxed);
-  bool any = false;
-  components_.ForEach([&any](Id, Component* c) {
-    if (!any && c && dynamic_cast<T*>(c)) any = true;
-  });
-  seen.any.store(any, std::memory_order_relaxed);
-  seen.checkedAt.store(kindsVersion_, std::memory_order_relaxed);
-  return any;
-}
-
 template <class T>
 T* Runtime::FindObjectOfType(bool includeInactive, Id scene) const {
-  if (!MayHold<T>()) return nullptr;
-  for (Id id : order_) {
-    Object* o = Resolve(id);
-    if (!o || !InScope(*o, scene)) continue;
-    if (!includeInactive && !o->activeInHierarchy()) continue;
-    if (T* t = o->GetComponent<T>()) return t;
-  }
-  return nullptr;
+  T* found = nullptr;
+  kinds_.Visit(KindMatchOf<T>(), [&](Component& c) {
+    if (Searchable(c, includeInactive, scene)) found = dynamic_cast<T*>(&c);
+    return !found;
+  });
+  return found;
 }
 
 template <class T>
 std::vector<T*> Runtime::FindObjectsOfType(bool includeInactive, Id scene) const {
   std::vector<T*> out;
-  if (!MayHold<T>()) return out;
-  for (Id id : order_) {
-    Object* o = Resolve(id);
-    if (!o || !InScope(*o, scene)) continue;
-    if (!includeInactive && !o->activeInHierarchy()) continue;
-    for (T* t : o->GetComponents<T>()) out.push_back(t);
-  }
+  kinds_.Visit(KindMatchOf<T>(), [&](Component& c) {
+    if (Searchable(c, includeInactive, scene))
+      if (T* t = dynamic_cast<T*>(&c)) out.push_back(t);
+    return true;
+  });
   return out;
 }
 

@@ -44,6 +44,8 @@ struct TypeInfo {
   std::function<std::unique_ptr<Component>(const Component&)> clone;  // empty when not copyable
   std::vector<MethodInfo> methods;
   bool registered = false;  // declared with INK_COMPONENT (creatable from data by name)
+  // 1, 2, 3... given the first time a runtime's component index meets the type; 0 until then.
+  mutable uint32_t indexNumber = 0;
 
   const MethodInfo* FindMethod(std::string_view method) const;
 };

@@ -3,7 +3,9 @@
 //
 // It behaves like the real kind: a load takes a while and completes on the network's own
 // thread; every ad event (opened, impression, paid, reward, clicked, closed, failed to open)
-// is raised on that thread too, never on the game thread. Showing an ad puts a full-screen
+// is raised on that thread too, never inside the game's call. (A headless run raises them
+// between two frames on the game thread instead, as a TimedWorker task; handlers treat them as
+// foreign either way and only post.) Showing an ad puts a full-screen
 // video overlay on screen: a countdown the player can watch to the end (the reward) or close
 // early (nothing). The countdown runs on the game's real clock, so it goes on while the game
 // is paused and a headless run on a virtual clock plays it the same way every time.
@@ -173,7 +175,8 @@ class AdsSdk {
   // A video is on screen.
   bool IsShowing() const;
   AdsSdkStats Stats() const;
-  // True when called from the network's own thread (tests check where handlers ran).
+  // True when called from the network's own thread (tests check where handlers ran; headless,
+  // they run on the game thread, see TimedWorker).
   bool OnSdkThread() const;
 
   // Drops everything not yet raised, joins the network's thread, gives back work tokens.

@@ -9,9 +9,9 @@
 // the player's answer is stored, then the form reports that it was dismissed.
 //
 // Threads: requests and the player's answer come from the game thread; callbacks run on the
-// service's thread with no lock held, holding a work token on the game's main-thread queue
-// until they return. Shutdown() (or Reset()) must run before the runtime that asked for
-// anything is destroyed.
+// service's thread with no lock held (headless, on the game thread between two frames, see
+// TimedWorker), holding a work token on the game's main-thread queue until they return. Shutdown()
+// (or Reset()) must run before the runtime that asked for anything is destroyed.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -3,10 +3,11 @@
 // to USERDIR/analytics/events.jsonl (see analytics_sink.h).
 //
 // Like the real service it has a start-up check of its platform dependencies that runs on a
-// worker thread and reports there, not on the game thread; the report may only touch this
-// service and the log. Tests tell the check which status to end with. A check in flight holds
-// a work token on the game's main-thread queue, so headless runs wait for it and the same
-// inputs log the same lines in the same frames.
+// worker thread and reports there, not inside the game's call (headless, between two frames on
+// the game thread, see TimedWorker); the report may only touch this service and the log. Tests tell
+// the check which status to end with. A check in flight holds a work token on the game's
+// main-thread queue, so headless runs wait for it and the same inputs log the same lines in the
+// same frames.
 //
 // Events are recorded whether or not a check has run or succeeded; only switching collection
 // off stops them. Thread-safe. Shutdown() (or Reset()) must run before the runtime that asked

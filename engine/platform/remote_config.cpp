@@ -238,11 +238,13 @@ void RemoteConfigService::Start(std::shared_ptr<Request> request) {
 }
 
 void RemoteConfigService::Queue(std::shared_ptr<Request> request) {
-  double delay = request->kind == Request::Kind::Fetch
-                     ? std::chrono::duration<double>(request->latency).count()
-                     : 0;
+  const bool fetch = request->kind == Request::Kind::Fetch;
+  const double delay = fetch ? std::chrono::duration<double>(request->latency).count() : 0;
+  // A fetch stands for the network: it may wait on a slow settings file, so it never runs on
+  // the game thread. An activation only hands over what was fetched.
   worker_.Schedule(
-      delay, [this, request] { Run(*request); }, true);
+      delay, [this, request] { Run(*request); }, true,
+      fetch ? TaskWaits::OnOutside : TaskWaits::Never);
 }
 
 void RemoteConfigService::Run(const Request& request) {

@@ -4,7 +4,8 @@
 //
 // Like the real thing it is asynchronous. A fetch reads the file on a worker thread and its
 // task result arrives on the game thread, through the runtime's main-thread queue; activation
-// (making the fetched values the ones GetBool answers from) is a second asynchronous step.
+// (making the fetched values the ones GetBool answers from) is a second asynchronous step
+// (headless, it runs between two frames on the game thread; a fetch never does).
 // A fetch that will end soon holds a work token, so headless runs wait for it and the same
 // inputs give the same frames; a stalled one holds none, and neither does a fetch from a file
 // that is not a regular one (a pipe stands for a slow network): it ends with data, at the fetch

@@ -2,9 +2,10 @@
 // Local stand-in for the platform's in-app review flow.
 //
 // A review manager requests a review-flow token, then launches the flow with it. Both are
-// asynchronous operations: the work happens on a worker thread and the result arrives on the
-// game thread through the runtime's main-thread queue, in a later frame, never inside the
-// call. Each ends with an error code; tests choose which. On the desktop a successful launch
+// asynchronous operations: the work happens on a worker thread (headless, between two frames
+// on the game thread, see TimedWorker) and the result arrives on the game thread through the
+// runtime's main-thread queue, in a later frame, never inside the call. Each ends with an
+// error code; tests choose which. On the desktop a successful launch
 // shows an in-game rating dialog, and the launch ends when the player closes it; the game
 // learns nothing of the rating.
 //

@@ -6,7 +6,8 @@
 //
 // Threads: UseVirtual, UseReal, Advance and Settle on the game thread; Now from any thread.
 // Workers register themselves (TimedWorker does) to be woken when virtual time moves and to be
-// waited for when work comes due.
+// settled when work comes due: Settle runs their due tasks that never wait on the game thread,
+// and waits for the ones that may wait, which run on the workers' threads.
 #include <chrono>
 #include <memory>
 
@@ -18,9 +19,10 @@ class ClockListener {
   virtual ~ClockListener() = default;
   // Virtual time moved: look again at what is due.
   virtual void ClockMoved() = 0;
-  // Blocks until no task due by `now` that the frame loop should wait for is left to run, or
-  // until `deadline`; false on the deadline (the task running then is treated as late, and
-  // later frames do not wait for it).
+  // Runs here, in due order, the tasks due by `now` that never wait, and blocks while the
+  // worker's thread runs a due one the frame loop should wait for, until `deadline`; false on
+  // the deadline (the task running then is treated as late, and later frames do not wait for
+  // it).
   virtual bool SettleDue(std::chrono::nanoseconds now,
                          std::chrono::steady_clock::time_point deadline) = 0;
 };
@@ -38,9 +40,10 @@ class StandInClock {
   static void UseReal();
   // Moves virtual time on by `seconds` and wakes the workers; nothing in real mode.
   static void Advance(double seconds);
-  // Waits until every task that has come due has run, each worker for at most `patience`
-  // (a stand-in stuck on the outside world holds up one frame once, never the game). True
-  // when nothing was late. Returns at once in real mode.
+  // Runs every task that has come due, on this thread, or waits for it where it runs on a
+  // worker's thread (one that may wait on the outside world), each worker for at most
+  // `patience` (a stand-in stuck on the outside world holds up one frame once, never the game).
+  // True when nothing was late. Returns at once in real mode.
   static bool Settle(std::chrono::milliseconds patience);
 
   static void Register(std::weak_ptr<ClockListener> listener);

@@ -15,12 +15,18 @@
 
 namespace ink {
 
+namespace {
+// The worker whose task the game thread is running inside Settle, if any.
+thread_local const void* taskRunHere = nullptr;
+}  // namespace
+
 // Everything the thread touches lives here, shared with it: an abandoned thread keeps its own
 // state alive and never reaches the worker object again.
 struct TimedWorker::State : ClockListener {
   struct Task {
     std::function<void()> fn;
     MainThreadQueue* tokenQueue = nullptr;  // EndWork owed on it after fn
+    TaskWaits waits = TaskWaits::Never;
   };
   // Due time on the stand-in clock, then order of scheduling, so equal delays keep their order.
   using Tasks = std::multimap<std::pair<StandInClock::Duration, uint64_t>, Task>;
@@ -33,21 +39,32 @@ struct TimedWorker::State : ClockListener {
   bool stopping = false;
   bool exited = false;
   std::thread::id threadId;
-  // The task running now: whether the frame loop waits for it, and the token it owes.
+  // The task running now: where, whether the frame loop waits for it, and the token it owes.
   bool running = false;
+  bool runningHere = false;  // by Settle, on the game thread
+  TaskWaits runningWaits = TaskWaits::Never;
   bool waitedFor = false;
   MainThreadQueue* runningToken = nullptr;
 
   void Run();
-  // Under the lock: a task the frame loop should wait for is due by `now` or running.
-  bool OwesFrame(StandInClock::Duration now) const {
+  // Under the lock, which it lets go while the task runs: runs the first task.
+  void RunFirst(std::unique_lock<std::mutex>& lock, bool here);
+  // Under the lock: the first task is the thread's to run now. On the virtual clock the thread
+  // takes only the tasks that may wait; Settle runs the rest.
+  bool ThreadsTurn(StandInClock::Duration now) const {
+    if (running || tasks.empty()) return false;
+    const auto& [key, task] = *tasks.begin();
+    return key.first <= now && (!StandInClock::IsVirtual() || task.waits == TaskWaits::OnOutside);
+  }
+  // Under the lock: the frame loop waits for the thread, which runs, or is about to run, a
+  // task due by `now` that holds a token.
+  bool ThreadOwesFrame(StandInClock::Duration now) const {
     if (stopping || exited) return false;
     if (running) return waitedFor;  // a late one holds up whatever queues behind it, not us
-    for (const auto& [key, task] : tasks) {
-      if (key.first > now) break;
-      if (task.tokenQueue) return true;
-    }
-    return false;
+    return ThreadsTurn(now) && tasks.begin()->second.tokenQueue;
+  }
+  bool InTask() const {
+    return running && (runningHere ? taskRunHere == this : std::this_thread::get_id() == threadId);
   }
   // Under the lock: gives back the running task's token, once.
   void SettleRunningToken() {
@@ -58,57 +75,77 @@ struct TimedWorker::State : ClockListener {
 
   void ClockMoved() override {
     std::lock_guard lock(mutex);
-    // The thread sleeps until its first task is due; waking it every frame for nothing cost
+    // The thread sleeps until a task of its own is due; waking it every frame for nothing cost
     // a headless run a quarter of its time in thread switches.
-    if (!StandInClock::IsVirtual() ||
-        (!tasks.empty() && tasks.begin()->first.first <= StandInClock::Now()))
-      wake.notify_all();
+    if (!StandInClock::IsVirtual() || ThreadsTurn(StandInClock::Now())) wake.notify_all();
   }
   bool SettleDue(StandInClock::Duration now,
                  std::chrono::steady_clock::time_point deadline) override {
     std::unique_lock lock(mutex);
-    if (changed.wait_until(lock, deadline, [&] { return !OwesFrame(now); })) return true;
-    if (running && waitedFor) {
-      waitedFor = false;
-      LogWarning(
-          "A stand-in service has not answered in time; the game goes on without waiting for it");
+    for (;;) {
+      if (stopping || exited) return true;
+      if (ThreadOwesFrame(now)) {
+        wake.notify_all();
+        if (!changed.wait_until(lock, deadline, [&] { return !ThreadOwesFrame(now); })) {
+          if (running && waitedFor) {
+            waitedFor = false;
+            LogWarning(
+                "A stand-in service has not answered in time; the game goes on without waiting "
+                "for it");
+          }
+          return false;
+        }
+        continue;
+      }
+      // Behind a task on the thread (one that let go, or holds no token) nothing runs yet.
+      if (running || tasks.empty() || tasks.begin()->first.first > now) return true;
+      if (ThreadsTurn(now)) {
+        wake.notify_all();  // the thread's, and the frame does not wait for it
+        return true;
+      }
+      RunFirst(lock, true);
     }
-    return false;
   }
 };
+
+void TimedWorker::State::RunFirst(std::unique_lock<std::mutex>& lock, bool here) {
+  auto first = tasks.begin();
+  Task task = std::move(first->second);
+  tasks.erase(first);
+  running = true;
+  runningHere = here;
+  runningWaits = task.waits;
+  waitedFor = task.tokenQueue != nullptr;
+  runningToken = task.tokenQueue;
+  lock.unlock();
+  // Tasks are the SDKs' and the game's: they run with no lock of ours held.
+  const void* outer = taskRunHere;
+  if (here) taskRunHere = this;
+  if (task.fn) task.fn();
+  task.fn = nullptr;
+  taskRunHere = outer;
+  lock.lock();
+  // After the task, so whatever it posted is queued when the frame loop goes on. Under the
+  // lock, so an abandoning Shutdown and this never both give the token back.
+  SettleRunningToken();
+  running = false;
+  runningHere = false;
+  changed.notify_all();
+}
 
 void TimedWorker::State::Run() {
   std::unique_lock lock(mutex);
   while (!stopping) {
-    if (tasks.empty()) {
+    if (ThreadsTurn(StandInClock::Now())) {
+      RunFirst(lock, false);
+      continue;
+    }
+    // Virtual time moves only with the frame loop, which wakes us when a task of ours is due
+    // (after running its own ones, when one was in front); real time passes alone.
+    if (StandInClock::IsVirtual() || running || tasks.empty())
       wake.wait(lock);
-      continue;
-    }
-    auto first = tasks.begin();
-    const StandInClock::Duration due = first->first.first;
-    if (StandInClock::Now() < due) {
-      // Virtual time moves only with the frame loop, which wakes us; real time passes alone.
-      if (StandInClock::IsVirtual())
-        wake.wait(lock);
-      else
-        wake.wait_until(lock, StandInClock::RealDeadline(due));
-      continue;
-    }
-    Task task = std::move(first->second);
-    tasks.erase(first);
-    running = true;
-    waitedFor = task.tokenQueue != nullptr;
-    runningToken = task.tokenQueue;
-    lock.unlock();
-    // Tasks are the SDKs' and the game's: they run with no lock of ours held.
-    if (task.fn) task.fn();
-    task.fn = nullptr;
-    lock.lock();
-    // After the task, so whatever it posted is queued when the frame loop wakes. Under the
-    // lock, so an abandoning Shutdown and this never both give the token back.
-    SettleRunningToken();
-    running = false;
-    changed.notify_all();
+    else
+      wake.wait_until(lock, StandInClock::RealDeadline(tasks.begin()->first.first));
   }
   exited = true;
   changed.notify_all();
@@ -129,9 +166,11 @@ TimedWorker::~TimedWorker() {
   // The thread (if any) holds its own reference to the state and ends by itself.
 }
 
-void TimedWorker::Schedule(double delaySeconds, std::function<void()> fn, bool holdToken) {
+void TimedWorker::Schedule(double delaySeconds, std::function<void()> fn, bool holdToken,
+                           TaskWaits waits) {
   State::Task task;
   task.fn = std::move(fn);
+  task.waits = waits;
   if (holdToken) {
     task.tokenQueue = &Runtime::Get().mainThread();
     task.tokenQueue->BeginWork();
@@ -139,9 +178,11 @@ void TimedWorker::Schedule(double delaySeconds, std::function<void()> fn, bool h
   const auto delay = std::chrono::duration_cast<StandInClock::Duration>(
       std::chrono::duration<double>(std::max(0.0, delaySeconds)));
   State& s = *state_;
+  bool wakeThread;
   {
     std::lock_guard lock(s.mutex);
-    s.tasks.emplace(std::make_pair(StandInClock::Now() + delay, s.nextTask++), std::move(task));
+    const StandInClock::Duration now = StandInClock::Now();
+    s.tasks.emplace(std::make_pair(now + delay, s.nextTask++), std::move(task));
     if (s.threadId == std::thread::id{}) {
       s.stopping = false;
       s.exited = false;
@@ -149,12 +190,14 @@ void TimedWorker::Schedule(double delaySeconds, std::function<void()> fn, bool h
       s.threadId = thread.get_id();
       thread.detach();  // ended through the state; Shutdown waits on `exited`
     }
+    // On the virtual clock the thread has nothing to do for a task Settle runs.
+    wakeThread = !StandInClock::IsVirtual() || s.ThreadsTurn(now);
   }
-  s.wake.notify_all();
+  if (wakeThread) s.wake.notify_all();
 }
 
 void TimedWorker::Shutdown(std::chrono::milliseconds patience) {
-  INK_CHECK(!OnWorkerThread(), "Shutdown from a task");
+  INK_CHECK(!InTask(), "Shutdown from a task");
   State& s = *state_;
   State::Tasks dropped;
   bool abandoned = false;
@@ -189,6 +232,11 @@ bool TimedWorker::OnWorkerThread() const {
   return std::this_thread::get_id() == state_->threadId;
 }
 
+bool TimedWorker::InTask() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->InTask();
+}
+
 size_t TimedWorker::Pending() const {
   std::lock_guard lock(state_->mutex);
   return state_->tasks.size();
@@ -197,7 +245,9 @@ size_t TimedWorker::Pending() const {
 void TimedWorker::LetGo() {
   State& s = *state_;
   std::lock_guard lock(s.mutex);
-  if (std::this_thread::get_id() != s.threadId || !s.running) return;
+  if (!s.InTask()) return;
+  // Headless, a task said never to wait runs on the game thread: it must not start now.
+  INK_CHECK(s.runningWaits == TaskWaits::OnOutside, "LetGo from a task scheduled to never wait");
   s.SettleRunningToken();
   s.changed.notify_all();
 }

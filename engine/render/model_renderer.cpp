@@ -55,7 +55,9 @@ uint64_t ModelRenderer::Look() const {
 }
 
 bool ModelRenderer::Prepare(RenderBackend& backend, const Camera& camera, bool upload) {
-  return PrepareSpriteQuad(backend, camera, transform(), sprite, DrawSize(), upload);
+  const WorldView view = WorldView::Of(camera, backend.Size());
+  return PrepareSpriteQuad(backend, SpriteQuad::Of(transform(), {}, DrawSize(), flipX, flipY, view),
+                           sprite, upload, !pieces);
 }
 
 void ModelRenderer::Draw(RenderBackend& backend, const Camera& camera) {

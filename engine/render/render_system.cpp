@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/runtime.h"
+#include "engine/render/backend/picture_decoder.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/render/world_view.h"
@@ -56,12 +57,13 @@ uint64_t ViewKey(const Camera& cam, PixelSize output) {
 }
 }  // namespace
 
-size_t RenderSystem::SettledRun(uint64_t view) const {
-  if (view != lastView_) return 0;
+size_t RenderSystem::SettledRun(uint64_t view, bool fresh) const {
+  if (view != lastView_ && !fresh) return 0;
   size_t n = 0;
   for (; n < items_.size(); ++n) {
     const DrawItem& item = items_[n];
     if (item.look == 0 || item.sequence == 0) break;
+    if (fresh) continue;
     auto it = lastLooks_.find(item.sequence);
     if (it == lastLooks_.end() || it->second != item.look) break;
   }
@@ -74,7 +76,17 @@ void RenderSystem::AddPreparer(std::function<bool(RenderBackend&, bool, Deadline
 
 void RenderSystem::OnSceneLoaded(Id) {
   prepared_ = false;
-  framesSinceLoad_ = 0;
+  preparedAll_ = false;
+}
+
+void RenderSystem::PrepareAll() {
+  // Every picture is asked of the workers first, so they decode while this thread walks on
+  // and then decodes with them.
+  Prepare(false, Deadline::max());
+  PictureDecoder::Shared().Finish();
+  prepared_ = Prepare(true, Deadline::max());
+  preparedAll_ = true;
+  preparedSize_ = backend_->Size();
 }
 
 bool RenderSystem::Prepare(bool upload, Deadline deadline) {
@@ -98,12 +110,9 @@ void RenderSystem::Render() {
   // A scene without a camera (a menu of UI only) still draws, as seen from the origin.
   Camera* cam = Camera::main();
   if (!cam) cam = FallbackCamera();
-  // Before a scene's first frame: every picture it will draw, hidden panels included, starts
-  // decoding on the workers, so the frames after it find them decoded rather than rasterise
-  // them on the game thread the first time they are drawn.
-  if (framesSinceLoad_ == 0)
-    Prepare(false, std::chrono::steady_clock::now() +
-                       std::chrono::microseconds(int(kRequestMillisecondsAtLoad * 1000)));
+  // Pictures are rasterised for their size on screen: a new size needs them again.
+  const bool fresh = !preparedAll_ || backend_->Size() != preparedSize_;
+  if (fresh) PrepareAll();
   collecting_ = true;
   for (size_t i = 0; i < collectors_.size(); ++i)
     if (collectors_[i].second) collectors_[i].second(*this);
@@ -118,7 +127,7 @@ void RenderSystem::Render() {
   });
 
   const uint64_t view = ViewKey(*cam, backend_->Size());
-  const size_t settled = SettledRun(view);
+  const size_t settled = SettledRun(view, fresh);
   Looks run;
   run.reserve(settled);
   for (size_t i = 0; i < settled; ++i) run.emplace_back(items_[i].sequence, items_[i].look);
@@ -127,6 +136,7 @@ void RenderSystem::Render() {
   size_t stable = 0;
   while (stable < run.size() && stable < lastRun_.size() && run[stable] == lastRun_[stable])
     ++stable;
+  if (fresh) stable = run.size();
   const bool layerLeads = !layerRun_.empty() && view == layerView_ && backend_->HasLayer() &&
                           layerRun_.size() <= run.size() &&
                           std::equal(layerRun_.begin(), layerRun_.end(), run.begin());
@@ -148,12 +158,10 @@ void RenderSystem::Render() {
   for (size_t i = first; i < items_.size(); ++i) items_[i].draw(*backend_, *cam);
   itemsFromLayer_ = int(first);
 
-  // A scene's first frame is drawn as soon as it can be; the rest is made ready after.
-  if (!prepared_ && framesSinceLoad_ > 0)
+  if (!prepared_)
     prepared_ =
         Prepare(true, std::chrono::steady_clock::now() +
                           std::chrono::microseconds(int(kPrepareMillisecondsPerFrame * 1000)));
-  ++framesSinceLoad_;
 
   lastLooks_.clear();
   for (const DrawItem& item : items_)

@@ -8,8 +8,9 @@
 // whose looks have not changed for two frames, under a view that has not moved. The layer
 // serves while what it holds still leads the run; anything in it that changes, a moved view or
 // a new size draws the frame item by item, and the layer is drawn again once a run has held
-// still. A part that keeps moving ends the run. The pixels are the same either way. Main
-// thread only.
+// still. A part that keeps moving ends the run. A scene's first frame (and the first at a new
+// size) draws the layer at once with all it can hold, as if it had stood still before, so the
+// frames after it start from the layer. The pixels are the same either way. Main thread only.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -43,7 +44,10 @@ class RenderSystem final : public System {
   static RenderSystem* Get();
 
   RenderBackend* backend() { return backend_; }
-  void SetBackend(RenderBackend* b) { backend_ = b; }
+  void SetBackend(RenderBackend* b) {
+    backend_ = b;
+    preparedAll_ = false;  // what is made ready belongs to a backend
+  }
   // Called by drawables during the render phase.
   void Submit(DrawItem item) { items_.push_back(std::move(item)); }
   // Collectors run at the start of every render phase and submit their items. One added while
@@ -53,13 +57,13 @@ class RenderSystem final : public System {
   void RemoveCollector(int id);
 
   // Making ready ahead of time what the loaded scenes will draw, hidden parts included (their
-  // pictures rasterised, their glyphs made), so a panel's first appearance costs no
-  // rasterising: a little of it after each frame from a scene's second on, until done.
+  // pictures rasterised, their glyphs made, the software backend's copies of the pictures at
+  // their sizes on screen), so neither a scene's first frames nor a panel's first appearance
+  // cost any of it. All of it before a scene's first frame is drawn (while the loading screen
+  // that led to it is still up), and again when the output changes size; what is still not
+  // ready then (a picture that failed to load) a little after each frame, until done.
   using Deadline = std::chrono::steady_clock::time_point;
   static constexpr double kPrepareMillisecondsPerFrame = 3;
-  // Before a scene's first frame, the time to ask for all of it to be decoded (about 3 ms
-  // for a mode-1 level's 3,000 objects; only asking, the workers decode).
-  static constexpr double kRequestMillisecondsAtLoad = 10;
   // A preparer (the UI's) makes its part ready until the deadline; true once all is ready.
   void AddPreparer(std::function<bool(RenderBackend&, bool upload, Deadline)> prepare);
   // Every renderer's and preparer's part, until the deadline; true when all is ready. With
@@ -76,8 +80,11 @@ class RenderSystem final : public System {
 
  private:
   Camera* FallbackCamera();
-  // How many items from the first look as they did last frame, under an unmoved view.
-  size_t SettledRun(uint64_t view) const;
+  // Everything the scenes will draw made ready now, waiting for the decoding workers.
+  void PrepareAll();
+  // How many items from the first look as they did last frame, under an unmoved view; on a
+  // `fresh` frame (a scene's first, or the first at a new size) every item with a look counts.
+  size_t SettledRun(uint64_t view, bool fresh) const;
 
   Runtime& rt_;
   RenderBackend* backend_;
@@ -100,7 +107,8 @@ class RenderSystem final : public System {
 
   std::vector<std::function<bool(RenderBackend&, bool, Deadline)>> preparers_;
   bool prepared_ = false;
-  int framesSinceLoad_ = 0;
+  bool preparedAll_ = false;  // since the last scene load
+  PixelSize preparedSize_;    // the output's size when it was
 };
 
 }  // namespace ink

@@ -35,13 +35,14 @@ bool SpriteQuad::OffScreen(const WorldView& view) const {
   return view.OffScreen(lo, hi);
 }
 
-bool PrepareSpriteQuad(RenderBackend& backend, const Camera& camera, const Transform& t,
-                       const std::string& sprite, Vec2 size, bool upload) {
+bool PrepareSpriteQuad(RenderBackend& backend, const SpriteQuad& quad, const std::string& sprite,
+                       bool upload, bool whole) {
   SpriteLibrary* lib = sprite.empty() ? nullptr : SpriteLibrary::Current();
   if (!lib) return true;
-  const WorldView view = WorldView::Of(camera, backend.Size());
-  return lib->Prefetch(sprite, SpriteQuad::Of(t, {}, size, false, false, view).ScreenExtent(),
-                       upload);
+  const float extent = quad.ScreenExtent();
+  if (!lib->Prefetch(sprite, extent, upload)) return false;
+  if (upload && whole) backend.PrepareQuad(lib->Texture(sprite, extent), quad.corners, quad.uv);
+  return true;
 }
 
 uint64_t SpriteQuadLook(const Transform& t, const std::string& sprite, Color tint, Vec2 size,

@@ -28,9 +28,11 @@ struct SpriteQuad {
   bool OffScreen(const WorldView& view) const;
 };
 
-// Makes ready the picture a quad of `size` would show (see Renderer::Prepare).
-bool PrepareSpriteQuad(RenderBackend& backend, const Camera& camera, const Transform& t,
-                       const std::string& sprite, Vec2 size, bool upload);
+// Makes ready the picture `quad` would show (see Renderer::Prepare) and, with `upload`, what
+// its first draw would make (the picture at its size on screen) when it is drawn `whole`, as
+// one quad (not cut by a mask or into pieces).
+bool PrepareSpriteQuad(RenderBackend& backend, const SpriteQuad& quad, const std::string& sprite,
+                       bool upload, bool whole);
 
 // The look (see Renderer::Look) of a picture drawn by SpriteQuad::Of with these values.
 uint64_t SpriteQuadLook(const Transform& t, const std::string& sprite, Color tint, Vec2 size,

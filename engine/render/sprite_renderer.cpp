@@ -36,7 +36,9 @@ uint64_t SpriteRenderer::Look() const {
 }
 
 bool SpriteRenderer::Prepare(RenderBackend& backend, const Camera& camera, bool upload) {
-  return PrepareSpriteQuad(backend, camera, transform(), sprite, DrawSize(), upload);
+  const WorldView view = WorldView::Of(camera, backend.Size());
+  return PrepareSpriteQuad(backend, SpriteQuad::Of(transform(), {}, DrawSize(), flipX, flipY, view),
+                           sprite, upload, maskInteraction == SpriteMaskInteraction::None);
 }
 
 void SpriteRenderer::Draw(RenderBackend& backend, const Camera& camera) {

@@ -303,9 +303,9 @@ bool Runner::Step() {
     lastCounter_ = now;
     dt = std::clamp(dt, 0.0, 0.1);
   } else {
-    // The stand-ins answer on their threads at the frame their delay ends in, the same frame
-    // on every run: what the last frame started is done before the clock moves, and what
-    // comes due with the move is done before the frame.
+    // The stand-ins answer at the frame their delay ends in, the same frame on every run: what
+    // the last frame started is done before the clock moves, and what comes due with the move
+    // is done before the frame. Settle runs their quick tasks right here, on this thread.
     StandInClock::Settle(kStandInPatience);
     StandInClock::Advance(dt);
     StandInClock::Settle(kStandInPatience);

@@ -61,7 +61,8 @@ class Runner {
       "no display: run with --headless, or under a desktop session";
   // Frame length of the virtual clock, seconds.
   static constexpr double kHeadlessFrame = 1.0 / 60.0;
-  // How long a headless frame waits, once, for a stand-in's task that has come due.
+  // How long a headless frame waits, once, for a stand-in's task on its thread (one that may
+  // wait on the outside world) that has come due.
   static constexpr std::chrono::milliseconds kStandInPatience{500};
 
  private:

@@ -47,7 +47,11 @@ PixelRect Image::Drawn(UiDrawContext& context, const PixelRect& rect) const {
 bool Image::Prepare(UiDrawContext& context, const PixelRect& rect, bool upload) {
   if (sprite.empty() || !context.sprites || rect.w <= 0 || rect.h <= 0) return true;
   const PixelRect drawn = Drawn(context, rect);
-  return context.sprites->Prefetch(sprite, std::max(drawn.w, drawn.h), upload);
+  const float extent = std::max(drawn.w, drawn.h);
+  if (!context.sprites->Prefetch(sprite, extent, upload)) return false;
+  if (upload)
+    context.backend.PrepareQuad(context.sprites->Texture(sprite, extent), QuadCorners(drawn));
+  return true;
 }
 
 void Image::Draw(UiDrawContext& context, const PixelRect& rect) {

@@ -8,9 +8,12 @@
 #include <sstream>
 
 #include "engine/store/store.h"
+#include "tests/support/files.h"
 
 namespace {
 namespace fs = std::filesystem;
+using ink::ReadText;
+using ink::ScratchDir;
 
 struct Result {
   int status = -1;
@@ -30,31 +33,17 @@ Result RunGame(const std::string& args, const std::string& env = "") {
   return r;
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("inkfall-cli-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  void SetUp() override {}
+  ScratchDir dir{"cli"};
 };
 
 TEST_F(CliTest, HeadlessRunLogsTheSceneAndQuitsNormally) {
   Result r = RunGame("--headless --scene Sandbox --frames 30 --user-dir " + (dir / "u").string() +
                      " --log " + (dir / "log.txt").string());
   EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(ReadFile(dir / "log.txt").find("Loaded scene \"Sandbox\""), std::string::npos);
+  EXPECT_NE(ReadText(dir / "log.txt").find("Loaded scene \"Sandbox\""), std::string::npos);
   EXPECT_TRUE(fs::exists(dir / "u" / "progress.db"));
 }
 
@@ -77,7 +66,7 @@ TEST_F(CliTest, TheTerminalShowsWarningsUnlessVerboseAndTheLogFileStampsEveryLin
   EXPECT_NE(verbose.output.find("Loaded scene \"MainMenu\""), std::string::npos);
   EXPECT_NE(verbose.output.find("[error] "), std::string::npos);
 
-  std::string log = ReadFile(dir / "log.txt");
+  std::string log = ReadText(dir / "log.txt");
   EXPECT_NE(log.find("[frame 0, 0.000 s] Loaded scene \"Splash\""), std::string::npos) << log;
   // The menu loads at the end of the frame whose game time reached the splash's 2.5 s.
   EXPECT_NE(log.find("[frame 151, 2.500 s] Loaded scene \"MainMenu\""), std::string::npos) << log;
@@ -115,7 +104,7 @@ TEST_F(CliTest, ErrorsExitNonZeroWithOneClearLine) {
   for (const Case& c : cases) {
     fs::remove_all(dir / "data");
     fs::copy(INKFALL_TEST_DATA_DIR, dir / "data", fs::copy_options::recursive);
-    std::string text = ReadFile(dir / "data" / c.file);
+    std::string text = ReadText(dir / "data" / c.file);
     const size_t at = text.find(c.from);
     ASSERT_NE(at, std::string::npos) << c.file;
     text.replace(at, std::string(c.from).size(), c.to);
@@ -134,7 +123,7 @@ TEST_F(CliTest, TheWindowsSizeAndFullscreenAreKeptBetweenLaunches) {
   const std::string user = " --user-dir " + (dir / "u").string();
   Result first = RunGame("--scene Sandbox --frames 5 --size 900x600 --verbose" + user);
   ASSERT_EQ(first.status, 0) << first.output;
-  std::string saved = ReadFile(dir / "u" / "window.json");
+  std::string saved = ReadText(dir / "u" / "window.json");
   EXPECT_NE(saved.find("\"width\": 900"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\"fullscreen\": false"), std::string::npos) << saved;
 
@@ -146,7 +135,7 @@ TEST_F(CliTest, TheWindowsSizeAndFullscreenAreKeptBetweenLaunches) {
   Result third =
       RunGame("--scene Sandbox --frames 30 --input " + (dir / "f11.input").string() + user);
   ASSERT_EQ(third.status, 0) << third.output;
-  saved = ReadFile(dir / "u" / "window.json");
+  saved = ReadText(dir / "u" / "window.json");
   EXPECT_NE(saved.find("\"fullscreen\": true"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\"width\": 900"), std::string::npos) << "the windowed size is kept";
 }
@@ -172,7 +161,7 @@ TEST_F(CliTest, AWindowWithoutADisplayIsOneClearErrorLine) {
 // level: pointer, clicks, keys and the gamepad all play their part.
 void WriteSession(const fs::path& dir) {
   const std::string solution =
-      ReadFile(fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts" / "level_01.solution.txt");
+      ReadText(fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts" / "level_01.solution.txt");
   std::ofstream(dir / "session.input") << "wait 170\n"
                                           "click Canvas/PrivacyNotice/Card/Accept\n"
                                           "click Canvas/Modes/ModeDTS\n"
@@ -191,7 +180,7 @@ void WriteSession(const fs::path& dir) {
 // The game's own account of a run, frame by frame: scenes loaded, every line point's rumble,
 // the quit. (Lines about memory and files differ from run to run and are left out.)
 std::string Story(const fs::path& log) {
-  std::istringstream in(ReadFile(log));
+  std::istringstream in(ReadText(log));
   std::string out;
   for (std::string line; std::getline(in, line);)
     if (line.find("Loaded scene") != std::string::npos ||
@@ -201,7 +190,7 @@ std::string Story(const fs::path& log) {
 }
 
 TEST_F(CliTest, ARecordedSessionReplaysToTheSameEnd) {
-  WriteSession(dir);
+  WriteSession(dir.path());
   auto run = [&](const std::string& name, const fs::path& input, const fs::path& record) {
     return RunGame("--headless --frames 2000 --user-dir " + (dir / name).string() + " --input " +
                    input.string() + " --record " + record.string() + " --log " +
@@ -209,7 +198,7 @@ TEST_F(CliTest, ARecordedSessionReplaysToTheSameEnd) {
         .status;
   };
   ASSERT_EQ(run("first", dir / "session.input", dir / "record.input"), 0);
-  const std::string record = ReadFile(dir / "record.input");
+  const std::string record = ReadText(dir / "record.input");
   ASSERT_NE(record.find("down screen "), std::string::npos) << record;
   EXPECT_NE(record.find("click Canvas/WinPanel/Card/NextButton"), std::string::npos);
   EXPECT_NE(record.find("keydown escape"), std::string::npos);
@@ -219,7 +208,7 @@ TEST_F(CliTest, ARecordedSessionReplaysToTheSameEnd) {
   // The record played back, and recorded again: the same input, frame for frame, and the same
   // game on the way and at its end.
   ASSERT_EQ(run("second", dir / "record.input", dir / "again.input"), 0);
-  EXPECT_EQ(ReadFile(dir / "again.input"), record);
+  EXPECT_EQ(ReadText(dir / "again.input"), record);
   const std::string story = Story(dir / "first.log");
   EXPECT_NE(story.find("Loaded scene \"GameplayDTS\""), std::string::npos) << story;
   EXPECT_NE(story.find("Haptics"), std::string::npos) << story;
@@ -241,7 +230,7 @@ TEST_F(CliTest, AWindowedSessionIsRecordedToo) {
   ASSERT_EQ(r.status, 0) << r.output;
   // The X server may report the pointer where the tap already put it, on the frame of the
   // press or of the release: recorded faithfully, but no step of the tap.
-  std::string record = ReadFile(dir / "window.input");
+  std::string record = ReadText(dir / "window.input");
   const std::string still = "move screen  640 360\n";
   for (size_t at; (at = record.find(still)) != std::string::npos;) record.erase(at, still.size());
   EXPECT_NE(record.find("down screen  640 360\nwait 1\nup screen  640 360\nwait 1\nkeydown space\n"

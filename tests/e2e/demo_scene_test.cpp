@@ -12,6 +12,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/joystick.h"
 #include "engine/ui/text.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -20,18 +21,12 @@ namespace fs = std::filesystem;
 class DemoSceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("inkfall-demo-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     options.headless = true;
     options.scene = "Demo";
     options.dataDir = INKFALL_TEST_DATA_DIR;
     options.userDir = (dir / "user").string();
   }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  ScratchDir dir{"demo"};
   RunOptions options;
 };
 

@@ -21,18 +21,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using ink::ReadText;
+using ink::ScratchDir;
 
 // What a kill left in the file: integrity, level and purse.
 struct Saved {
@@ -128,9 +125,8 @@ TEST(KillTest, RandomKillsNeverDamageTheStoreNorTakeProgressBack) {
   std::mt19937 rng(seed);
   SCOPED_TRACE("INKFALL_KILL_SEED=" + std::to_string(seed));
 
-  const fs::path dir = fs::temp_directory_path() / ("inkfall-kill-" + std::to_string(::getpid()));
+  const ScratchDir dir("kill");
   const fs::path user = dir / "user", script = dir / "play.input";
-  fs::remove_all(dir);
   fs::create_directories(user);
   const fs::path levels = fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts";
   const std::string binary = std::string(INKFALL_BINARY_DIR) + "/inkfall";
@@ -150,7 +146,7 @@ TEST(KillTest, RandomKillsNeverDamageTheStoreNorTakeProgressBack) {
     char name[32];
     std::snprintf(name, sizeof name, "level_%02d.solution.txt", last.level);
     // The stored stroke, then the next button until it is there to press.
-    std::string play = ReadFile(levels / name);
+    std::string play = ReadText(levels / name);
     for (int i = 0; i < 16; ++i) play += "\nwait 0.5s\nclick Canvas/WinPanel/Card/NextButton";
     std::ofstream(script) << play << "\n";
 
@@ -202,7 +198,6 @@ TEST(KillTest, RandomKillsNeverDamageTheStoreNorTakeProgressBack) {
   // The kills landed everywhere: many mid-run, and enough late ones for levels to be won.
   EXPECT_GT(midRun, kills / 2);
   EXPECT_GT(won + 60 * fresh, 0) << "no kill came after a win was saved";
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -14,19 +14,13 @@
 #include "engine/platform/device_info.h"
 #include "engine/store/store.h"
 #include "game/shell/quailty_setting_script.h"
+#include "tests/support/files.h"
 
 extern char** environ;
 
 namespace ink {
 namespace {
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Runs the game with an argument vector and waits for it; the exit status, or -1.
 int RunGame(const std::vector<std::string>& args) {
@@ -45,10 +39,6 @@ int RunGame(const std::vector<std::string>& args) {
 class MenuFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("inkfall-menuflow-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     fs::create_directories(dir / "user");
     // The game's data whoever is building modes 2 and 3: mode 2 not built, mode 3 built with a
     // scene that fails to load.
@@ -57,8 +47,7 @@ class MenuFlowTest : public ::testing::Test {
     std::ofstream(dir / "data" / "scenes" / "GamePlay_TM.json")
         << R"({"objects": [{"name": "ModeRoot", "components": [{"type": "NoSuchThing"}]}]})";
   }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  ScratchDir dir{"menuflow"};
 };
 
 TEST_F(MenuFlowTest, BuyingAModeAndEnteringOneThatFailsToLoadThroughTheButtons) {
@@ -93,7 +82,7 @@ quit
   EXPECT_EQ(store->GetInt("hasShownUnlockPopupMonster", 0), 1);
   EXPECT_EQ(store->GetInt("sdUnlocked", 0), 0);
 
-  std::string text = ReadFile(log);
+  std::string text = ReadText(log);
   EXPECT_NE(text.find("Loaded scene \"Splash\""), std::string::npos);
   EXPECT_NE(text.find("Loaded scene \"MainMenu\""), std::string::npos);
   // The mode that fails to load brings the menu back, with its notice.
@@ -107,7 +96,7 @@ quit
   DeviceReading<int> memory = DeviceInfo::SystemMemoryMB();
   ASSERT_TRUE(memory.ok()) << memory.error;
   const char* expected[] = {"Lowquality", "Medquality", "Highquality"};
-  std::string events = ReadFile(dir / "user" / "analytics" / "events.jsonl");
+  std::string events = ReadText(dir / "user" / "analytics" / "events.jsonl");
   EXPECT_NE(events.find(std::string("\"name\":\"") +
                         expected[QuailtySettingScript::LevelForMemory(*memory.value)] + "\""),
             std::string::npos)
@@ -119,7 +108,7 @@ quit
 TEST_F(MenuFlowTest, WinningModeOneLevelOneOpensModeThreeBackInTheMenu) {
   std::ofstream(dir / "data" / "scenes" / "GamePlay_TM.json") << R"({"objects": []})";
   std::string solution =
-      ReadFile(fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts" / "level_01.solution.txt");
+      ReadText(fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts" / "level_01.solution.txt");
   ASSERT_FALSE(solution.empty());
   // Waits in frames: the game paces a window to at most 60 frames a second, so frames are at
   // least 1/60 s apart in real and in game time. 150 frames outlast the mode's two-second
@@ -141,7 +130,7 @@ TEST_F(MenuFlowTest, WinningModeOneLevelOneOpensModeThreeBackInTheMenu) {
                         (dir / "user").string(), "--input", (dir / "win.input").string(), "--log",
                         log.string(), "--frames", "3000"});
   EXPECT_EQ(status, 0);
-  std::string text = ReadFile(log);
+  std::string text = ReadText(log);
   EXPECT_EQ(text.find("ui: click"), std::string::npos) << text;
 
   auto store = Store::Open((dir / "user" / "progress.db").string());
@@ -159,7 +148,7 @@ TEST_F(MenuFlowTest, WinningModeOneLevelOneOpensModeThreeBackInTheMenu) {
 TEST_F(MenuFlowTest, InAWindowTheSameScriptWinsLevelOneAndSavesAScreenshot) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
   std::string solution =
-      ReadFile(fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts" / "level_01.solution.txt");
+      ReadText(fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts" / "level_01.solution.txt");
   std::ofstream(dir / "win.input") << "wait 170\n"
                                       "click Canvas/PrivacyNotice/Card/Accept\n"
                                       "click Canvas/Modes/ModeDTS\n"

@@ -15,6 +15,7 @@
 #include "engine/runner/runner.h"
 #include "engine/ui/text.h"
 #include "game/shell/main_menu_script.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -25,10 +26,6 @@ class SceneFallbackTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLogToStderr(false);
-    dir = fs::temp_directory_path() /
-          ("inkfall-fallback-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     fs::create_directories(dir / "user");
     fs::copy(INKFALL_TEST_DATA_DIR, dir / "data", fs::copy_options::recursive);
     // Mode 2's scene is missing, whoever is building it: a mode switch then has nowhere to go.
@@ -37,15 +34,13 @@ class SceneFallbackTest : public ::testing::Test {
   void TearDown() override {
     runner.reset();
     AdsSdk::Instance().Reset();
-    fs::remove_all(dir);
     SetLogToStderr(true);
   }
 
   // Swaps the first `from` in a scene file for `to`.
   void Break(const std::string& scene, const std::string& from, const std::string& to) {
     const fs::path path = dir / "data" / "scenes" / (scene + ".json");
-    std::ifstream in(path);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text = ReadText(path);
     const size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos);
     text.replace(at, from.size(), to);
@@ -71,7 +66,7 @@ class SceneFallbackTest : public ::testing::Test {
     return menu->noticeText ? menu->noticeText->text : "?";
   }
 
-  fs::path dir;
+  ScratchDir dir{"fallback"};
   std::unique_ptr<Runner> runner;
 };
 

@@ -18,6 +18,7 @@
 #include "game/level_tools/level_mode.h"
 #include "game/level_tools/level_scripts.h"
 #include "game/level_tools/level_session.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -36,8 +37,7 @@ TEST(Soak, NightlyEveryShippedLevelInOneProcessKeepsMemoryFlat) {
   const char* nightly = std::getenv("INKFALL_NIGHTLY");
   if (!nightly || std::string(nightly) != "1") GTEST_SKIP() << "set INKFALL_NIGHTLY=1 to run";
   SetLogToStderr(false);
-  const fs::path user = fs::temp_directory_path() / ("inkfall-soak-" + std::to_string(::getpid()));
-  fs::remove_all(user);
+  const ScratchDir user("soak");
 
   int played = 0, won = 0;
   double afterTen = 0;
@@ -80,7 +80,6 @@ TEST(Soak, NightlyEveryShippedLevelInOneProcessKeepsMemoryFlat) {
   EXPECT_GT(played, 10);
   EXPECT_LT(atEnd - afterTen, 8.0) << "resident memory grew from level ten to the last";
   AdsSdk::Instance().Reset();
-  fs::remove_all(user);
 }
 
 }  // namespace

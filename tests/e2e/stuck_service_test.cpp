@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/remote_config.h"
 #include "engine/runner/runner.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -24,10 +25,6 @@ class StuckServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLogToStderr(false);
-    dir = fs::temp_directory_path() /
-          ("inkfall-stuck-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     fs::create_directories(dir / "user");
     pipe = (dir / "remote-config.json").string();
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -37,10 +34,9 @@ class StuckServiceTest : public ::testing::Test {
   }
   void TearDown() override {
     ::close(writer);
-    fs::remove_all(dir);
     SetLogToStderr(true);
   }
-  fs::path dir;
+  ScratchDir dir{"stuck"};
   std::string pipe;
   int writer = -1;
 };

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/runner/runner.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -29,19 +30,14 @@ TEST(WindowSoak, NightlyTenThousandWindowedFramesKeepResidentMemoryFlat) {
   if (!nightly || std::string(nightly) != "1") GTEST_SKIP() << "set INKFALL_NIGHTLY=1 to run";
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
 
-  fs::path dir = fs::temp_directory_path() / ("inkfall-soak-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  std::ifstream solutionFile(fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts" /
-                             "level_01.solution.txt");
-  std::stringstream solution;
-  solution << solutionFile.rdbuf();
-  std::ofstream(dir / "soak.input")
-      << "wait 170\n"
-         "click Canvas/PrivacyNotice/Card/Accept\n"
-         "click Canvas/Modes/ModeDTS\n"
-         "wait 2.5s\n"
-      << solution.str() << "\nclick Canvas/WinPanel/Card/NextButton\n";
+  const ScratchDir dir("soak");
+  const std::string solution =
+      ReadText(fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts" / "level_01.solution.txt");
+  std::ofstream(dir / "soak.input") << "wait 170\n"
+                                       "click Canvas/PrivacyNotice/Card/Accept\n"
+                                       "click Canvas/Modes/ModeDTS\n"
+                                       "wait 2.5s\n"
+                                    << solution << "\nclick Canvas/WinPanel/Card/NextButton\n";
   RunOptions options;
   options.dataDir = INKFALL_TEST_DATA_DIR;
   options.userDir = (dir / "user").string();
@@ -60,7 +56,6 @@ TEST(WindowSoak, NightlyTenThousandWindowedFramesKeepResidentMemoryFlat) {
   std::printf("resident memory: %ld KB at frame %ld, %ld KB at frame %ld\n", warm, kWarmFrames, end,
               kFrames);
   EXPECT_LT(end - warm, 8 * 1024) << "grew from " << warm << " KB to " << end << " KB";
-  fs::remove_all(dir);
 }
 
 }  // namespace

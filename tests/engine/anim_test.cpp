@@ -17,6 +17,7 @@
 #include "engine/core/runtime.h"
 #include "engine/data/data_set.h"
 #include "engine/render/sprite_renderer.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -151,10 +152,6 @@ TEST(ClipFile, MistakesNameTheFileAndThePath) {
 class AnimTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("inkfall-anim-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     for (const char* sub : {"scenes", "animations", "animators"}) fs::create_directories(dir / sub);
     std::ofstream(dir / "project.json") << "{}";
     data = std::make_unique<DataSet>(dir.string());
@@ -182,11 +179,8 @@ class AnimTest : public ::testing::Test {
     SetCurrentDataSet(nullptr);
     AnimationLibrary::Forget();
     data.reset();
-    fs::remove_all(dir);
   }
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir / name) << text;
-  }
+  void Write(const std::string& name, const std::string& text) { WriteText(dir / name, text); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) rt.Frame(kFrame);
   }
@@ -210,7 +204,7 @@ class AnimTest : public ::testing::Test {
     return hero;
   }
 
-  fs::path dir;
+  ScratchDir dir{"anim"};
   Runtime rt;
   std::unique_ptr<DataSet> data;
   Object* body = nullptr;

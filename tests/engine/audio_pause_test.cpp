@@ -25,6 +25,7 @@
 #include "engine/core/type_registry.h"
 #include "engine/data/data_set.h"
 #include "tests/engine/mix_signal.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -221,7 +222,6 @@ TEST_P(VoicePauseTest, ListenerPauseOutlivesAReopenedDevice) {
 class SourcePauseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("inkfall-pause-" + std::to_string(::getpid()));
     fs::create_directories(dir / "sounds");
     fs::create_directories(dir / "scenes");
     ASSERT_EQ(WriteWav((dir / "sounds" / "low.wav").string(), Tone(kLowHz, 1.0), kMixRate), "");
@@ -235,11 +235,7 @@ class SourcePauseTest : public ::testing::Test {
     audio = rt.AddSystem(std::make_unique<AudioSystem>(def));
     if (!audio->device().IsLoopback()) GTEST_SKIP() << "no loopback mixing on this machine";
   }
-  void TearDown() override {
-    SetCurrentDataSet(nullptr);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  void TearDown() override { SetCurrentDataSet(nullptr); }
 
   AudioSource& MakeSource(const std::string& clip, bool loop = true) {
     auto* s = rt.CreateObject(clip).AddComponent<AudioSource>();
@@ -262,7 +258,7 @@ class SourcePauseTest : public ::testing::Test {
   }
   static std::string Call(AudioSource& s, const char* method) { return CallMethod(s, method, {}); }
 
-  fs::path dir;
+  ScratchDir dir{"pause"};
   Runtime rt;
   std::unique_ptr<DataSet> data;
   AudioSystem* audio = nullptr;

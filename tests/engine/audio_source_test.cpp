@@ -24,6 +24,7 @@
 #include "engine/data/data_set.h"
 #include "engine/platform/haptics.h"
 #include "tests/engine/mix_signal.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -48,7 +49,6 @@ constexpr double kQuiet = 1e-6;
 class SourceMixTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("inkfall-sources-" + std::to_string(::getpid()));
     fs::create_directories(dir / "sounds");
     fs::create_directories(dir / "scenes");
     const struct {
@@ -87,11 +87,7 @@ class SourceMixTest : public ::testing::Test {
     Render(0.05);
     ASSERT_GT(unit, 0.1 * kToneAmplitude);
   }
-  void TearDown() override {
-    SetCurrentDataSet(nullptr);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  void TearDown() override { SetCurrentDataSet(nullptr); }
 
   AudioSource& MakeSource(const std::string& clip, bool loop = false,
                           const std::string& name = "Speaker") {
@@ -105,7 +101,7 @@ class SourceMixTest : public ::testing::Test {
   }
   std::vector<float> Window() { return Left(audio->device().RenderSamples(kWindow)); }
 
-  fs::path dir;
+  ScratchDir dir{"sources"};
   Runtime rt;
   std::unique_ptr<DataSet> data;
   AudioSystem* audio = nullptr;

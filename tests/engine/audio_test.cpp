@@ -14,6 +14,7 @@
 #include "engine/audio/synth.h"
 #include "engine/core/log.h"
 #include "tests/engine/mix_signal.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -58,12 +59,6 @@ double ZeroCrossingHz(const std::vector<T>& x, int rate, size_t from = 0, size_t
   for (size_t i = from + 1; i < to; ++i)
     if ((x[i - 1] < 0) != (x[i] < 0)) ++crossings;
   return crossings / 2.0 / (double(to - from) / rate);
-}
-
-std::string TempDir() {
-  const fs::path dir = fs::temp_directory_path() / ("inkfall_audio_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  return dir.string();
 }
 
 // ---- the loopback mix ----------------------------------------------------------------------
@@ -233,7 +228,8 @@ TEST_P(LoopbackTest, BurstPastTheSourcesIsSilentKeepsTimeAndFreesUp) {
 }
 
 TEST_P(LoopbackTest, WavFileAtAnotherRatePlaysAtItsOwnPitch) {
-  const std::string path = TempDir() + "/tone_22k.wav";
+  const ScratchDir dir("audio");
+  const std::string path = dir.string() + "/tone_22k.wav";
   ASSERT_EQ(WriteWav(path, SineSamples(330, 0.3, 22050), 22050), "");
   AudioClip clip = device.LoadClip(path);
   ASSERT_FALSE(clip.IsEmpty());
@@ -402,9 +398,10 @@ TEST(AudioClips, WavFilesBecomeSixteenBitMonoOrStereo) {
     int channels, bits, expectChannels;
   };
   const std::vector<double> frames = {0.0, 0.5, -0.5, 0.25};
+  const ScratchDir dir("audio");
   for (Case c : {Case{1, 16, 1}, Case{2, 16, 2}, Case{1, 8, 1}, Case{2, 8, 2}, Case{4, 16, 2}}) {
     SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.bits << " bits");
-    const std::string path = TempDir() + "/in.wav";
+    const std::string path = dir.string() + "/in.wav";
     WritePcmWav(path, c.channels, c.bits, 11025, frames);
     ClipSamples out;
     ASSERT_EQ(DecodeWavFile(path, &out), "");
@@ -420,7 +417,8 @@ TEST(AudioClips, WavFilesBecomeSixteenBitMonoOrStereo) {
 }
 
 TEST(AudioClips, MissingOrBadFileLogsItsPathOnceAndPlaysSilence) {
-  const std::string bad = TempDir() + "/not_a_sound.wav";
+  const ScratchDir dir("audio");
+  const std::string bad = dir.string() + "/not_a_sound.wav";
   std::ofstream(bad) << "this is text, not a sound";
   for (const std::string& path : {std::string("/nonexistent/boom.wav"), bad}) {
     SCOPED_TRACE(path);
@@ -437,7 +435,8 @@ TEST(AudioClips, MissingOrBadFileLogsItsPathOnceAndPlaysSilence) {
 }
 
 TEST(AudioClips, CachedByPath) {
-  const std::string path = TempDir() + "/cached.wav";
+  const ScratchDir dir("audio");
+  const std::string path = dir.string() + "/cached.wav";
   ASSERT_EQ(WriteWav(path, SineSamples(440, 0.2, 22050), 22050), "");
   AudioDevice device;
   AudioClip a = device.LoadClip(path);
@@ -610,7 +609,8 @@ TEST(SoundDefs, ErrorsNameTheFileAndThePath) {
 TEST(SoundDefs, FileErrorsNameThePath) {
   SoundDef def;
   EXPECT_EQ(LoadSoundDef("/nonexistent/x.json", &def), "/nonexistent/x.json: cannot open file");
-  const std::string path = TempDir() + "/broken.json";
+  const ScratchDir dir("audio");
+  const std::string path = dir.string() + "/broken.json";
   std::ofstream(path) << "{\"duration\": ";
   EXPECT_EQ(LoadSoundDef(path, &def).rfind(path + ": not valid JSON", 0), 0u);
   EXPECT_EQ(WriteWav("/nonexistent/dir/x.wav", {}, 22050).rfind("/nonexistent/dir/x.wav: ", 0), 0u);
@@ -618,7 +618,8 @@ TEST(SoundDefs, FileErrorsNameThePath) {
 
 TEST(SoundDefs, WavRoundTrip) {
   const auto samples = Render(OneLayer(Waveform::Saw, 300, 600));
-  const std::string path = TempDir() + "/round.wav";
+  const ScratchDir dir("audio");
+  const std::string path = dir.string() + "/round.wav";
   ASSERT_EQ(WriteWav(path, samples, 22050), "");
   ClipSamples back;
   ASSERT_EQ(DecodeWavFile(path, &back), "");

@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/data/data_set.h"
+#include "tests/support/files.h"
 
 namespace ink {
 
@@ -76,10 +77,6 @@ namespace fs = std::filesystem;
 class DataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("inkfall-data-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     fs::create_directories(dir / "scenes");
     fs::create_directories(dir / "templates");
     Write("project.json", R"({"layers": {"8": "CantDrawOver"}, "tags": ["Enemy", "Friend"],
@@ -91,19 +88,14 @@ class DataTest : public ::testing::Test {
     ASSERT_EQ(data->LoadProject(rt, &project), "");
     data->Attach(rt);
   }
-  void TearDown() override {
-    data.reset();
-    fs::remove_all(dir);
-  }
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir / name) << text;
-  }
+  void TearDown() override { data.reset(); }
+  void Write(const std::string& name, const std::string& text) { WriteText(dir / name, text); }
   std::string Load(const std::string& sceneJson) {
     Write("scenes/Test.json", sceneJson);
     return rt.LoadSceneNow("Test");
   }
 
-  fs::path dir;
+  ScratchDir dir{"data"};
   Runtime rt;
   std::unique_ptr<DataSet> data;
   ProjectSettings project;

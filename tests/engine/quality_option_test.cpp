@@ -13,6 +13,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/quality.h"
 #include "engine/runner/runner.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -64,8 +65,6 @@ class QualityRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     QualitySettings::Reset();
-    dir = fs::temp_directory_path() / ("inkfall-quality-run-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
     fs::create_directories(dir / "data" / "scenes");
     fs::create_directories(dir / "data" / "quality");
     Write("data/project.json", R"({"firstScene": "Effects"})");
@@ -81,19 +80,14 @@ class QualityRunTest : public ::testing::Test {
       {"name": "Cheer", "components": [{"type": "ParticleSystem",
         "emitter": {"burstCount": 20, "ratePerSecond": 0, "lifetime": [10, 10]}}]}]})");
   }
-  void TearDown() override {
-    QualitySettings::Reset();
-    fs::remove_all(dir);
-  }
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir / name) << text;
-  }
+  void TearDown() override { QualitySettings::Reset(); }
+  void Write(const std::string& name, const std::string& text) { WriteText(dir / name, text); }
   int Count(Runner& r, const char* name) {
     Object* o = r.runtime().Find(name);
     return o ? o->GetComponent<ParticleSystem>()->particleCount() : -1;
   }
 
-  fs::path dir;
+  ScratchDir dir{"quality-run"};
 };
 
 TEST_F(QualityRunTest, TheForcedLevelRulesTheRunAndEndsWithIt) {

@@ -15,11 +15,13 @@
 #include "engine/core/log.h"
 #include "engine/render/backend/frame_pacer.h"
 #include "engine/render/backend/picture_decoder.h"
+#include "engine/render/backend/prescaled_copies.h"
 #include "engine/render/backend/sdl_window_backend.h"
 #include "engine/render/backend/svg_gradient_units.h"
 #include "engine/render/backend/text_renderer.h"
 #include "engine/render/backend/texture_cache.h"
 #include "engine/render/backend/utf8.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -56,11 +58,6 @@ bool IsBackground(const RgbaImage& image, int x, int y) {
 
 std::string DataDir() {
   return INKFALL_TEST_DATA_DIR;
-}
-
-std::filesystem::path TempPath(const std::string& name) {
-  return std::filesystem::temp_directory_path() /
-         ("inkfall_render_" + std::to_string(getpid()) + "_" + name);
 }
 
 class SoftwareRender : public ::testing::Test {
@@ -353,6 +350,72 @@ TEST_F(SoftwareRender, QuadsHeldAtOneSizeDrawFromACopyThatFollowsTheirTexture) {
   EXPECT_EQ(backend->Stats().prescaledCopies, 0);
 }
 
+// A quad made ready ahead (a scene loading, a hidden panel) draws from its copy on its first
+// frame, the same pixels as a copy made by drawing; the copy waits for that first draw however
+// long it takes, and is then dropped like any other once unused.
+TEST_F(SoftwareRender, AQuadPreparedAheadDrawsFromItsCopyFirstTime) {
+  const PixelRect rect{100.3f, 50.6f, 80.4f, 60.2f};
+  RgbaImage drawnTwice;
+  {
+    BackendDef def;
+    def.width = 320;
+    def.height = 180;
+    std::unique_ptr<RenderBackend> other = CreateRenderBackend(BackendKind::Software, def);
+    TextureId tex = MakeQuadrants(*other);
+    for (int frame = 0; frame < 3; ++frame) {
+      other->BeginFrame(kBackground);
+      other->DrawQuad(tex, QuadCorners(rect), kWhite, {0, 0, 1, 1}, true, false);
+      if (frame < 2) other->EndFrame();
+    }
+    ASSERT_EQ(other->Stats().prescaledCopies, 1);
+    ASSERT_TRUE(other->ReadPixels(drawnTwice));
+  }
+
+  TextureId tex = MakeQuadrants(*backend);
+  backend->PrepareQuad(tex, QuadCorners(rect), {0, 0, 1, 1}, true, false);
+  EXPECT_EQ(backend->Stats().prescaledCopies, 1);
+  for (int64_t frame = 0; frame < 3 * PrescaledCopies::kKeepFrames; ++frame) {
+    backend->BeginFrame(kBackground);
+    backend->EndFrame();
+  }
+  EXPECT_EQ(backend->Stats().prescaledCopies, 1) << "kept until first drawn";
+  backend->BeginFrame(kBackground);
+  backend->DrawQuad(tex, QuadCorners(rect), kWhite, {0, 0, 1, 1}, true, false);
+  EXPECT_EQ(Read().pixels, drawnTwice.pixels);
+  backend->EndFrame();
+  for (int64_t frame = 0; frame < 3 * PrescaledCopies::kKeepFrames; ++frame) {
+    backend->BeginFrame(kBackground);
+    backend->EndFrame();
+  }
+  EXPECT_EQ(backend->Stats().prescaledCopies, 0) << "then unused for long enough";
+}
+
+// What the layer holds is not drawn again while the layer serves, but the frame it is let go
+// (the camera shakes) draws it all: its copies stay while it does.
+TEST_F(SoftwareRender, CopiesDrawnIntoTheLayerStayWhileItDoes) {
+  const PixelRect rect{100.3f, 50.6f, 80.4f, 60.2f};
+  TextureId tex = MakeQuadrants(*backend);
+  backend->PrepareQuad(tex, QuadCorners(rect));
+  auto idle = [&](bool fromLayer) {
+    for (int64_t frame = 0; frame < 3 * PrescaledCopies::kKeepFrames; ++frame) {
+      if (fromLayer)
+        backend->BeginFrameFromLayer();
+      else
+        backend->BeginFrame(kBackground);
+      backend->EndFrame();
+    }
+  };
+  ASSERT_TRUE(backend->BeginLayer(kBackground));
+  backend->DrawQuad(tex, QuadCorners(rect));
+  backend->EndLayer();
+  idle(true);
+  EXPECT_EQ(backend->Stats().prescaledCopies, 1) << "in the layer";
+  ASSERT_TRUE(backend->BeginLayer(kBackground));  // a layer without it
+  backend->EndLayer();
+  idle(true);
+  EXPECT_EQ(backend->Stats().prescaledCopies, 0);
+}
+
 TEST_F(SoftwareRender, TextureIdsDieWithTheirTexture) {
   TextureId first = MakeQuadrants(*backend);
   EXPECT_EQ(backend->TextureSize(first), (PixelSize{16, 16}));
@@ -479,7 +542,8 @@ TEST(SvgGradientUnits, BoundingBoxFractionsBecomePercentagesAndNothingElseChange
 // A sky drawn from red at the top to blue at the bottom, and a radial sun in its middle,
 // read back through the loader the game uses.
 TEST_F(SoftwareRender, SvgGradientsRunAcrossTheShapeTheyFill) {
-  std::filesystem::path sky = TempPath("sky.svg");
+  const ScratchDir dir("render");
+  std::filesystem::path sky = dir / "sky.svg";
   std::ofstream(sky) << R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">
     <defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1">
       <stop offset="0" stop-color="#ff0000"/><stop offset="1" stop-color="#0000ff"/>
@@ -496,12 +560,12 @@ TEST_F(SoftwareRender, SvgGradientsRunAcrossTheShapeTheyFill) {
   EXPECT_TRUE(ColorNear(image, 10, 61, kBlue, 24));
   EXPECT_TRUE(ColorNear(image, 10, 16, Color{0.75f, 0, 0.25f, 1}, 24));  // a quarter down
   EXPECT_TRUE(ColorNear(image, 32, 32, kWhite, 24)) << "the sun's bright middle";
-  std::filesystem::remove(sky);
 }
 
 TEST_F(SoftwareRender, UnreadableSpritesShowThePlaceholderAndLogOnce) {
-  std::filesystem::path bad = TempPath("broken.svg");
-  std::filesystem::path badPng = TempPath("broken.png");
+  const ScratchDir dir("render");
+  std::filesystem::path bad = dir / "broken.svg";
+  std::filesystem::path badPng = dir / "broken.png";
   std::ofstream(bad) << "<svg this is not";
   std::ofstream(badPng) << "no png here";
   TextureCache cache(*backend);
@@ -526,8 +590,6 @@ TEST_F(SoftwareRender, UnreadableSpritesShowThePlaceholderAndLogOnce) {
   }
   backend->DrawQuad(cache.Load(cases[0].path, 64), PixelRect{10, 10, 50, 50});
   EXPECT_TRUE(ColorNear(Read(), 35, 35, Color{1, 0, 1, 1}));
-  std::filesystem::remove(bad);
-  std::filesystem::remove(badPng);
 }
 
 int CountInk(const RgbaImage& image, const PixelRect& box, bool inside) {
@@ -692,7 +754,8 @@ TEST(Utf8, DecodesAndMarksBrokenInput) {
 TEST_F(SoftwareRender, SavedPngReadsBackWithTheSamePixels) {
   backend->DrawCircle({50, 50}, 20, kRed);
   backend->DrawRoundedRect({200, 100, 60, 40}, 8, Color{0.2f, 0.6f, 0.3f, 1});
-  std::filesystem::path png = TempPath("shot.png");
+  const ScratchDir dir("render");
+  std::filesystem::path png = dir / "shot.png";
   ASSERT_TRUE(backend->SavePng(png.string()));
   RgbaImage drawn = Read();
   SDL_Surface* loaded = IMG_Load(png.string().c_str());
@@ -709,7 +772,6 @@ TEST_F(SoftwareRender, SavedPngReadsBackWithTheSamePixels) {
         << x << "," << y;
   }
   SDL_FreeSurface(rgba);
-  std::filesystem::remove(png);
 
   LogCapture log;
   EXPECT_FALSE(backend->SavePng("/nowhere/at/all/shot.png"));
@@ -735,7 +797,8 @@ TEST(NullRender, CountsCallsAndKeepsTextureSizes) {
   TextureId star = cache.Load("sprites/star.svg", 32);
   EXPECT_EQ(backend->TextureSize(star), (PixelSize{32, 32}));
   LogCapture log;
-  EXPECT_FALSE(backend->SavePng(TempPath("null.png").string()));
+  const ScratchDir dir("render");
+  EXPECT_FALSE(backend->SavePng((dir / "null.png").string()));
   EXPECT_TRUE(log.ContainsSubstring("nothing to save"));
 }
 

@@ -21,6 +21,7 @@
 #include "engine/render/sprite_library.h"
 #include "engine/render/sprite_mask.h"
 #include "engine/render/sprite_renderer.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -54,10 +55,6 @@ int Byte(float c) {
 class RenderersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("inkfall-renderers-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     fs::create_directories(dir / "sprites");
     std::ofstream(dir / "sprites/square.svg") << kSquareSvg;
     std::ofstream(dir / "sprites/quarters.svg") << kQuartersSvg;
@@ -70,7 +67,6 @@ class RenderersTest : public ::testing::Test {
     SetCurrentDataSet(nullptr);
     data.reset();
     backend.reset();
-    fs::remove_all(dir);
   }
   void MakeWorld(uint32_t seed) {
     rt.reset();
@@ -126,7 +122,7 @@ class RenderersTest : public ::testing::Test {
   }
   ::testing::AssertionResult Empty(Vec2 world) { return ColorAt(world, kBackground, 2); }
 
-  fs::path dir;
+  ScratchDir dir{"renderers"};
   std::unique_ptr<DataSet> data;
   std::unique_ptr<RenderBackend> backend;
   std::unique_ptr<Runtime> rt;
@@ -243,6 +239,7 @@ TEST_F(RenderersTest, FlipsScalesAndTurnsMirrorThePicture) {
 
 // What stands still at the bottom is drawn once into the backend's layer and copied: the same
 // pixels as drawing it, and never a frame late when something in it changes or the view moves.
+// A scene's first frame puts all it can there at once, the ball too, which then leaves it.
 TEST_F(RenderersTest, WhatStandsStillComesFromTheLayerAndIsNeverStale) {
   const Color grey{0.5f, 0.5f, 0.5f, 1}, blue{0, 0, 1, 1}, red{1, 0, 0, 1}, green{0, 1, 0, 1};
   SpriteRenderer& back = Sprite("Back", {0, 0}, grey);
@@ -259,10 +256,13 @@ TEST_F(RenderersTest, WhatStandsStillComesFromTheLayerAndIsNeverStale) {
 
   moveBall(0);
   Draw();
-  const RgbaImage first = image;  // drawn item by item: nothing has stood still yet
+  const RgbaImage first = image;
+  EXPECT_EQ(rs->itemsFromLayerLastFrame(), 3) << "the first frame: all of it";
   for (int frame = 1; frame <= 4; ++frame) {
     moveBall(frame);
     Draw();
+    EXPECT_TRUE(ColorAt({frame % 2 ? 2.0f : -2.0f, 0}, green)) << "frame " << frame;
+    EXPECT_TRUE(ColorAt({frame % 2 ? -2.0f : 2.0f, 0}, grey)) << "frame " << frame;
   }
   EXPECT_EQ(rs->itemsFromLayerLastFrame(), 2) << "the backdrop and the floor";
   EXPECT_TRUE(ColorAt({-2, 0}, green) && ColorAt({2, 0}, grey)) << "the ball over the layer";

@@ -12,6 +12,7 @@
 #include "engine/physics/physics_system.h"
 #include "engine/render/camera.h"
 #include "engine/runner/window_settings.h"
+#include "tests/support/files.h"
 
 namespace ink {
 
@@ -39,10 +40,7 @@ namespace fs = std::filesystem;
 class RunnerTest : public ::testing::Test {
  public:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("inkfall-runner-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
+    dir.Empty();  // the table tests run SetUp again for each case
     fs::create_directories(dir / "data" / "scenes");
     options = RunOptions{};
     Write("data/project.json", R"({"firstScene": "Probe"})");
@@ -55,11 +53,8 @@ class RunnerTest : public ::testing::Test {
     options.userDir = (dir / "user").string();
     PointerProbe::quitCount = 0;
   }
-  void TearDown() override { fs::remove_all(dir); }
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir / name) << text;
-  }
-  fs::path dir;
+  void Write(const std::string& name, const std::string& text) { WriteText(dir / name, text); }
+  ScratchDir dir{"runner"};
   RunOptions options;
 };
 
@@ -220,8 +215,7 @@ TEST(RunOptionsTest, ParsesTheCommandLineContract) {
 
 // The window file of the user folder: what a player left, read strictly, written whole.
 TEST(WindowSettingsTest, TheFileKeepsTheWindowAndABadValueKeepsItsDefault) {
-  fs::path dir = fs::temp_directory_path() / ("inkfall-window-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const ScratchDir dir("window");
   const std::string file = (dir / "window.json").string();
   fs::remove(file);
   std::string error = "x";
@@ -253,7 +247,6 @@ TEST(WindowSettingsTest, TheFileKeepsTheWindowAndABadValueKeepsItsDefault) {
     EXPECT_NE(error.find(file), std::string::npos) << error;
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

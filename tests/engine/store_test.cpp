@@ -24,6 +24,7 @@
 
 #include "engine/core/log.h"
 #include "engine/store/prefs.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -32,16 +33,6 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 // Plays the outside tool: raw SQL on the file while no store has it open.
 void RunSql(const std::string& path, const std::string& sql) {
@@ -68,21 +59,12 @@ bool IsStampedCopyOf(const std::string& moved, const std::string& path) {
 
 class StoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "inkfall-store-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    path_ = dir_ + "/progress.db";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void SetUp() override { path_ = dir_.string() + "/progress.db"; }
 
   // Main files that Open moved aside (their -wal/-shm companions are not listed).
   std::vector<std::string> MovedAside() const {
     std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
       std::string name = entry.path().filename().string();
       bool companion = name.ends_with("-wal") || name.ends_with("-shm");
       if (name.starts_with("progress.db.corrupt-") && !companion)
@@ -92,7 +74,7 @@ class StoreTest : public ::testing::Test {
     return found;
   }
 
-  std::string dir_;
+  ScratchDir dir_{"store"};
   std::string path_;
 };
 
@@ -172,7 +154,7 @@ TEST_F(StoreTest, MemoryStoreWritesNoFileAndStoresAreIndependent) {
 }
 
 TEST_F(StoreTest, MissingFoldersAreCreated) {
-  std::string nested = dir_ + "/user/saves/progress.db";
+  std::string nested = dir_.string() + "/user/saves/progress.db";
   Store::Open(nested)->SetInt("lvlNo", 3);
   EXPECT_TRUE(fs::is_regular_file(nested));
   EXPECT_EQ(Store::Open(nested)->GetInt("lvlNo"), 3);
@@ -184,8 +166,8 @@ TEST_F(StoreTest, FlushMovesWritesIntoTheMainFile) {
   store->Flush();
   EXPECT_EQ(fs::file_size(path_ + "-wal"), 0u);  // everything is in the main file now
   // A copy of the main file alone carries the value.
-  fs::copy_file(path_, dir_ + "/copy.db");
-  EXPECT_EQ(Store::Open(dir_ + "/copy.db")->GetInt("lvlNo"), 4);
+  fs::copy_file(path_, dir_.string() + "/copy.db");
+  EXPECT_EQ(Store::Open(dir_.string() + "/copy.db")->GetInt("lvlNo"), 4);
 }
 
 // Values another tool (or a newer build) put into the table: anything but a 32-bit integer
@@ -251,7 +233,7 @@ TEST_F(StoreTest, ForeignValuesReadAsTheDefaultAndAreNeverRewrittenByReading) {
 }
 
 TEST_F(StoreTest, ZeroByteFileIsAFreshStore) {
-  WriteBytes(path_, "");
+  WriteText(path_, "");
   auto store = Store::Open(path_);
   EXPECT_TRUE(MovedAside().empty());
   store->SetInt("lvlNo", 2);
@@ -270,9 +252,9 @@ TEST_F(StoreTest, UnusableFilesAreMovedAsideAndPlayStartsEmpty) {
        [](const std::string& path) {
          std::string bytes(10000, '\0');
          for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
-         WriteBytes(path, bytes);
+         WriteText(path, bytes);
        }},
-      {"text file", [](const std::string& path) { WriteBytes(path, "level=3\ncoins=50\n"); }},
+      {"text file", [](const std::string& path) { WriteText(path, "level=3\ncoins=50\n"); }},
       {"someone else's table",
        [](const std::string& path) { RunSql(path, "CREATE TABLE scores(name TEXT, pts INT)"); }},
       {"prefs without a value column",
@@ -293,27 +275,26 @@ TEST_F(StoreTest, UnusableFilesAreMovedAsideAndPlayStartsEmpty) {
            store->Flush();
          }
          // Smash the middle of the table's pages; the header stays valid.
-         std::string bytes = ReadBytes(path);
+         std::string bytes = ReadText(path);
          ASSERT_GT(bytes.size(), 3u * 4096);
          for (size_t i = 4096 + 100; i < 3 * 4096; i += 3) bytes[i] = '\x5a';
-         WriteBytes(path, bytes);
+         WriteText(path, bytes);
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_.Empty();
     c.make(path_);
-    const std::string original = ReadBytes(path_);
-    WriteBytes(path_ + "-wal", "stale log");  // must go with it, or it would be replayed
+    const std::string original = ReadText(path_);
+    WriteText(path_ + "-wal", "stale log");  // must go with it, or it would be replayed
 
     LogCapture log;
     auto store = Store::Open(path_);
     ASSERT_EQ(MovedAside().size(), 1u);
     const std::string moved = MovedAside()[0];
     EXPECT_TRUE(IsStampedCopyOf(moved, path_)) << moved;
-    EXPECT_EQ(ReadBytes(moved), original);
-    EXPECT_EQ(ReadBytes(moved + "-wal"), "stale log");
+    EXPECT_EQ(ReadText(moved), original);
+    EXPECT_EQ(ReadText(moved + "-wal"), "stale log");
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].level, LogLevel::Error);
     EXPECT_NE(log.Lines()[0].find(path_ + " "), std::string::npos) << log.Lines()[0];
@@ -328,13 +309,13 @@ TEST_F(StoreTest, UnusableFilesAreMovedAsideAndPlayStartsEmpty) {
 }
 
 TEST_F(StoreTest, TwoBadFilesInOneSecondKeepBothCopies) {
-  WriteBytes(path_, "first bad file, long enough to not be a database header");
+  WriteText(path_, "first bad file, long enough to not be a database header");
   Store::Open(path_).reset();
-  WriteBytes(path_, "second bad file, long enough to not be a database header");
+  WriteText(path_, "second bad file, long enough to not be a database header");
   Store::Open(path_).reset();
   auto moved = MovedAside();
   ASSERT_EQ(moved.size(), 2u);
-  std::vector<std::string> contents = {ReadBytes(moved[0]), ReadBytes(moved[1])};
+  std::vector<std::string> contents = {ReadText(moved[0]), ReadText(moved[1])};
   std::sort(contents.begin(), contents.end());
   EXPECT_EQ(contents[0].substr(0, 5), "first");
   EXPECT_EQ(contents[1].substr(0, 6), "second");
@@ -518,8 +499,7 @@ TEST_F(StoreTest, ReadOnlyFileOrFolderStillReadsAndRefusesWrites) {
   };
   for (const Case& c : {Case{"read-only file", false}, Case{"read-only folder", true}}) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_.Empty();
     {
       auto store = Store::Open(path_);
       store->SetInt("currentLevelNumberDTS", 30);
@@ -529,9 +509,9 @@ TEST_F(StoreTest, ReadOnlyFileOrFolderStillReadsAndRefusesWrites) {
     if (geteuid() == 0) {
       ASSERT_EQ(chown(path_.c_str(), kNobody, kNobody), 0);
     }
-    const std::string locked = c.folder ? dir_ : path_;
+    const std::string locked = c.folder ? dir_.string() : path_;
     ASSERT_EQ(chmod(locked.c_str(), c.folder ? 0555 : 0444), 0);
-    std::string failures = RunUnprivileged(dir_, [&] {
+    std::string failures = RunUnprivileged(dir_.string(), [&] {
       if (access(locked.c_str(), W_OK) == 0) return std::string("still writable");
       std::string out;
       auto expect = [&out](bool ok, const std::string& what) {
@@ -569,7 +549,7 @@ TEST_F(StoreTest, ReadOnlyFileOrFolderStillReadsAndRefusesWrites) {
 TEST_F(StoreTest, UnreadableFileIsMovedAside) {
   { Store::Open(path_)->SetInt("lvlNo", 9); }
   ASSERT_EQ(chmod(path_.c_str(), 0), 0);
-  std::string failures = RunUnprivileged(dir_, [&] {
+  std::string failures = RunUnprivileged(dir_.string(), [&] {
     if (access(path_.c_str(), R_OK) == 0) return std::string("file is still readable");
     std::string out;
     LogCapture log;

@@ -1,4 +1,5 @@
-// The worker thread the SDK stand-ins answer on: due order, delays, work tokens, shutdown.
+// The worker the SDK stand-ins answer on: due order, delays, work tokens, shutdown, and where a
+// task runs (its thread in a window; headless, the game thread for a task that never waits).
 #include "engine/platform/timed_worker.h"
 
 #include <gtest/gtest.h>
@@ -41,15 +42,88 @@ class TimedWorkerTest : public ::testing::Test {
 };
 
 TEST_F(TimedWorkerTest, TasksRunInDueOrderThenInSchedulingOrder) {
-  // Scheduled out of due order, with ties at 0 and at 40 ms. On the virtual clock, so a busy
-  // machine pausing between two calls cannot reorder them.
+  // Scheduled out of due order, with ties at 0 and at 40 ms, the thread's tasks (that may wait)
+  // among those Settle runs itself. On the virtual clock, so a busy machine pausing between two
+  // calls cannot reorder them.
   StandInClock::UseVirtual();
   const double delays[] = {0.04, 0, 0.02, 0, 0.04, -1, 0.02};
-  for (int i = 0; i < 7; ++i) worker.Schedule(delays[i], Note(i), true);
+  const TaskWaits waits[] = {TaskWaits::Never,    TaskWaits::OnOutside, TaskWaits::Never,
+                             TaskWaits::Never,    TaskWaits::OnOutside, TaskWaits::Never,
+                             TaskWaits::OnOutside};
+  for (int i = 0; i < 7; ++i) worker.Schedule(delays[i], Note(i), true, waits[i]);
   StandInClock::Advance(0.05);
   ASSERT_TRUE(StandInClock::Settle(2000ms));
   EXPECT_EQ(Ran(), (std::vector<int>{1, 3, 5, 2, 6, 0, 4}));
+  EXPECT_EQ(rt.mainThread().InFlight(), 0);
   StandInClock::UseReal();
+}
+
+// Headless, handing a quick task to the thread and waiting for it to wake cost a frame more
+// than the task: Settle runs it on its own thread, in the worker's task context, between two
+// frames. A task that may wait on the outside world still runs on the worker's thread.
+TEST_F(TimedWorkerTest, OnTheVirtualClockSettleRunsTheTasksThatNeverWaitItself) {
+  StandInClock::UseVirtual();
+  struct Where {
+    bool ran = false;
+    bool inTask = false;
+    bool onWorkerThread = false;
+    std::thread::id thread;
+  };
+  Where quick, slow;
+  auto noteWhere = [this](Where& where) {
+    return [this, &where] {
+      where = {true, worker.InTask(), worker.OnWorkerThread(), std::this_thread::get_id()};
+      rt.mainThread().Post([] {});
+    };
+  };
+  worker.Schedule(0, noteWhere(quick), true);
+  worker.Schedule(0, noteWhere(slow), true, TaskWaits::OnOutside);
+  EXPECT_FALSE(quick.ran) << "never inside the call";
+  EXPECT_EQ(rt.mainThread().InFlight(), 2);
+  ASSERT_TRUE(StandInClock::Settle(2000ms));
+
+  ASSERT_TRUE(quick.ran);
+  EXPECT_EQ(quick.thread, std::this_thread::get_id());
+  EXPECT_TRUE(quick.inTask);
+  EXPECT_FALSE(quick.onWorkerThread);
+  ASSERT_TRUE(slow.ran);
+  EXPECT_NE(slow.thread, std::this_thread::get_id());
+  EXPECT_TRUE(slow.inTask);
+  EXPECT_TRUE(slow.onWorkerThread);
+  EXPECT_FALSE(worker.InTask()) << "between tasks the game thread is in none";
+  EXPECT_EQ(rt.mainThread().InFlight(), 0);
+  EXPECT_EQ(rt.mainThread().Drain(), 2) << "what both posted is queued for the next frame";
+
+  // What a task schedules for now runs in the same Settle; a later one waits for its frame.
+  worker.Schedule(
+      0,
+      [&] {
+        Note(1)();
+        worker.Schedule(0, Note(2), true);
+        worker.Schedule(0.01, Note(3), true);
+      },
+      true);
+  ASSERT_TRUE(StandInClock::Settle(2000ms));
+  EXPECT_EQ(Ran(), (std::vector<int>{1, 2}));
+  StandInClock::Advance(0.01);
+  ASSERT_TRUE(StandInClock::Settle(2000ms));
+  EXPECT_EQ(Ran(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(rt.mainThread().InFlight(), 0);
+  StandInClock::UseReal();
+}
+
+// A task said never to wait runs on the game thread headless: letting go there means it was
+// about to wait where it must not, on either clock.
+TEST_F(TimedWorkerTest, LettingGoFromATaskSaidNeverToWaitIsOurBug) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        StandInClock::UseVirtual();
+        worker.Schedule(
+            0, [this] { worker.LetGo(); }, true);
+        StandInClock::Settle(2000ms);
+      },
+      "LetGo from a task scheduled to never wait");
 }
 
 TEST_F(TimedWorkerTest, ATaskWaitsForItsDelayAndRunsOnTheWorker) {
@@ -214,7 +288,7 @@ TEST_F(TimedWorkerTest, AStuckTaskCannotHoldUpFramesOrShutdown) {
         worker.LetGo();
         std::lock_guard wait(*gate);
       },
-      true);
+      true, TaskWaits::OnOutside);
   auto began = SteadyClock::now();
   EXPECT_TRUE(StandInClock::Settle(2000ms)) << "it let go";
   EXPECT_LT(SteadyClock::now() - began, 500ms);
@@ -239,7 +313,7 @@ TEST_F(TimedWorkerTest, AStuckTaskCannotHoldUpFramesOrShutdown) {
   auto gate2 = std::make_shared<std::mutex>();
   std::unique_lock closed2(*gate2);
   worker.Schedule(
-      0, [gate2] { std::lock_guard wait(*gate2); }, true);
+      0, [gate2] { std::lock_guard wait(*gate2); }, true, TaskWaits::OnOutside);
   began = SteadyClock::now();
   EXPECT_FALSE(StandInClock::Settle(100ms));
   EXPECT_GE(SteadyClock::now() - began, 100ms);

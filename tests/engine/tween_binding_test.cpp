@@ -16,6 +16,7 @@
 #include "engine/tween/tween_animation_component.h"
 #include "engine/tween/tween_runner.h"
 #include "engine/ui/image.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -236,27 +237,20 @@ TEST_F(TweenBindingTest, BuilderKeptInAVariableStartsOnceWithEverySetting) {
 class TweenAnimationSceneTest : public TweenBindingTest {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("inkfall-tween-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     fs::create_directories(dir / "scenes");
     std::ofstream(dir / "project.json") << "{}";
     data = std::make_unique<DataSet>(dir.string());
     ASSERT_EQ(data->LoadProject(rt), "");
     data->Attach(rt);
   }
-  void TearDown() override {
-    data.reset();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { data.reset(); }
   std::string Load(const std::string& json) {
     std::ofstream(dir / "scenes/Test.json") << json;
     return rt.LoadSceneNow("Test");
   }
   Object* Find(const char* path) { return rt.FindByPath(path, rt.activeScene()); }
 
-  fs::path dir;
+  ScratchDir dir{"tween"};
   std::unique_ptr<DataSet> data;
 };
 

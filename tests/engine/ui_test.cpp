@@ -29,6 +29,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
 #include "engine/ui/ui_system.h"
+#include "tests/support/files.h"
 
 namespace ink {
 
@@ -465,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(Fills, ImageFillPixelTest,
 // A cut sprite must show its own part of the picture, not the whole picture squeezed.
 TEST_F(UiTest, FilledSpriteShowsItsOwnPart) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("inkfall-ui-" + std::to_string(::getpid()));
+  const ScratchDir dir("ui");
   fs::create_directories(dir / "sprites");
   std::ofstream(dir / "sprites" / "halves.svg")
       << R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
@@ -481,7 +482,6 @@ TEST_F(UiTest, FilledSpriteShowsItsOwnPart) {
   Frames();
   RgbaImage pixels = Pixels();
   SetCurrentDataSet(nullptr);
-  fs::remove_all(dir);
   EXPECT_TRUE(IsColor(At(pixels, {130, 100}), 0, 0, 255, 30)) << "the blue right half stays";
   EXPECT_TRUE(IsColor(At(pixels, {70, 100}), 0, 0, 0)) << "the red half is cut away";
 }
@@ -611,27 +611,27 @@ TEST_F(UiTest, PanelDrawsOnlyWhileActive) {
   EXPECT_TRUE(IsColor(At(Pixels(), {70, 70}), 0, 255, 0));
 }
 
-// A panel's pictures and glyphs are made while it is hidden, a little after each frame, so
-// showing it makes nothing.
+// A panel's pictures, its copies at their size on screen and its glyphs are made with the
+// scene's first frame while it is hidden, so showing it makes nothing.
 TEST_F(UiTest, AHiddenPanelsPicturesAndGlyphsAreMadeBeforeItFirstShows) {
   Object& panel = Ui("Panel", *canvasObject, {100, 100}, {120, 120});
-  Ui("Coin", panel, {60, 70}, {64, 64}).AddComponent<Image>()->sprite = "ui/coin";
+  // 60 px across: the picture is rasterised at 64, so it is drawn from a copy at 60.
+  Ui("Coin", panel, {60, 70}, {60, 60}).AddComponent<Image>()->sprite = "ui/coin";
   auto* label = Ui("Label", panel, {60, 20}, {120, 30}).AddComponent<Text>();
   label->text = "You win!";
   label->fontSize = 24;
   panel.SetActive(false);
   Frames();
-  const int64_t shownOnly = backend->Stats().texturesCreated;
-  // Each frame prepares for a few milliseconds of wall time, which a loaded machine may hardly
-  // give: wait on the clock, not on a count of frames.
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!render->prepared() && std::chrono::steady_clock::now() < giveUp) Frames();
-  ASSERT_TRUE(render->prepared());
-  const int64_t prepared = backend->Stats().texturesCreated;
-  EXPECT_GE(prepared, shownOnly + 2) << "the coin and a glyph page, made while hidden";
+  EXPECT_TRUE(render->prepared());
+  EXPECT_TRUE(IsColor(At(Pixels(), {100, 110}), 0, 0, 0)) << "hidden";
+  const BackendStats made = backend->Stats();
+  EXPECT_GE(made.texturesCreated, 2) << "the coin and a glyph page, made while hidden";
+  EXPECT_EQ(made.prescaledCopies, 1) << "the coin at 60 px";
   panel.SetActive(true);
   Frames();
-  EXPECT_EQ(backend->Stats().texturesCreated, prepared) << "its first appearance makes nothing";
+  EXPECT_EQ(backend->Stats().texturesCreated, made.texturesCreated)
+      << "its first appearance makes nothing";
+  EXPECT_EQ(backend->Stats().prescaledCopies, made.prescaledCopies);
   EXPECT_FALSE(IsColor(At(Pixels(), {100, 110}), 0, 0, 0)) << "and it shows";
 }
 
@@ -963,21 +963,16 @@ TEST_F(UiTest, TheTargetPressedKeepsThePointerUntilRelease) {
 class UiSceneTest : public UiTest {
  protected:
   void SetUp() override {
-    dir =
-        std::filesystem::temp_directory_path() / ("inkfall-ui-scene-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "scenes");
     data = std::make_unique<DataSet>(dir.string());
     data->Attach(rt);
   }
-  void TearDown() override {
-    data.reset();
-    std::filesystem::remove_all(dir);
-  }
+  void TearDown() override { data.reset(); }
   std::string Load(const std::string& json) {
     std::ofstream(dir / "scenes" / "Menu.json") << json;
     return rt.LoadSceneNow("Menu");
   }
-  std::filesystem::path dir;
+  ScratchDir dir{"ui-scene"};
   std::unique_ptr<DataSet> data;
 };
 

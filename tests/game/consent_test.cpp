@@ -14,6 +14,7 @@
 #include "engine/store/prefs.h"
 #include "engine/ui/button.h"
 #include "game/services/gdpr_script.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -29,11 +30,6 @@ class ConsentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLogToStderr(false);
-    dir = fs::temp_directory_path() /
-          ("inkfall-consent-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     Prefs::Use(store.get());
     ConsentSdk::Instance().Reset();
     ConsentSdk::Instance().Configure(Def());
@@ -42,7 +38,6 @@ class ConsentTest : public ::testing::Test {
   void TearDown() override {
     ConsentSdk::Instance().Reset();
     Prefs::Use(nullptr);
-    fs::remove_all(dir);
     SetLogToStderr(true);
   }
   static ConsentSdkDef Def() {
@@ -86,7 +81,7 @@ class ConsentTest : public ::testing::Test {
     return false;
   }
 
-  fs::path dir;
+  ScratchDir dir{"consent"};
   std::unique_ptr<Store> store = Store::Open(":memory:");
   std::unique_ptr<Runtime> rt = std::make_unique<Runtime>();
   LogCapture log;

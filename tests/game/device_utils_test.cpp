@@ -34,6 +34,7 @@
 #include "game/shell/resolution_adjust.h"
 #include "game/shell/screen_border.h"
 #include "game/shell/wifi_checker.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -42,15 +43,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr double kFrame = 1.0 / 60.0;
-
-fs::path TempDir() {
-  fs::path dir =
-      fs::temp_directory_path() / ("inkfall-device-" + std::to_string(::getpid()) + "-" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 std::vector<std::string> ReadLines(const fs::path& path) {
   std::ifstream in(path);
@@ -103,7 +95,7 @@ struct MemoryCase {
 };
 
 TEST_F(DeviceUtilsTest, MemorySizePicksTheQualityLevelAndReportsItFirst) {
-  fs::path root = TempDir();
+  const ScratchDir root("device");
   for (const MemoryCase& c : std::vector<MemoryCase>{{512, 0, "Lowquality"},
                                                      {2000, 0, "Lowquality"},
                                                      {2001, 1, "Medquality"},
@@ -154,7 +146,6 @@ TEST_F(DeviceUtilsTest, MemorySizePicksTheQualityLevelAndReportsItFirst) {
     rt.DestroyImmediate(q);
   }
   SetAnalyticsUserDir("");
-  fs::remove_all(root);
 }
 
 TEST_F(DeviceUtilsTest, UnreadableMemoryFallsBackToTheLowPresetWithOneLine) {
@@ -184,7 +175,7 @@ TEST_F(DeviceUtilsTest, ShippedPresetsLoadAndRiseWithTheLevel) {
 }
 
 TEST_F(DeviceUtilsTest, BadPresetFilesNameTheFileAndKeepThePresets) {
-  fs::path dir = TempDir();
+  const ScratchDir dir("device");
   struct Case {
     const char* what;
     const char* text;  // null: no file at all
@@ -207,7 +198,6 @@ TEST_F(DeviceUtilsTest, BadPresetFilesNameTheFileAndKeepThePresets) {
     EXPECT_NE(err.find(c.expected), std::string::npos) << err;
     EXPECT_EQ(QualitySettings::Presets().size(), 3u) << "the built-in presets stay";
   }
-  fs::remove_all(dir);
 }
 
 // ---------------------------------------------------------------- reachability
@@ -316,7 +306,7 @@ TEST_F(DeviceUtilsTest, CheckerWithoutIntervalChecksEveryFrameAndASecondCopyLeav
 }
 
 TEST_F(DeviceUtilsTest, NetworkSettingsStartTheFirstInstalledProgramWithItsArguments) {
-  fs::path dir = TempDir();
+  const ScratchDir dir("device");
   fs::path out = dir / "args.txt";
   fs::path program = dir / "settings-app";
   std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > "
@@ -338,7 +328,6 @@ TEST_F(DeviceUtilsTest, NetworkSettingsStartTheFirstInstalledProgramWithItsArgum
   EXPECT_FALSE(fs::exists(dir / "x"));
   ASSERT_EQ(DeviceInfo::NetworkSettingsRequests().size(), 1u);
   EXPECT_EQ(DeviceInfo::NetworkSettingsRequests()[0].rfind(program.string(), 0), 0u);
-  fs::remove_all(dir);
 }
 
 TEST_F(DeviceUtilsTest, NetworkSettingsWithoutAProgramUseTheAddressOrSayWhy) {

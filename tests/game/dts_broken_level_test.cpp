@@ -2,76 +2,28 @@
 // level is refused with one line naming its file, the player is taken to the menu, and every
 // other level plays on.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
-#include "engine/platform/ads_sdk.h"
-#include "engine/runner/runner.h"
-#include "engine/store/store.h"
 #include "game/dts/level_controller_dts.h"
-#include "tests/game/linked_data.h"
+#include "tests/game/broken_level_fixture.h"
 
 namespace ink {
 namespace {
 
-namespace fs = std::filesystem;
-
-class DtsBrokenLevelTest : public ::testing::Test {
+class DtsBrokenLevelTest : public BrokenLevelTest {
  protected:
+  DtsBrokenLevelTest() : BrokenLevelTest("GameplayDTS", "currentLevelNumberDTS", "broken-level") {}
   void SetUp() override {
-    SetLogToStderr(false);
-    dir = fs::temp_directory_path() /
-          ("inkfall-broken-level-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
+    BrokenLevelTest::SetUp();
     // The second level with a misspelt component, the third with a number no float holds.
-    LinkDataWith(dir / "data", {Broken(kBroken, "\"BoxCollider2D\"", "\"BoxColider2D\""),
-                                Broken(kOverflowing, "\"position\": [", "\"position\": [1e999, ")});
+    LinkData({Broken(kBroken, "\"BoxCollider2D\"", "\"BoxColider2D\""),
+              Broken(kOverflowing, "\"position\": [", "\"position\": [1e999, ")});
   }
-  // A shipped level file with its first `from` turned into `to`: its path and its new text.
-  static std::pair<const std::string, std::string> Broken(const char* file, const std::string& from,
-                                                          const std::string& to) {
-    std::string text = ShippedDataText(file);
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << file;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    return {file, text};
-  }
-  void TearDown() override {
-    runner.reset();
-    AdsSdk::Instance().Reset();
-    fs::remove_all(dir);
-    SetLogToStderr(true);
-  }
-
-  void Start(int level) {
-    fs::create_directories(dir / "user");
-    Store::Open((dir / "user" / "progress.db").string())->SetInt("currentLevelNumberDTS", level);
-    RunOptions o;
-    o.headless = true;
-    o.scene = "GameplayDTS";
-    o.dataDir = (dir / "data").string();
-    o.userDir = (dir / "user").string();
-    runner = std::make_unique<Runner>(o);
-    ASSERT_EQ(runner->Init(), "");
-  }
-  static int LinesWith(const LogCapture& log, const std::string& part) {
-    int n = 0;
-    for (const std::string& line : log.Lines()) n += line.find(part) != std::string::npos;
-    return n;
-  }
-  std::string ActiveScene() { return runner->runtime().SceneName(runner->runtime().activeScene()); }
 
   static constexpr const char* kBroken = "templates/levels/dts/level_02.json";
   static constexpr const char* kOverflowing = "templates/levels/dts/level_03.json";
-  fs::path dir;
-  std::unique_ptr<Runner> runner;
 };
 
 TEST_F(DtsBrokenLevelTest, TheBrokenLevelIsRefusedAndTheMenuComes) {

@@ -19,6 +19,7 @@
 #include "game/dts/game_manager_dts.h"
 #include "game/dts/level_handler_dts.h"
 #include "game/dts/line_new_dts.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -29,8 +30,6 @@ class DrawAreaTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLogToStderr(false);
-    dir = fs::temp_directory_path() / ("inkfall-drawarea-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
     options.headless = true;
     options.dataDir = INKFALL_TEST_DATA_DIR;
     options.userDir = (dir / "user").string();
@@ -47,7 +46,6 @@ class DrawAreaTest : public ::testing::Test {
   }
   void TearDown() override {
     runner.reset();
-    fs::remove_all(dir);
     SetLogToStderr(true);
   }
   void Frames(int n) {
@@ -67,7 +65,7 @@ class DrawAreaTest : public ::testing::Test {
     return note && note->object().activeInHierarchy() && note->text == text;
   }
 
-  fs::path dir;
+  ScratchDir dir{"drawarea"};
   RunOptions options;
   std::unique_ptr<Runner> runner;
   DrawAreaCueDTS* cue = nullptr;

@@ -32,6 +32,7 @@
 #include "game/services/mediation_manager.h"
 #include "game/shell/outside_links.h"
 #include "game/shell/progress_keys.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -53,11 +54,6 @@ class DtsEconomyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLogToStderr(false);
-    dir = fs::temp_directory_path() /
-          ("inkfall-dts-economy-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     Prefs::Use(store.get());
     SetAnalyticsUserDir(dir.string());
     SetAnalyticsEnabled(true);
@@ -87,8 +83,6 @@ class DtsEconomyTest : public ::testing::Test {
     UrlOpener::ClearRecord();
     Time::SetTimeScale(1);
     Prefs::Use(nullptr);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     SetLogToStderr(true);
   }
 
@@ -197,7 +191,7 @@ class DtsEconomyTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir;
+  ScratchDir dir{"dts-economy"};
   std::unique_ptr<Store> store = Store::Open(":memory:");
   Runtime rt;
 };

@@ -36,6 +36,7 @@
 #include "game/services/analytics_switch.h"
 #include "game/services/memory_advisor.h"
 #include "game/shell/progress_keys.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -70,11 +71,6 @@ class DtsFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLogToStderr(false);
-    dir = fs::temp_directory_path() /
-          ("inkfall-dts-flow-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     Prefs::Use(store.get());
     SetAnalyticsUserDir(dir.string());
     SetAnalyticsEnabled(true);
@@ -110,8 +106,6 @@ class DtsFlowTest : public ::testing::Test {
     SetAnalyticsEnabled(true);
     Time::SetTimeScale(1);
     Prefs::Use(nullptr);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     SetLogToStderr(true);
   }
 
@@ -282,7 +276,7 @@ class DtsFlowTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir;
+  ScratchDir dir{"dts-flow"};
   std::unique_ptr<Store> store = Store::Open(":memory:");
   Runtime rt;
   std::vector<ObjectRef> levels, pool;
@@ -815,10 +809,6 @@ class DtsSceneFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLogToStderr(false);
-    root = fs::temp_directory_path() /
-           ("inkfall-dts-scene-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
     fs::create_directories(root / "templates" / "levels");
     fs::create_directories(root / "scenes");
     const fs::path shipped = INKFALL_DEFAULT_DATA_DIR;
@@ -836,10 +826,9 @@ class DtsSceneFileTest : public ::testing::Test {
   void TearDown() override {
     Time::SetTimeScale(1);
     Prefs::Use(nullptr);
-    fs::remove_all(root);
     SetLogToStderr(true);
   }
-  void Write(const fs::path& file, const std::string& text) { std::ofstream(root / file) << text; }
+  void Write(const fs::path& file, const std::string& text) { WriteText(root / file, text); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) rt.Frame(kFrame);
   }
@@ -850,7 +839,7 @@ class DtsSceneFileTest : public ::testing::Test {
     return out;
   }
 
-  fs::path root;
+  ScratchDir root{"dts-scene"};
   std::unique_ptr<Store> store = Store::Open(":memory:");
   Runtime rt;
 };

@@ -17,6 +17,7 @@
 #include "engine/runner/runner.h"
 #include "engine/ui/ui_system.h"
 #include "game/dts/hint_script_dts.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -43,8 +44,7 @@ std::vector<std::string> LevelTemplates() {
 using HintPoints = std::map<std::string, std::vector<Vec2>>;
 
 HintPoints DrawnHints(const Window& w, const std::vector<std::string>& levels) {
-  const fs::path dir = fs::temp_directory_path() / ("inkfall-hint-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  const ScratchDir dir("hint");
   RunOptions options;
   options.headless = true;
   options.dataDir = INKFALL_TEST_DATA_DIR;
@@ -88,7 +88,6 @@ HintPoints DrawnHints(const Window& w, const std::vector<std::string>& levels) {
     rt.Destroy(placed.ref());
     runner.Step();
   }
-  fs::remove_all(dir);
   return out;
 }
 

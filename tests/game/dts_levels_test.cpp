@@ -25,6 +25,7 @@
 #include "game/dts/game_manager_dts.h"
 #include "game/dts/level_controller_dts.h"
 #include "game/dts/level_handler_dts.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -32,13 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kFrame = Runner::kHeadlessFrame;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 fs::path SolutionOf(int level) {
   char name[64];
@@ -49,11 +43,8 @@ fs::path SolutionOf(int level) {
 // One headless run of the mode-1 scene from a chosen saved state, with an input script.
 class Play {
  public:
-  Play(const std::string& name, const std::map<std::string, int>& keys, const std::string& script) {
-    dir_ = fs::temp_directory_path() /
-           ("inkfall-dts-levels-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+  Play(const std::string& name, const std::map<std::string, int>& keys, const std::string& script)
+      : dir_("dts-levels-" + name) {
     {
       auto store = Store::Open((dir_ / "progress.db").string());
       for (const auto& [key, value] : keys) store->SetInt(key, value);
@@ -75,7 +66,6 @@ class Play {
   ~Play() {
     runner_.reset();
     AdsSdk::Instance().Reset();
-    fs::remove_all(dir_);
   }
 
   const std::string& error() const { return error_; }
@@ -99,7 +89,7 @@ class Play {
   }
 
  private:
-  fs::path dir_;
+  ScratchDir dir_;
   std::unique_ptr<Runner> runner_;
   std::string error_;
 };

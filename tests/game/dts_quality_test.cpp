@@ -22,6 +22,7 @@
 #include "game/dts/circle_pool_dts.h"
 #include "game/dts/game_manager_dts.h"
 #include "game/dts/line_new_dts.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -106,13 +107,6 @@ TEST_F(DtsQualityDots, DensityThinsTheDotsButNotTheStroke) {
 
 // ---------------------------------------------------------------- a level at Low
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // What a headless run of a level's stored solution ends with.
 struct Outcome {
   bool won = false;
@@ -126,10 +120,7 @@ struct Outcome {
 Outcome PlaySolution(int level, int quality) {
   QualitySettings::Reset();
   if (quality >= 0) QualitySettings::SetQualityLevel(quality);
-  fs::path dir = fs::temp_directory_path() / ("inkfall-dts-quality-" + std::to_string(::getpid()) +
-                                              "-" + std::to_string(quality));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const ScratchDir dir("dts-quality-" + std::to_string(quality));
   {
     auto store = Store::Open((dir / "progress.db").string());
     store->SetInt("currentLevelNumberDTS", level);
@@ -163,7 +154,6 @@ Outcome PlaySolution(int level, int quality) {
   }
   AdsSdk::Instance().Reset();
   QualitySettings::Reset();
-  fs::remove_all(dir);
   return out;
 }
 

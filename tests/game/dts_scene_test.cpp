@@ -37,6 +37,7 @@
 #include "game/services/mediation_manager.h"
 #include "game/services/memory_advisor.h"
 #include "game/shell/wifi_checker.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -50,13 +51,6 @@ constexpr const char* kClaimWithBonus = "click Canvas/WinPanel/Card/ClaimBonusBu
 constexpr const char* kClosePopups =
     "wait 2\nclick Canvas/RateUsScreen/Card/CloseButton\n"
     "click Canvas/Offers/Offer1/Card/CloseButton\nwait 0.3s\n";
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The stored solution of a level template ("levels/dts/level_07" or "levels/dts/pool_03").
 std::string SolutionOf(const std::string& templateName) {
@@ -105,11 +99,6 @@ class DtsSceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLogToStderr(false);
-    dir = fs::temp_directory_path() /
-          ("inkfall-dts-scene-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     // Short ads: a rewarded video plays for a tenth of a second and closes itself.
     AdsSdkDef ads;
     ads.videoSeconds = 0.1;
@@ -119,7 +108,6 @@ class DtsSceneTest : public ::testing::Test {
   void TearDown() override {
     runner.reset();
     AdsSdk::Instance().Reset();
-    fs::remove_all(dir);
     SetLogToStderr(true);
   }
 
@@ -165,7 +153,7 @@ class DtsSceneTest : public ::testing::Test {
     return ReadRecords(dir / "analytics" / "progression.jsonl");
   }
 
-  fs::path dir;
+  ScratchDir dir{"dts-scene"};
   std::unique_ptr<Runner> runner;
 };
 
@@ -237,8 +225,7 @@ TEST_F(DtsSceneTest, AQuitAtAnyFrameAfterNextKeepsCoinsAndLevelTogether) {
   const std::map<std::string, int> keys{{"currentLevelNumberDTS", 1}, {"totalCoinsDTS", 70}};
   // Plays level 1 to its win screen, presses next, and plays `after` frames more.
   auto play = [&](long after) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir.Empty();
     Start(keys, SolutionOf(1));
     EXPECT_TRUE(runner->StepUntil([&] { return Shown("Canvas/WinPanel"); }, 20 * 60));
     Input(kNext);

@@ -13,6 +13,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/dts/game_manager_dts.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -21,8 +22,7 @@ namespace fs = std::filesystem;
 
 TEST(DtsStoreScreenTest, TheStoreShowsWhatIsOwnedAndSelected) {
   SetLogToStderr(false);
-  const fs::path dir = fs::temp_directory_path() / ("inkfall-store-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  const ScratchDir dir("store");
   fs::create_directories(dir / "user");
   {
     auto store = Store::Open((dir / "user" / "progress.db").string());
@@ -66,7 +66,6 @@ TEST(DtsStoreScreenTest, TheStoreShowsWhatIsOwnedAndSelected) {
   runner->Step();
   EXPECT_EQ(face(), picture(2));
   runner.reset();
-  fs::remove_all(dir);
   SetLogToStderr(true);
 }
 

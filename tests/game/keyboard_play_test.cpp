@@ -22,6 +22,7 @@
 #include "game/dts/game_manager_dts.h"
 #include "game/services/mediation_manager.h"
 #include "game/shell/main_menu_script.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -32,10 +33,6 @@ class KeyboardPlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLogToStderr(false);
-    dir = fs::temp_directory_path() /
-          ("inkfall-keys-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     fs::create_directories(dir / "user");
     {
       auto store = Store::Open((dir / "user" / "progress.db").string());
@@ -53,7 +50,6 @@ class KeyboardPlayTest : public ::testing::Test {
   void TearDown() override {
     runner.reset();
     AdsSdk::Instance().Reset();
-    fs::remove_all(dir);
     SetLogToStderr(true);
   }
   void Start(const std::string& scene) {
@@ -90,7 +86,7 @@ class KeyboardPlayTest : public ::testing::Test {
     return o && o->activeInHierarchy();
   }
 
-  fs::path dir;
+  ScratchDir dir{"keys"};
   RunOptions options;
   std::unique_ptr<Runner> runner;
 };

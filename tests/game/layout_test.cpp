@@ -28,6 +28,7 @@
 #include "engine/ui/draw_order.h"
 #include "engine/ui/layout_check.h"
 #include "engine/ui/rect_transform.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -62,11 +63,11 @@ std::vector<ObjectRef> HiddenScreens(Runtime& rt) {
 
 TEST(LayoutTest, NoScreenOfAnySceneOverlapsOrLeavesTheWindowOnAnyShape) {
   SetLogToStderr(false);
-  const fs::path dir = fs::temp_directory_path() / ("inkfall-layout-" + std::to_string(::getpid()));
+  const ScratchDir dir("layout");
   std::vector<std::string> problems;
   for (const std::string& scene : Scenes()) {
     for (const Window& w : kWindows) {
-      fs::remove_all(dir);
+      dir.Empty();
       RunOptions options;
       options.headless = true;
       options.dataDir = INKFALL_TEST_DATA_DIR;
@@ -100,7 +101,6 @@ TEST(LayoutTest, NoScreenOfAnySceneOverlapsOrLeavesTheWindowOnAnyShape) {
       }
     }
   }
-  fs::remove_all(dir);
   SetLogToStderr(true);
   std::string all;
   for (const std::string& p : problems) all += p + "\n";
@@ -161,8 +161,7 @@ ObjectRef ShowConsentForm(Runner& runner) {
 // The overlays built in code rather than from scene data, each over the menu on every shape.
 TEST(LayoutTest, TheCodeBuiltOverlaysFitEveryWindowShape) {
   SetLogToStderr(false);
-  const fs::path dir =
-      fs::temp_directory_path() / ("inkfall-overlays-" + std::to_string(::getpid()));
+  const ScratchDir dir("overlays");
   struct Case {
     const char* name;
     std::function<ObjectRef(Runner&)> show;  // the overlay's root, shown
@@ -189,7 +188,7 @@ TEST(LayoutTest, TheCodeBuiltOverlaysFitEveryWindowShape) {
   };
   std::vector<std::string> problems;
   for (const Window& w : kWindows) {
-    fs::remove_all(dir);
+    dir.Empty();
     RunOptions options;
     options.headless = true;
     options.dataDir = INKFALL_TEST_DATA_DIR;
@@ -220,7 +219,6 @@ TEST(LayoutTest, TheCodeBuiltOverlaysFitEveryWindowShape) {
   }
   AdsSdk::Instance().Configure({});
   ConsentSdk::Instance().Reset();
-  fs::remove_all(dir);
   SetLogToStderr(true);
   std::string all;
   for (const std::string& p : problems) all += p + "\n";

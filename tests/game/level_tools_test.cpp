@@ -31,6 +31,7 @@
 #include "game/level_tools/level_mode.h"
 #include "game/level_tools/level_scripts.h"
 #include "game/level_tools/level_validator.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -143,10 +144,6 @@ class LevelToolsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLogToStderr(false);
-    dir = fs::temp_directory_path() /
-          ("inkfall-level-tools-test-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     data = dir / "data";
     fs::create_directories(data / "scenes");
     fs::create_directories(data / "templates" / "levels" / "dts");
@@ -159,12 +156,9 @@ class LevelToolsTest : public ::testing::Test {
       fs::create_directory_symlink(kShippedData / "templates" / shared,
                                    data / "templates" / shared);
   }
-  void TearDown() override {
-    fs::remove_all(dir);
-    SetLogToStderr(true);
-  }
+  void TearDown() override { SetLogToStderr(true); }
 
-  static void Write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+  static void Write(const fs::path& path, const std::string& text) { WriteText(path, text); }
   // Writes the levels as level_01, level_02, ... and a scene that lists them in that order.
   void WriteCampaign(const std::vector<json>& levels, int drawMaskLayer = 10) {
     fs::remove_all(data / "templates" / "levels");
@@ -220,7 +214,8 @@ class LevelToolsTest : public ::testing::Test {
     return {};
   }
 
-  fs::path dir, data;
+  ScratchDir dir{"level-tools-test"};
+  fs::path data;
 };
 
 // ---------------------------------------------------------------- validator

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/files.h"
+
 namespace ink {
 
 namespace fs = std::filesystem;
@@ -28,8 +30,7 @@ void LinkTreeExcept(const fs::path& from, const fs::path& to,
 }  // namespace
 
 std::string ShippedDataText(const std::string& file) {
-  std::ifstream in(fs::path(INKFALL_TEST_DATA_DIR) / file);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return ReadText(fs::path(INKFALL_TEST_DATA_DIR) / file);
 }
 
 void LinkDataWith(const fs::path& to, const std::map<std::string, std::string>& files) {

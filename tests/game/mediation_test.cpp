@@ -12,12 +12,14 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/ads_sdk.h"
+#include "engine/platform/stand_in_clock.h"
 #include "engine/store/prefs.h"
 #include "engine/ui/button.h"
 #include "game/services/analytics_switch.h"
 #include "game/services/mediation_manager.h"
 #include "game/services/mediation_network_manager.h"
 #include "game/services/reward_receivers.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -63,11 +65,6 @@ class BrokerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLogToStderr(false);
-    dir = fs::temp_directory_path() /
-          ("inkfall-ads-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     Prefs::Use(store.get());
     SetAnalyticsEnabled(true);
     AdsSdk::Instance().Reset();
@@ -103,16 +100,30 @@ class BrokerTest : public ::testing::Test {
   void TearDown() override {
     // Before the runtime goes: no network thread may post into its queue afterwards.
     AdsSdk::Instance().Reset();
+    if (headless) StandInClock::UseReal();
     for (int i = 0; i < kRewardReceiverCount; ++i)
       RewardReceivers::Unbind(static_cast<RewardReceiver>(i));
     Prefs::Use(nullptr);
-    fs::remove_all(dir);
     SetLogToStderr(true);
   }
 
-  // A frame as the headless runner plays it: work in flight lands first.
+  // A headless run's frames: the network's delays on the virtual clock, settled between frames
+  // as the runner does. Call first in a test.
+  void PlayHeadless() {
+    headless = true;
+    StandInClock::UseVirtual();
+  }
+  // A frame as the runner plays it: work in flight lands first.
   void Frame() {
-    rt.mainThread().WaitSettled(2000ms);
+    if (headless) {
+      settling = true;
+      StandInClock::Settle(2000ms);
+      StandInClock::Advance(kFrame);
+      StandInClock::Settle(2000ms);
+      settling = false;
+    } else {
+      rt.mainThread().WaitSettled(2000ms);
+    }
     rt.Frame(kFrame);
   }
   void Frames(int n) {
@@ -152,7 +163,9 @@ class BrokerTest : public ::testing::Test {
     CloseVideo();
   }
 
-  fs::path dir;
+  bool headless = false;
+  bool settling = false;  // between two headless frames
+  ScratchDir dir{"ads"};
   std::unique_ptr<Store> store = Store::Open(":memory:");
   Runtime rt;
   LogCapture log;
@@ -192,44 +205,96 @@ TEST_F(BrokerTest, WatchedVideoPaysTheLiveManagerOnceAndTheCloseReloadsOnce) {
   EXPECT_EQ(Overlay(), nullptr);
 }
 
-TEST_F(BrokerTest, NetworkEventsArriveOnTheNetworksThreadInOrder) {
-  AdsSdk& sdk = AdsSdk::Instance();
-  std::mutex m;
-  std::vector<std::string> events;
-  bool allOnSdkThread = true;
-  auto note = [&](const char* what) {
+// One ad loaded, shown, clicked, watched and closed, every network event noted with where it
+// ran.
+struct NetworkEvent {
+  std::string name;
+  bool onSdkThread = false;
+  bool onGameThread = false;
+  bool betweenFrames = false;
+};
+
+class NetworkEventsTest : public BrokerTest {
+ public:
+  std::vector<NetworkEvent> PlayOneAd() {
+    AdsSdk& sdk = AdsSdk::Instance();
+    const std::thread::id gameThread = std::this_thread::get_id();
+    std::mutex m;
+    std::vector<NetworkEvent> events;
+    auto note = [&](const char* what) {
+      std::lock_guard lock(m);
+      events.push_back(
+          {what, sdk.OnSdkThread(), std::this_thread::get_id() == gameThread, settling});
+    };
+    std::shared_ptr<RewardedAd> ad;
+    sdk.LoadRewarded("unit", AdRequest{}, [&](std::shared_ptr<RewardedAd> a, const AdError*) {
+      note("loaded");
+      std::lock_guard lock(m);
+      ad = a;
+    });
+    EXPECT_TRUE(FramesUntil([&] {
+      std::lock_guard lock(m);
+      return ad != nullptr;
+    }));
+    if (!ad) return {};
+    ad->OnAdPaid([&](const AdValue&) { note("paid"); });
+    ad->OnAdImpressionRecorded([&] { note("impression"); });
+    ad->OnAdClicked([&] { note("clicked"); });
+    ad->OnAdFullScreenContentOpened([&] { note("opened"); });
+    ad->OnAdFullScreenContentClosed([&] { note("closed"); });
+    ad->OnAdFullScreenContentFailed([&](const AdError*) { note("failed"); });
+    EXPECT_TRUE(ad->CanShowAd());
+    ad->Show([&](const AdReward&) { note("reward"); });
+    EXPECT_FALSE(ad->CanShowAd()) << "an ad shows once";
+    Frame();
+    Overlay()->Click();
+    EXPECT_TRUE(FramesUntil([&] { return Overlay()->watchedToEnd(); }));
+    CloseVideo();
+    Frames(2);
     std::lock_guard lock(m);
-    events.push_back(what);
-    allOnSdkThread = allOnSdkThread && sdk.OnSdkThread();
-  };
-  std::shared_ptr<RewardedAd> ad;
-  sdk.LoadRewarded("unit", AdRequest{}, [&](std::shared_ptr<RewardedAd> a, const AdError*) {
-    note("loaded");
-    std::lock_guard lock(m);
-    ad = a;
-  });
-  ASSERT_TRUE(FramesUntil([&] {
-    std::lock_guard lock(m);
-    return ad != nullptr;
-  }));
-  ad->OnAdPaid([&](const AdValue&) { note("paid"); });
-  ad->OnAdImpressionRecorded([&] { note("impression"); });
-  ad->OnAdClicked([&] { note("clicked"); });
-  ad->OnAdFullScreenContentOpened([&] { note("opened"); });
-  ad->OnAdFullScreenContentClosed([&] { note("closed"); });
-  ad->OnAdFullScreenContentFailed([&](const AdError*) { note("failed"); });
-  ASSERT_TRUE(ad->CanShowAd());
-  ad->Show([&](const AdReward&) { note("reward"); });
-  EXPECT_FALSE(ad->CanShowAd()) << "an ad shows once";
-  Frame();
-  Overlay()->Click();
-  ASSERT_TRUE(FramesUntil([&] { return Overlay()->watchedToEnd(); }));
-  CloseVideo();
-  Frames(2);
-  std::lock_guard lock(m);
-  EXPECT_EQ(events, (std::vector<std::string>{"loaded", "opened", "impression", "paid", "clicked",
-                                              "reward", "closed"}));
-  EXPECT_TRUE(allOnSdkThread);
+    std::vector<std::string> names;
+    for (const NetworkEvent& e : events) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"loaded", "opened", "impression", "paid", "clicked",
+                                               "reward", "closed"}));
+    return events;
+  }
+};
+
+TEST_F(NetworkEventsTest, InAWindowTheyArriveOnTheNetworksThreadInOrder) {
+  for (const NetworkEvent& e : PlayOneAd()) {
+    EXPECT_TRUE(e.onSdkThread) << e.name;
+    EXPECT_FALSE(e.onGameThread) << e.name;
+  }
+}
+
+// Headless, the network's events come without a thread hand-over: on the game thread, but
+// still in the network's task, between two frames, never inside the game's call that caused
+// them (a show, a click, a close), in the same order.
+TEST_F(NetworkEventsTest, HeadlessTheyArriveBetweenFramesOnTheGameThreadInOrder) {
+  PlayHeadless();
+  for (const NetworkEvent& e : PlayOneAd()) {
+    EXPECT_TRUE(e.onGameThread) << e.name;
+    EXPECT_TRUE(e.betweenFrames) << e.name << " ran inside a frame or inside the call";
+  }
+}
+
+// Run on the game thread or not, a network callback is foreign to the game: the broker takes
+// the loaded ad only from the main-thread queue, at the start of the next frame.
+TEST_F(BrokerTest, HeadlessTheLoadedAdReachesTheBrokerOnlyThroughTheQueue) {
+  PlayHeadless();
+  MediationManager& broker = Boot();
+  for (int i = 0; i < 60; ++i) {
+    StandInClock::Settle(2000ms);
+    StandInClock::Advance(kFrame);
+    StandInClock::Settle(2000ms);
+    if (AdsSdk::Instance().Stats().loadsFilled > 0) break;
+    rt.Frame(kFrame);
+  }
+  ASSERT_EQ(AdsSdk::Instance().Stats().loadsFilled, 1);
+  EXPECT_EQ(broker._rewardedAd, nullptr) << "the load's callback touched the broker itself";
+  EXPECT_EQ(rt.mainThread().Pending(), 1u);
+  rt.Frame(kFrame);
+  EXPECT_NE(broker._rewardedAd, nullptr);
 }
 
 TEST_F(BrokerTest, VideoCountsDownInRealTimeAndPausesNothing) {

@@ -21,6 +21,7 @@
 #include "engine/store/prefs.h"
 #include "game/services/analytics_connection.h"
 #include "game/services/analytics_switch.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -62,7 +63,6 @@ class MemoryAdvisorTest : public ::testing::Test {
     SetAnalyticsUserDir("");
     SetAnalyticsEnabled(true);
     Prefs::Use(nullptr);
-    fs::remove_all(dir);
   }
 
   // The memory events written so far, in order (the service's own login is left out).
@@ -78,9 +78,7 @@ class MemoryAdvisorTest : public ::testing::Test {
   // An advisor in the scene, woken, its first frame not run yet.
   MemoryAdvisor& Advisor() { return *rt.CreateObject("Advisor").AddComponent<MemoryAdvisor>(); }
 
-  fs::path dir =
-      fs::temp_directory_path() / ("inkfall-memory-" + std::to_string(::getpid()) + "-" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  ScratchDir dir{"memory"};
   std::unique_ptr<Store> store = Store::Open(":memory:");
   Runtime rt;
   AnalyticsConnection* connection = nullptr;

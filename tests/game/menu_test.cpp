@@ -32,6 +32,7 @@
 #include "game/shell/outside_links.h"
 #include "game/shell/progress_keys.h"
 #include "game/shell/wifi_checker.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -48,11 +49,6 @@ class MenuScenario : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLogToStderr(false);
-    dir = fs::temp_directory_path() /
-          ("inkfall-menu-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     options.headless = true;
     data = dir / "data";
     // A copy of the game's data in which every mode is built, whoever is building it; a case
@@ -77,7 +73,6 @@ class MenuScenario : public ::testing::Test {
     runner.reset();
     AdsSdk::Instance().Reset();
     DeviceInfo::ClearOverride();
-    fs::remove_all(dir);
     SetLogToStderr(true);
   }
 
@@ -154,7 +149,7 @@ class MenuScenario : public ::testing::Test {
     EXPECT_EQ(Time::timeScale(), 1);
   }
 
-  fs::path dir;
+  ScratchDir dir{"menu"};
   fs::path data;
   RunOptions options;
   std::unique_ptr<Runner> runner;

@@ -2,79 +2,32 @@
 // refused with one line naming its file and place, no creature is made and nothing is reported
 // as started, the player is taken to the menu, and the other levels play on.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
-#include "engine/platform/ads_sdk.h"
-#include "engine/runner/runner.h"
-#include "engine/store/store.h"
 #include "game/monster/game_controller.h"
 #include "game/monster/game_manager.h"
 #include "game/monster/player.h"
-#include "tests/game/linked_data.h"
+#include "tests/game/broken_level_fixture.h"
 
 namespace ink {
 namespace {
 
-namespace fs = std::filesystem;
-
-class MonsterBrokenLevelTest : public ::testing::Test {
+class MonsterBrokenLevelTest : public BrokenLevelTest {
  protected:
   static constexpr const char* kBroken = "templates/levels/monster/level_02.json";
 
+  MonsterBrokenLevelTest() : BrokenLevelTest("GamePlay_TM", "lvlNo", "monster-broken") {}
   void SetUp() override {
-    SetLogToStderr(false);
+    BrokenLevelTest::SetUp();
     GameManager::ResetForNewRun();
-    dir = fs::temp_directory_path() /
-          ("inkfall-monster-broken-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    std::string text = ShippedDataText(kBroken);
-    const size_t at = text.find("\"LevelScript\"");
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, 13, "\"LevelScripts\"");
-    LinkDataWith(dir / "data", {{kBroken, text}});
+    LinkData({Broken(kBroken, "\"LevelScript\"", "\"LevelScripts\"")});
   }
   void TearDown() override {
-    runner.reset();
-    AdsSdk::Instance().Reset();
+    BrokenLevelTest::TearDown();
     GameManager::ResetForNewRun();
-    fs::remove_all(dir);
-    SetLogToStderr(true);
   }
-  void Start(int level) {
-    fs::create_directories(dir / "user");
-    Store::Open((dir / "user" / "progress.db").string())->SetInt("lvlNo", level);
-    RunOptions o;
-    o.headless = true;
-    o.scene = "GamePlay_TM";
-    o.dataDir = (dir / "data").string();
-    o.userDir = (dir / "user").string();
-    runner = std::make_unique<Runner>(o);
-    ASSERT_EQ(runner->Init(), "");
-  }
-  static int LinesWith(const LogCapture& log, const std::string& part) {
-    int n = 0;
-    for (const std::string& line : log.Lines()) n += line.find(part) != std::string::npos;
-    return n;
-  }
-  static std::string ReadText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string ActiveScene() { return runner->runtime().SceneName(runner->runtime().activeScene()); }
-
-  fs::path dir;
-  std::unique_ptr<Runner> runner;
 };
 
 TEST_F(MonsterBrokenLevelTest, TheBrokenLevelIsRefusedAndTheMenuComes) {

@@ -19,6 +19,7 @@
 #include "game/monster/game_manager.h"
 #include "game/monster/level_tools/monster_level_mode.h"
 #include "tests/game/linked_data.h"
+#include "tests/support/files.h"
 
 namespace ink::monster_plan {
 namespace {
@@ -48,15 +49,10 @@ class MonsterPlannerTest : public ::testing::Test {
   void SetUp() override {
     SetLogToStderr(false);
     GameManager::ResetForNewRun();
-    dir = fs::temp_directory_path() /
-          ("inkfall-monster-planner-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
   }
   void TearDown() override {
     session.reset();
     GameManager::ResetForNewRun();
-    fs::remove_all(dir);
     SetLogToStderr(true);
   }
   // Level 1 is `level`; plans it from a half-second wait.
@@ -82,7 +78,7 @@ class MonsterPlannerTest : public ::testing::Test {
     return session->Play(entry, *s.script).outcome;
   }
 
-  fs::path dir;
+  ScratchDir dir{"monster-planner"};
   std::unique_ptr<LevelSession> session;
   LevelEntry entry;
 };

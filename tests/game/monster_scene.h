@@ -32,6 +32,7 @@
 #include "game/monster/level_script.h"
 #include "game/monster/player.h"
 #include "game/monster/ui_manager.h"
+#include "tests/support/files.h"
 
 namespace ink::monster_test {
 
@@ -40,13 +41,6 @@ namespace fs = std::filesystem;
 inline constexpr double kFrame = Runner::kHeadlessFrame;
 inline constexpr const char* kScene = "GamePlay_TM";
 inline const fs::path kLevelScripts = fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "monster";
-
-inline std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A level's stored script: "solution" wins it, "hurdle" runs into its first hurdle.
 inline std::string StoredScript(int level, const std::string& kind) {
@@ -67,11 +61,6 @@ class MonsterSceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLogToStderr(false);
-    dir = fs::temp_directory_path() /
-          ("inkfall-monster-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     // Quick ads: a rewarded video plays for a tenth of a second and closes itself.
     AdsSdkDef ads;
     ads.videoSeconds = 0.1;
@@ -84,8 +73,6 @@ class MonsterSceneTest : public ::testing::Test {
     runner.reset();
     AdsSdk::Instance().Reset();
     GameManager::ResetForNewRun();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     SetLogToStderr(true);
   }
 
@@ -170,7 +157,7 @@ class MonsterSceneTest : public ::testing::Test {
     return n;
   }
 
-  fs::path dir;
+  ScratchDir dir{"monster"};
   std::unique_ptr<Runner> runner;
   LogCapture log;
 };

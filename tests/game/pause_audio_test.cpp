@@ -28,6 +28,7 @@
 #include "game/dts/sound_manager_dts.h"
 #include "game/shell/on_off_screen_script.h"
 #include "game/shell/pause_panel.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -277,10 +278,7 @@ TEST_F(PauseAudioTest, PlatformOverlaysHoldTheSoundsWhileTheyAreUp) {
 
 TEST(PauseAudioInTheGame, EscapeHoldsTheMusicWhileThePanelsButtonsStillClick) {
   SetLogToStderr(false);
-  const fs::path dir =
-      fs::temp_directory_path() / ("inkfall-pause-audio-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const ScratchDir dir("pause-audio");
   RunOptions o;
   o.headless = true;
   o.scene = "GameplayDTS";
@@ -334,7 +332,6 @@ TEST(PauseAudioInTheGame, EscapeHoldsTheMusicWhileThePanelsButtonsStillClick) {
 
   runner.reset();
   AdsSdk::Instance().Reset();
-  fs::remove_all(dir);
   SetLogToStderr(true);
 }
 

@@ -18,6 +18,7 @@
 #include "game/sd/level_tools/sd_level_mode.h"
 #include "game/sd/level_tools/sd_shield_solver.h"
 #include "tests/game/linked_data.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -30,23 +31,13 @@ constexpr const char* kLevel1Name = "levels/sd/level_01";
 
 class SdLevelTools : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetLogToStderr(false);
-    dir = fs::temp_directory_path() /
-          ("inkfall-sd-level-tools-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    SetLogToStderr(true);
-  }
+  void SetUp() override { SetLogToStderr(false); }
+  void TearDown() override { SetLogToStderr(true); }
   // Level 1 as the breaker leaves it, validated alone.
   ValidationReport Validate(const std::function<void(json&)>& breakIt) {
     json level = json::parse(ShippedDataText(kLevel1));
     breakIt(level);
-    fs::remove_all(dir);
+    dir.Empty();
     LinkDataWith(dir / "data", {{kLevel1, level.dump(1)}});
     LevelSelection only;
     only.dataDir = (dir / "data").string();
@@ -75,7 +66,7 @@ class SdLevelTools : public ::testing::Test {
     return {};
   }
 
-  fs::path dir;
+  ScratchDir dir{"sd-level-tools"};
 };
 
 TEST_F(SdLevelTools, AShippedLevelHasNoProblems) {

@@ -37,8 +37,7 @@ class SdShipped : public SdSceneTest {
   void ExpectSolutionWins(int level, uint32_t seed, int width, int height) {
     SCOPED_TRACE("level " + std::to_string(level) + ", seed " + std::to_string(seed) + ", " +
                  std::to_string(width) + "x" + std::to_string(height));
-    std::filesystem::remove_all(dir);  // a new player each time
-    std::filesystem::create_directories(dir);
+    dir.Empty();  // a new player each time
     Start({{"currentLevelNumberSD", level}}, SolutionOf(level), seed, width, height);
     ASSERT_TRUE(StepUntil([&] { return Won() || Manager()->hasFailed; }, kOutcomeSeconds));
     ASSERT_TRUE(Won()) << "the stored stroke lost";

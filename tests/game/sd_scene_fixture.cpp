@@ -19,19 +19,13 @@
 #include "game/sd/line_sd.h"
 #include "game/sd/player_script_sd.h"
 #include "game/services/analytics_switch.h"
+#include "tests/support/files.h"
 
 namespace ink::sdtest {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The GameManagerSD of the shipped scene, as data.
 const nlohmann::json& ManagerData() {
@@ -102,13 +96,6 @@ int StarsFor(int points, float ink) {
 
 void SdSceneTest::SetUp() {
   SetLogToStderr(false);
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string id = std::string(info->test_suite_name()) + "-" + info->name();
-  for (char& c : id)
-    if (c == '/') c = '_';
-  dir = fs::temp_directory_path() / ("inkfall-sd-" + std::to_string(::getpid()) + "-" + id);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
   // Short ads: a rewarded video plays for a tenth of a second and closes itself.
   AdsSdkDef ads;
   ads.videoSeconds = 0.1;
@@ -122,8 +109,6 @@ void SdSceneTest::TearDown() {
   runner.reset();
   AdsSdk::Instance().Reset();
   SetAnalyticsEnabled(true);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   SetLogToStderr(true);
 }
 

@@ -16,6 +16,7 @@
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 #include "engine/runner/runner.h"
+#include "tests/support/files.h"
 
 namespace ink {
 
@@ -80,7 +81,7 @@ class SdSceneTest : public ::testing::Test {
   int EventCount(const std::string& name, int level);
   int ProgressionCount(const std::string& status, int level);
 
-  std::filesystem::path dir;
+  ScratchDir dir{"sd"};
   std::string dataDir = INKFALL_TEST_DATA_DIR;  // a test may point it at a changed copy
   std::string scene = "GameplaySD";             // or where a test starts instead
   std::unique_ptr<Runner> runner;

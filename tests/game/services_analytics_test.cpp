@@ -23,6 +23,7 @@
 #include "game/services/analytics_mediator.h"
 #include "game/services/analytics_switch.h"
 #include "game/shell/progress_keys.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -34,15 +35,6 @@ constexpr double kFrame = 1.0 / 60.0;
 // 2024-05-01 12:00:00.250 UTC: every record of these tests carries it.
 constexpr auto kPinned = AnalyticsClock::time_point(1714564800250ms);
 constexpr const char* kTime = R"("time":"2024-05-01T12:00:00.250Z")";
-
-fs::path TempDir(const std::string& prefix) {
-  fs::path dir =
-      fs::temp_directory_path() / (prefix + std::to_string(::getpid()) + "-" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 std::vector<std::string> ReadLines(const fs::path& path) {
   std::vector<std::string> lines;
@@ -67,7 +59,6 @@ class AnalyticsTest : public ::testing::Test {
     SetAnalyticsUserDir("");
     SetAnalyticsEnabled(true);
     Prefs::Use(nullptr);
-    fs::remove_all(dir);
   }
 
   // Frames the way a headless run plays them: work in flight lands before the next frame.
@@ -88,7 +79,7 @@ class AnalyticsTest : public ::testing::Test {
     return ReadLines(dir / "analytics/progression.jsonl");
   }
 
-  fs::path dir = TempDir("inkfall-analytics-");
+  ScratchDir dir{"analytics"};
   std::unique_ptr<Store> store = Store::Open(":memory:");
   // Recreated by tests that need a fresh start; one runtime exists at a time.
   void Restart() {

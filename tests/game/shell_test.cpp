@@ -25,6 +25,7 @@
 #include "game/shell/privacy_policy.h"
 #include "game/shell/progress_keys.h"
 #include "game/shell/remote_config_script.h"
+#include "tests/support/files.h"
 
 namespace ink {
 namespace {
@@ -33,22 +34,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr double kFrame = 1.0 / 60.0;
-
-fs::path TempDir() {
-  fs::path dir =
-      fs::temp_directory_path() / ("inkfall-shell-" + std::to_string(::getpid()) + "-" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A fresh in-memory store for every test, so no test sees another's progress.
 class FreshStore : public ::testing::Test {
@@ -201,7 +186,8 @@ TEST_F(PrivacyPolicyTest, RedirectionOpensThePrivacyPageOnce) {
 // Scene data names the fields and calls the operations by name, as the notice's buttons do.
 TEST_F(PrivacyPolicyTest, SceneDataBindsFieldsAndOperations) {
   Runtime rt;
-  DataSet data(TempDir().string());
+  const ScratchDir dir("shell");
+  DataSet data(dir.string());
   nlohmann::json doc = nlohmann::json::parse(R"({"objects": [
     {"name": "Canvas", "children": [{"name": "Notice", "active": false}]},
     {"name": "Privacy", "components": [{"type": "PrivacyPolicy",
@@ -235,7 +221,6 @@ class RemoteConfigTest : public FreshStore {
  protected:
   void SetUp() override {
     FreshStore::SetUp();
-    dir = TempDir();
     settings = dir / "remote-config.json";
     service.Reset();
     service.SetSettingsFile(settings.string());
@@ -243,7 +228,6 @@ class RemoteConfigTest : public FreshStore {
   }
   void TearDown() override {
     service.Reset();  // while rt is alive: workers joined, tokens given back
-    fs::remove_all(dir);
     FreshStore::TearDown();
   }
   void WriteSettings(const std::string& text) { std::ofstream(settings) << text; }
@@ -275,7 +259,8 @@ class RemoteConfigTest : public FreshStore {
   }
 
   RemoteConfigService& service = RemoteConfigService::Instance();
-  fs::path dir, settings;
+  ScratchDir dir{"shell"};
+  fs::path settings;
   Runtime rt;
   LogCapture log;
 };
@@ -548,18 +533,14 @@ TEST_F(RemoteConfigTest, ValuesAnswerOnlyOnceActivated) {
 
 class UrlOpenerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = TempDir();
-    UrlOpener::ClearRecord();
-  }
+  void SetUp() override { UrlOpener::ClearRecord(); }
   void TearDown() override {
     EXPECT_TRUE(UrlOpener::WaitForLaunches(5000ms));
     UrlOpener::SetLaunchEnabled(false);
     UrlOpener::SetOpenerProgram("xdg-open");
     UrlOpener::ClearRecord();
-    fs::remove_all(dir);
   }
-  fs::path dir;
+  ScratchDir dir{"shell"};
   LogCapture log;
 };
 
@@ -625,8 +606,7 @@ TEST_F(UrlOpenerTest, AFailingOpenerIsOneLogLineAndPlayGoesOn) {
 // One file of addresses for every caller; a bad entry is one line naming the file and the
 // key, and that page keeps its built-in address.
 TEST(OutsideLinksTest, TheLinksFileIsReadStrictly) {
-  fs::path dir = fs::temp_directory_path() / ("inkfall-links-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const ScratchDir dir("links");
   struct Case {
     const char* what;
     const char* text;  // nullptr: no file
@@ -662,7 +642,6 @@ TEST(OutsideLinksTest, TheLinksFileIsReadStrictly) {
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
   }
-  fs::remove_all(dir);
   // The shipped file holds every page and nothing else.
   std::string error;
   LoadOutsideLinks(std::string(INKFALL_TEST_DATA_DIR) + "/links.json", &error);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace ink::source {
 namespace {
 namespace fs = std::filesystem;
@@ -21,16 +23,9 @@ TEST(LayeringTest, TheTreeKeepsItsFloors) {
 
 class LayeringFixtureTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root = fs::temp_directory_path() / ("inkfall-layering-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-  }
-  void TearDown() override { fs::remove_all(root); }
-  void Write(const std::string& path, const std::string& text) {
-    fs::create_directories((root / path).parent_path());
-    std::ofstream(root / path) << text;
-  }
-  fs::path root;
+  void SetUp() override {}
+  void Write(const std::string& path, const std::string& text) { WriteText(root / path, text); }
+  ScratchDir root{"layering"};
 };
 
 // Each case is a tree of one including file (plus what it may find next to it).
@@ -70,9 +65,9 @@ TEST_F(LayeringFixtureTest, FindsEachKindOfWrongInclude) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(root);
+    root.Empty();
     Write(c.file, c.text);
-    std::vector<IncludeProblem> problems = LayeringProblems(root);
+    std::vector<IncludeProblem> problems = LayeringProblems(root.path());
     if (*c.problem == '\0') {
       EXPECT_TRUE(problems.empty()) << problems.front().Text();
       continue;
@@ -88,7 +83,7 @@ TEST_F(LayeringFixtureTest, NamesTheLineOfTheWrongInclude) {
   Write("engine/render/particle_system.cpp",
         "#include \"engine/render/particle_system.h\"\n\n#include <vector>\n\n"
         "#include \"engine/core/log.h\"\n#include \"engine/platform/device_info.h\"\n");
-  std::vector<IncludeProblem> problems = LayeringProblems(root);
+  std::vector<IncludeProblem> problems = LayeringProblems(root.path());
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].Text(),
             "engine/render/particle_system.cpp:6: engine/render (floor 2) may not include "

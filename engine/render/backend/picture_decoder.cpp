@@ -150,6 +150,15 @@ std::optional<DecodedPicture> PictureDecoder::Take(const std::string& fullPath, 
   return picture;
 }
 
+void PictureDecoder::Finish() {
+  std::unique_lock lock(mutex_);
+  while (!queue_.empty()) DecodeFirst(lock);
+  // What the workers are still on.
+  finished_.wait(lock, [this] {
+    return std::all_of(jobs_.begin(), jobs_.end(), [](const auto& job) { return job.second.done; });
+  });
+}
+
 void PictureDecoder::Shutdown() {
   std::vector<std::thread> workers;
   {
@@ -170,18 +179,22 @@ void PictureDecoder::Work() {
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (stopping_) return;
-    Key key = std::move(queue_.front());
-    queue_.pop_front();
-    lock.unlock();
-    DecodedPicture picture = DecodePicture(key.first, key.second);
-    lock.lock();
-    // Shutdown may have forgotten the job meanwhile.
-    if (auto it = jobs_.find(key); it != jobs_.end()) {
-      it->second.picture = std::move(picture);
-      it->second.done = true;
-    }
-    finished_.notify_all();
+    DecodeFirst(lock);
   }
+}
+
+void PictureDecoder::DecodeFirst(std::unique_lock<std::mutex>& lock) {
+  Key key = std::move(queue_.front());
+  queue_.pop_front();
+  lock.unlock();
+  DecodedPicture picture = DecodePicture(key.first, key.second);
+  lock.lock();
+  // Shutdown may have forgotten the job meanwhile.
+  if (auto it = jobs_.find(key); it != jobs_.end()) {
+    it->second.picture = std::move(picture);
+    it->second.done = true;
+  }
+  finished_.notify_all();
 }
 
 }  // namespace ink

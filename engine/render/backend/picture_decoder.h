@@ -38,6 +38,9 @@ class PictureDecoder {
   // The picture asked for before, waiting for it if a worker is still on it; nothing when it
   // was never asked for. It is handed over once.
   std::optional<DecodedPicture> Take(const std::string& fullPath, int bucket);
+  // Returns once every picture asked for is decoded, decoding the queued ones on this thread
+  // too meanwhile: for a scene that makes all it will draw ready before its first frame.
+  void Finish();
   // Forgets every request and stops the workers (they start again on the next request).
   void Shutdown();
 
@@ -48,6 +51,8 @@ class PictureDecoder {
     DecodedPicture picture;
   };
   void Work();
+  // Decodes the first queued picture, the lock let go meanwhile.
+  void DecodeFirst(std::unique_lock<std::mutex>& lock);
 
   mutable std::mutex mutex_;
   std::condition_variable wake_, finished_;

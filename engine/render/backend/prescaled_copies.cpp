@@ -24,12 +24,12 @@ size_t PrescaledCopies::KeyHash::operator()(const Key& k) const {
   return size_t(h);
 }
 
-const SoftImage* PrescaledCopies::Find(TextureId id, const SoftImage& source, const Vertex* v,
-                                       const int* indices, int64_t frame, Vertex out[4]) {
+bool PrescaledCopies::Place(TextureId id, const SoftImage& source, const Vertex* v,
+                            const int* indices, Placed& out) {
   static constexpr int kQuad[6] = {0, 1, 2, 0, 2, 3};
-  if (!std::equal(indices, indices + 6, kQuad)) return nullptr;
+  if (!std::equal(indices, indices + 6, kQuad)) return false;
   for (int k = 1; k < 4; ++k)
-    if (!(v[k].color == v[0].color)) return nullptr;
+    if (!(v[k].color == v[0].color)) return false;
   float x0 = v[0].position.x, x1 = x0, y0 = v[0].position.y, y1 = y0;
   for (int k = 1; k < 4; ++k) {
     x0 = std::min(x0, v[k].position.x), x1 = std::max(x1, v[k].position.x);
@@ -42,51 +42,80 @@ const SoftImage* PrescaledCopies::Find(TextureId id, const SoftImage& source, co
   for (int k = 0; k < 4; ++k) {
     const Vec2 p = v[k].position;
     const bool left = Near(p.x, x0), top = Near(p.y, y0);
-    if (left == Near(p.x, x1) || top == Near(p.y, y1)) return nullptr;  // inside, or no size
+    if (left == Near(p.x, x1) || top == Near(p.y, y1)) return false;  // inside, or no size
     const int column = left ? 0 : 1, row = top ? 0 : 1;
-    if (seen & (1 << (column * 2 + row))) return nullptr;  // two on one corner
+    if (seen & (1 << (column * 2 + row))) return false;  // two on one corner
     const bool columnKnown = seen & (0b11 << (column * 2));
     const bool rowKnown = seen & (0b101 << row);
     if ((columnKnown && u[column] != v[k].uv.x) || (rowKnown && vv[row] != v[k].uv.y))
-      return nullptr;  // turned or sheared inside the quad
+      return false;  // turned or sheared inside the quad
     u[column] = v[k].uv.x, vv[row] = v[k].uv.y;
     seen |= 1 << (column * 2 + row);
   }
   const float uLeft = u[0], uRight = u[1], vTop = vv[0], vBottom = vv[1];
-  if (uLeft == uRight || vTop == vBottom) return nullptr;
+  if (uLeft == uRight || vTop == vBottom) return false;
 
   const float w = x1 - x0, h = y1 - y0;
   const int width = int(std::lround(w)), height = int(std::lround(h));
-  if (width < 1 || height < 1 || size_t(width) * size_t(height) * 4 > kMaxBytes / 4) return nullptr;
+  if (width < 1 || height < 1 || size_t(width) * size_t(height) * 4 > kMaxBytes / 4) return false;
   // Already one texel a pixel: the rasteriser copies it as it is.
   const float texelsAcross = std::abs(uRight - uLeft) * float(source.width);
   const float texelsDown = std::abs(vBottom - vTop) * float(source.height);
-  if (std::abs(texelsAcross - w) < 1e-3f * w && std::abs(texelsDown - h) < 1e-3f * h)
-    return nullptr;
+  if (std::abs(texelsAcross - w) < 1e-3f * w && std::abs(texelsDown - h) < 1e-3f * h) return false;
+  // Centred where the quad was, its size whole pixels.
+  out.key = Key{id, width, height, uLeft, vTop, uRight, vBottom};
+  out.left = x0 + (w - float(width)) * 0.5f;
+  out.top = y0 + (h - float(height)) * 0.5f;
+  return true;
+}
 
-  Copy& copy = copies_[Key{id, width, height, uLeft, vTop, uRight, vBottom}];
+void PrescaledCopies::Fill(const Key& key, const SoftImage& source, Copy& copy) {
+  copy.image.Resize(key.width, key.height);
+  ResampleBilinear(source, key.u0, key.v0, key.u1, key.v1, copy.image);
+  bytes_ += copy.image.pixels.size();
+  ++made_;
+}
+
+const SoftImage* PrescaledCopies::Find(TextureId id, const SoftImage& source, const Vertex* v,
+                                       const int* indices, int64_t frame, Vertex out[4]) {
+  Placed placed;
+  if (!Place(id, source, v, indices, placed)) return nullptr;
+  const Key& key = placed.key;
+  Copy& copy = copies_[key];
   if (copy.lastUsed != frame) copy.streak = copy.lastUsed == frame - 1 ? copy.streak + 1 : 1;
   copy.lastUsed = frame;
+  copy.ahead = false;
+  if (intoLayer_) copy.layer = layer_;
   if (madeFrame_ != frame) madeFrame_ = frame, texelsMade_ = 0;
-  const size_t texels = size_t(width) * size_t(height);
+  const size_t texels = size_t(key.width) * size_t(key.height);
   const bool inBudget = texelsMade_ == 0 || texelsMade_ + texels <= kTexelsPerFrame;
   if (copy.image.pixels.empty() && copy.streak >= 2 && frame > 0 && inBudget) {
     texelsMade_ += texels;
-    copy.image.Resize(width, height);
-    ResampleBilinear(source, uLeft, vTop, uRight, vBottom, copy.image);
-    bytes_ += copy.image.pixels.size();
-    ++made_;
+    Fill(key, source, copy);
   }
   if (copy.image.pixels.empty()) return nullptr;
 
-  // Centred where the quad was, its size whole pixels.
-  const float left = x0 + (w - float(width)) * 0.5f, top = y0 + (h - float(height)) * 0.5f;
+  const float left = placed.left, top = placed.top;
+  const float width = float(key.width), height = float(key.height);
   const Color c = v[0].color;
   out[0] = {{left, top}, c, {0, 0}};
-  out[1] = {{left + float(width), top}, c, {1, 0}};
-  out[2] = {{left + float(width), top + float(height)}, c, {1, 1}};
-  out[3] = {{left, top + float(height)}, c, {0, 1}};
+  out[1] = {{left + width, top}, c, {1, 0}};
+  out[2] = {{left + width, top + height}, c, {1, 1}};
+  out[3] = {{left, top + height}, c, {0, 1}};
   return &copy.image;
+}
+
+bool PrescaledCopies::Make(TextureId id, const SoftImage& source, const Vertex* v,
+                           const int* indices, int64_t frame) {
+  Placed placed;
+  if (!Place(id, source, v, indices, placed)) return false;
+  Copy& copy = copies_[placed.key];
+  if (copy.image.pixels.empty()) {
+    Fill(placed.key, source, copy);
+    copy.ahead = true;
+  }
+  copy.lastUsed = std::max(copy.lastUsed, frame);
+  return true;
 }
 
 void PrescaledCopies::Drop(const Copy& copy) {
@@ -105,7 +134,10 @@ void PrescaledCopies::Forget(TextureId id) {
 
 void PrescaledCopies::Trim(int64_t frame) {
   std::erase_if(copies_, [&](const auto& entry) {
-    if (entry.second.lastUsed >= frame - kKeepFrames) return false;
+    const Copy& copy = entry.second;
+    if (copy.ahead || (copy.layer > 0 && copy.layer == layer_) ||
+        copy.lastUsed >= frame - kKeepFrames)
+      return false;
     Drop(entry.second);
     return true;
   });

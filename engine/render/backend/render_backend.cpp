@@ -139,6 +139,14 @@ void RenderBackend::DrawQuad(TextureId texture, const PixelRect& rect, Color tin
   DrawQuad(texture, QuadCorners(rect), tint);
 }
 
+void RenderBackend::PrepareQuad(TextureId texture, const std::array<Vec2, 4>& corners,
+                                const PixelRect& uv, bool flipX, bool flipY) {
+  if (texture.IsNull()) return;
+  scratch_.Clear();
+  AppendQuad(scratch_, corners, Color::White(), uv, flipX, flipY);
+  DoPrepareQuad(scratch_.vertices.data(), scratch_.indices.data(), texture);
+}
+
 void RenderBackend::PushClip(const PixelRect& rect) {
   clipStack_.push_back(clipStack_.empty() ? rect : Intersect(clipStack_.back(), rect));
   ApplyClip(&clipStack_.back());

@@ -133,6 +133,11 @@ class RenderBackend {
   void DrawQuad(TextureId texture, const std::array<Vec2, 4>& corners, Color tint = Color::White(),
                 const PixelRect& uv = {0, 0, 1, 1}, bool flipX = false, bool flipY = false);
   void DrawQuad(TextureId texture, const PixelRect& rect, Color tint = Color::White());
+  // Makes ready now what the first DrawQuad of these corners would make on its own (the
+  // software backend's copy of the picture at that size on screen), so a scene pays for it
+  // while it loads rather than on its first frames. Draws nothing.
+  void PrepareQuad(TextureId texture, const std::array<Vec2, 4>& corners,
+                   const PixelRect& uv = {0, 0, 1, 1}, bool flipX = false, bool flipY = false);
 
   // Clip rectangles nest: each push intersects with the one before. Pops must match pushes.
   void PushClip(const PixelRect& rect);
@@ -170,7 +175,9 @@ class RenderBackend {
   virtual bool HasLayerOfSize(PixelSize) const { return false; }
   virtual void DoDrawTriangles(const Vertex* vertices, int n, const int* indices, int ni,
                                TextureId texture) = 0;
-  virtual void ApplyClip(const PixelRect* rect) = 0;  // nullptr: no clip
+  virtual void DoPrepareQuad(const Vertex* /*vertices*/, const int* /*indices*/,
+                             TextureId /*texture*/) {}  // four vertices, six indices
+  virtual void ApplyClip(const PixelRect* rect) = 0;    // nullptr: no clip
   virtual bool DoReadPixels(RgbaImage& out) = 0;
 
   void CountTextureCreated() { ++stats_.texturesCreated, ++stats_.liveTextures; }

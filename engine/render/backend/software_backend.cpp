@@ -81,9 +81,13 @@ class SoftwareBackend final : public RenderBackend {
       layer_.Resize(surface_.width, surface_.height);
     FillImage(layer_, clear);
     target_ = &layer_;
+    prescaled_.BeginLayer();
     return true;
   }
-  void DoEndLayer() override { target_ = &surface_; }
+  void DoEndLayer() override {
+    target_ = &surface_;
+    prescaled_.EndLayer();
+  }
   void DoBeginFrameFromLayer() override { surface_.pixels = layer_.pixels; }
   bool HasLayerOfSize(PixelSize size) const override {
     return layer_.width == size.width && layer_.height == size.height && !layer_.pixels.empty();
@@ -108,6 +112,13 @@ class SoftwareBackend final : public RenderBackend {
       }
     }
     RasterTriangles(*target_, clip_, vertices, n, indices, ni, slot ? &slot->image : nullptr);
+  }
+
+  void DoPrepareQuad(const Vertex* vertices, const int* indices, TextureId texture) override {
+    if (const Slot* slot = Find(texture)) {
+      prescaled_.Make(texture, slot->image, vertices, indices, Stats().frames);
+      CountPrescaledCopies(prescaled_.made());
+    }
   }
 
   void ApplyClip(const PixelRect* rect) override {
