@@ -58,7 +58,7 @@ class MonsterPlannerTest : public ::testing::Test {
   // Level 1 is `level`; plans it from a half-second wait.
   PlanResult Plan(const std::string& level, const PlanOptions& options = {}) {
     session.reset();  // a test may plan more than one level
-    fs::remove_all(dir);
+    dir.Empty();
     LinkDataWith(dir / "data", {{"templates/levels/monster/level_01.json", level}});
     SessionDef def = MonsterLevels().DefaultSession();
     def.dataDir = (dir / "data").string();
