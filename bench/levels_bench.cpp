@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -224,10 +225,14 @@ void BM_AllLevelsSweep(benchmark::State& state, const LevelMode& mode) {
 }
 
 // The heaviest level's solution played whole, each iteration in a new game, with no renderer
-// or with the software one at 1280x720; counters are the mean, p99 and worst frame.
+// or with the software one at 1280x720; counters are the mean, p99 and worst frame. The level
+// named by INKFALL_BENCH_LEVEL ("level_63") instead, when set: no sweep is played then.
 void BM_HeaviestLevel(benchmark::State& state, const LevelMode& mode, bool software) {
-  const LevelFrames* heaviest = HeaviestLevel(Sweep(mode));
-  if (!heaviest) {
+  const char* chosen = std::getenv("INKFALL_BENCH_LEVEL");
+  const std::string name =
+      chosen && *chosen ? chosen
+                        : (HeaviestLevel(Sweep(mode)) ? HeaviestLevel(Sweep(mode))->name : "");
+  if (name.empty()) {
     state.SkipWithError("no levels");
     return;
   }
@@ -237,9 +242,9 @@ void BM_HeaviestLevel(benchmark::State& state, const LevelMode& mode, bool softw
   const CampaignInfo campaign = ReadCampaign(mode, selection);
   const LevelEntry* level = nullptr;
   for (const LevelEntry& l : campaign.levels)
-    if (l.levelNumber > 0 && LevelName(l) == heaviest->name) level = &l;
+    if (l.levelNumber > 0 && LevelName(l) == name) level = &l;
   LevelSession session(mode, TimedSession(mode, software));
-  std::string err = level ? session.Init() : "the heaviest level is no longer listed";
+  std::string err = level ? session.Init() : name + " is not a listed level of this mode";
   InputScriptResult script;
   if (err.empty()) {
     script = LoadInputScript(SolutionFile(selection.dataDir, *level));
@@ -251,7 +256,7 @@ void BM_HeaviestLevel(benchmark::State& state, const LevelMode& mode, bool softw
     return;
   }
   LevelFrames frames;
-  frames.name = heaviest->name;
+  frames.name = name;
   for (auto _ : state) {
     AttemptResult r = session.Play(*level, *script.script);
     KeepLeast(frames.seconds, r.frameSeconds);

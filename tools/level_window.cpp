@@ -33,10 +33,13 @@ const char* kUsage =
     "  (VmRSS: private memory, mapped files, shared memory) and the most it held (VmHWM), in\n"
     "  MB, at the end. Without --mode: the menu,\n"
     "  after the privacy notice is accepted. With it: LEVEL's stored solution played to its\n"
-    "  outcome, the win panel included, and the slowest frame of the level in ms (a paced\n"
-    "  window frame takes 16.7 ms; a longer one is a stall).\n"
-    "  --frames N  frames to run: at the menu in all (default 600), after a level's outcome\n"
-    "              (default 120)\n";
+    "  outcome, the win panel included, and the level's five slowest frames in ms (a paced\n"
+    "  window frame takes 16.7 ms; a longer one is a stall), each split into its phases: events,\n"
+    "  update (game code), physics, draw, flush (handing the drawing to the renderer), wait\n"
+    "  (our pacing) and present (the display's, vsync included).\n"
+    "  --frames N      frames to run: at the menu in all (default 600), after a level's outcome\n"
+    "                  (default 120)\n"
+    "  --phases FILE   every frame of the level and its phases, in ms, as CSV\n";
 
 struct Resident {
   double rssMB = 0, peakMB = 0;
@@ -96,16 +99,34 @@ int Menu(const std::string& dataDir, long frames) {
 
 }  // namespace
 
+// One frame's phases in ms, as a CSV row or a note after its time.
+std::string Phases(const ink::Runner::StepCost& c, bool csv) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                csv ? "%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f"
+                    : "events %.1f, update %.1f, physics %.1f, draw %.1f, flush %.1f, wait %.1f, "
+                      "present %.1f of %.1f",
+                c.events * 1e3, c.update * 1e3, c.physics * 1e3, c.draw * 1e3, c.flush * 1e3,
+                c.wait * 1e3, c.present * 1e3, c.whole * 1e3);
+  return text;
+}
+
 int main(int argc, char** argv) {
   long frames = -1;
-  const std::vector<ink::ToolOption> own{{"--frames", true, [&](const std::string& v) {
-                                            int n = 0;
-                                            if (!ink::ParseWhole(v, 1, 100000, n))
-                                              return std::string(
-                                                  "--frames needs a number from 1 to 100000");
-                                            frames = n;
-                                            return std::string();
-                                          }}};
+  std::string phasesFile;
+  const std::vector<ink::ToolOption> own{
+      {"--frames", true,
+       [&](const std::string& v) {
+         int n = 0;
+         if (!ink::ParseWhole(v, 1, 100000, n))
+           return std::string("--frames needs a number from 1 to 100000");
+         frames = n;
+         return std::string();
+       }},
+      {"--phases", true, [&](const std::string& v) {
+         phasesFile = v;
+         return std::string();
+       }}};
   const ink::ToolCommandLine cl = ink::ParseToolArgs(argc, argv, own, INKFALL_DEFAULT_DATA_DIR);
   if (cl.help) {
     std::printf("%s", ink::ToolUsage(kUsage).c_str());
@@ -155,23 +176,35 @@ int main(int argc, char** argv) {
     if (!session.runner().Step()) break;
     r.frameSeconds.push_back(
         std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count());
+    r.frameCosts.push_back(session.runner().lastStep());
   }
-  // The three slowest, with their frame numbers (the level's first frame is 1).
+  if (!phasesFile.empty()) {
+    std::ofstream out(phasesFile);
+    out << "frame,ms,events,update,physics,draw,flush,wait,present,step\n";
+    for (size_t i = 0; i < r.frameSeconds.size(); ++i)
+      out << i + 2 << ',' << r.frameSeconds[i] * 1e3f << ',' << Phases(r.frameCosts[i], true)
+          << '\n';
+    if (!out) std::fprintf(stderr, "%s: cannot write %s\n", kTool, phasesFile.c_str());
+  }
+  // The five slowest, with their frame numbers (the level's first frame is 1) and phases.
   std::vector<size_t> order(r.frameSeconds.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  const size_t shown = std::min<size_t>(3, order.size());
+  const size_t shown = std::min<size_t>(5, order.size());
   std::partial_sort(order.begin(), order.begin() + long(shown), order.end(),
                     [&](size_t a, size_t b) { return r.frameSeconds[a] > r.frameSeconds[b]; });
   std::string slowest;
   for (size_t k = 0; k < shown; ++k) {
     char one[64];
-    std::snprintf(one, sizeof one, "%s%.1f ms at frame %zu", k ? ", " : "",
-                  double(r.frameSeconds[order[k]]) * 1e3, order[k] + 2);
-    slowest += one;
+    std::snprintf(one, sizeof one,
+                  "\n  %.1f ms at frame %zu: ", double(r.frameSeconds[order[k]]) * 1e3,
+                  order[k] + 2);
+    slowest += one + Phases(r.frameCosts[order[k]], false);
   }
-  char where[300];
-  std::snprintf(where, sizeof where, "%s %s, %s at %.2f s, %zu frames (slowest %s)", mode->Name(),
+  char where[200];
+  std::snprintf(where, sizeof where, "%s %s, %s at %.2f s, %zu frames", mode->Name(),
                 cl.words.front().c_str(), ink::OutcomeName(r.outcome), r.seconds,
-                r.frameSeconds.size() + 1, slowest.c_str());
-  return Report(where);
+                r.frameSeconds.size() + 1);
+  const int status = Report(where);
+  std::printf("slowest:%s\n", slowest.c_str());
+  return status;
 }

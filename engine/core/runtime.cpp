@@ -1,6 +1,7 @@
 #include "engine/core/runtime.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <unordered_set>
 
@@ -96,6 +97,11 @@ int Screen::height() {
 // ---- frame ----
 
 void Runtime::Frame(double realDelta) {
+  using Clock = std::chrono::steady_clock;
+  auto seconds = [](Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+  };
+  const Clock::time_point frameStart = Clock::now();
   TimeState& t = time_;
   t.frameCount++;
   // Lines of this frame carry its number and the game time it started at.
@@ -114,6 +120,7 @@ void Runtime::Frame(double realDelta) {
   mainThread_.Drain();
   RunPendingStarts();
 
+  const Clock::time_point physicsStart = Clock::now();
   t.fixedAccumulator += scaled;
   int steps = 0;
   while (t.fixedAccumulator + kTimeEpsilon >= t.fixedDeltaTime && steps < t.maxFixedStepsPerFrame) {
@@ -129,6 +136,7 @@ void Runtime::Frame(double realDelta) {
   if (t.fixedAccumulator >= t.fixedDeltaTime)
     t.fixedAccumulator = std::fmod(t.fixedAccumulator, double(t.fixedDeltaTime));
   if (t.fixedAccumulator < 0) t.fixedAccumulator = 0;
+  frameCost_.physics = seconds(physicsStart, Clock::now());
 
   RunPendingStarts();
   RunPhase(&Component::Update, 1, "Update");
@@ -136,7 +144,9 @@ void Runtime::Frame(double realDelta) {
   scheduler_.RunTimers();
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->AfterRoutines();
   RunPhase(&Component::LateUpdate, 2, "LateUpdate");
+  const Clock::time_point drawStart = Clock::now();
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();
+  frameCost_.draw = seconds(drawStart, Clock::now());
 
   ProcessDestroys();
   if (pendingScene_) {
@@ -146,6 +156,7 @@ void Runtime::Frame(double realDelta) {
   }
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->EndFrame();
   CompactLists();
+  frameCost_.whole = seconds(frameStart, Clock::now());
 }
 
 void Runtime::Quit() {

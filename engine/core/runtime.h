@@ -75,6 +75,13 @@ class Runtime {
 
   // ---- frame ----
   void Frame(double realDeltaSeconds);
+  // Where the last Frame's wall time went, s: for telling a slow frame's cause.
+  struct FrameCost {
+    double physics = 0;  // the fixed steps (FixedUpdate and the systems' steps)
+    double draw = 0;     // the systems' Render: drawing into the backend
+    double whole = 0;    // all of Frame; what is left is game code (updates, routines, loads)
+  };
+  const FrameCost& lastFrameCost() const { return frameCost_; }
   // Calls OnApplicationQuit on every live component (once).
   void Quit();
   bool quitRequested() const { return quitRequested_; }
@@ -209,6 +216,7 @@ class Runtime {
   static Runtime* current_;
 
   TimeState time_;
+  FrameCost frameCost_;
   Scheduler scheduler_{time_};
   RandomSource random_;
   MainThreadQueue mainThread_;

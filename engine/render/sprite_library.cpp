@@ -134,6 +134,13 @@ TextureId SpriteLibrary::Texture(const std::string& name, float screenPixels) {
   return cache_->Load(e.path, e.svg ? px : 0);
 }
 
+TextureId SpriteLibrary::MadeTexture(const std::string& name, float screenPixels) {
+  if (!cache_) return {};
+  Entry& e = Find(name);
+  int px = std::clamp(int(std::ceil(screenPixels)), 1, 4096);
+  return cache_->Made(e.path, e.svg ? px : 0);
+}
+
 bool SpriteLibrary::Prefetch(const std::string& name, float screenPixels, bool upload) {
   if (!cache_) return true;
   Entry& e = Find(name);

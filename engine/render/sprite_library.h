@@ -34,6 +34,9 @@ class SpriteLibrary {
   // A texture for drawing the sprite `screenPixels` px across (its longest side). A missing
   // or broken file gives the cache's magenta placeholder, logged once with its path.
   TextureId Texture(const std::string& name, float screenPixels);
+  // The texture Texture would give if it is made already, else the null id: for drawing a
+  // picture passing through sizes (a panel popping in) from one made at another.
+  TextureId MadeTexture(const std::string& name, float screenPixels);
   // Texture's picture made ready ahead of its first draw (see TextureCache::Prefetch); true
   // when the texture is made.
   bool Prefetch(const std::string& name, float screenPixels, bool upload);

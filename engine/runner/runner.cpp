@@ -295,7 +295,11 @@ void Runner::Stop(std::string error) {
 
 bool Runner::Step() {
   if (stop_ || !runtime_) return false;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
   PumpEvents();
+  lastStep_ = {};
+  lastStep_.events = std::chrono::duration<double>(Clock::now() - start).count();
   double dt = kHeadlessFrame;
   if (!options_.headless) {
     uint64_t now = SDL_GetPerformanceCounter();
@@ -319,6 +323,17 @@ bool Runner::Step() {
   if (!options_.headless && input_->state().KeyDown("f11")) ToggleFullscreen();
   TakeScreenshotIfDue();
   if (backend_) backend_->EndFrame();
+  const Runtime::FrameCost& frame = runtime_->lastFrameCost();
+  lastStep_.physics = frame.physics;
+  lastStep_.draw = frame.draw;
+  lastStep_.update = frame.whole - frame.physics - frame.draw;
+  if (backend_ && backend_->Kind() == BackendKind::Window) {
+    const BackendStats& stats = backend_->Stats();
+    lastStep_.flush = stats.lastFlushSeconds;
+    lastStep_.wait = stats.lastWaitSeconds;
+    lastStep_.present = stats.lastPresentSeconds;
+  }
+  lastStep_.whole = std::chrono::duration<double>(Clock::now() - start).count();
   if (frame_ == 1)
     Log(Format("First frame drawn {0} ms after start",
                std::lround(std::chrono::duration<double, std::milli>(

@@ -50,6 +50,20 @@ class Runner {
     return condition();
   }
 
+  // Where the last Step's wall time went, s: a slow frame told apart as ours (game code,
+  // physics, drawing) or the display's (handing over, presenting).
+  struct StepCost {
+    double events = 0;   // the window's events read
+    double update = 0;   // game code: updates, routines, scene loads
+    double physics = 0;  // the fixed steps
+    double draw = 0;     // drawing into the backend
+    double flush = 0;    // window: the frame's drawing handed to the renderer
+    double wait = 0;     // window: our pacing to the frame rate
+    double present = 0;  // window: presenting, vsync's wait included
+    double whole = 0;
+  };
+  const StepCost& lastStep() const { return lastStep_; }
+
   Runtime& runtime() { return *runtime_; }
   DataSet& data() { return *data_; }
   const RunOptions& options() const { return options_; }
@@ -66,6 +80,7 @@ class Runner {
   static constexpr std::chrono::milliseconds kStandInPatience{500};
 
  private:
+  StepCost lastStep_;
   void PumpEvents();
   void ToggleFullscreen();  // F11
   // The window's size and fullscreen state into window_ (points), and to its file.

@@ -17,6 +17,8 @@ struct UiDrawContext {
   TextRenderer* text = nullptr;      // null: texts draw nothing
   SpriteLibrary* sprites = nullptr;  // null: images draw without their sprite
   float pixelsPerUnit = 1;           // canvas units to pixels here, the object's scale included
+  // The object's drawn size over its size at rest: below 1 (or above) while a panel pops in.
+  Vec2 visualScale{1, 1};
 };
 
 class Graphic : public Component {

@@ -319,6 +319,7 @@ void UiSystem::DrawCanvas(Canvas& canvas, RenderBackend& backend) {
   auto draw = [&](Object& o, const UiRect& rect, const Affine& visual) {
     PixelRect pixels = ToPixels(rect, scale);
     context.pixelsPerUnit = scale * std::abs(visual.s.y);
+    context.visualScale = {std::abs(visual.s.x), std::abs(visual.s.y)};
     for (const auto& c : o.components())
       if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled()) g->Draw(context, pixels);
   };
@@ -347,6 +348,7 @@ bool UiSystem::Prepare(RenderBackend& backend, bool upload,
       }
       const PixelRect pixels = ToPixels(rect, scale);
       context.pixelsPerUnit = scale * std::abs(visual.s.y);
+      context.visualScale = {std::abs(visual.s.x), std::abs(visual.s.y)};
       for (const auto& c : o.components())
         if (auto* g = dynamic_cast<Graphic*>(c.get())) ready &= g->Prepare(context, pixels, upload);
     };

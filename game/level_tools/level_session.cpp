@@ -194,9 +194,11 @@ AttemptResult LevelSession::Play(const LevelEntry& level, const InputScript& scr
       break;
     const auto frameStart = std::chrono::steady_clock::now();
     const bool stepped = runner_->Step();
-    if (def_.timeFrames)
+    if (def_.timeFrames) {
       result.frameSeconds.push_back(
           std::chrono::duration<float>(std::chrono::steady_clock::now() - frameStart).count());
+      result.frameCosts.push_back(runner_->lastStep());
+    }
     if (!stepped) {
       result.error = "the script quit the game";
       break;

@@ -12,12 +12,12 @@
 
 #include "engine/input/input_script.h"
 #include "engine/runner/run_options.h"
+#include "engine/runner/runner.h"
 #include "game/level_tools/campaign.h"
 
 namespace ink {
 
 class LevelMode;
-class Runner;
 
 enum class Outcome { Won, Failed, Undecided };
 const char* OutcomeName(Outcome o);  // "won", "failed", "undecided"
@@ -36,6 +36,7 @@ struct AttemptResult {
   double seconds = 0;  // from the level's first frame to the outcome (or to the time limit), s
   std::string error;   // the attempt could not be played: scene or level would not load
   std::vector<float> frameSeconds;  // with SessionDef::timeFrames: each played frame's wall time
+  std::vector<Runner::StepCost> frameCosts;  // with timeFrames: where each one's time went
   std::string hidden;  // the mode's first Hidden line, with its time: "at 1.2 s the ..."
 };
 

@@ -635,6 +635,24 @@ TEST_F(UiTest, AHiddenPanelsPicturesAndGlyphsAreMadeBeforeItFirstShows) {
   EXPECT_FALSE(IsColor(At(Pixels(), {100, 110}), 0, 0, 0)) << "and it shows";
 }
 
+// A panel popping in (its scale tweened from below 1 past it and back) passes through sizes
+// that would each rasterise its pictures again: the pictures at rest serve meanwhile.
+TEST_F(UiTest, APanelPoppingInDrawsItsPicturesAtRestRatherThanMakeNew) {
+  Object& panel = Ui("Panel", *canvasObject, {100, 100}, {120, 120});
+  Ui("Coin", panel, {60, 60}, {100, 100}).AddComponent<Image>()->sprite = "ui/coin";
+  panel.SetActive(false);
+  Frames();
+  const int64_t made = backend->Stats().texturesCreated;
+  panel.SetActive(true);
+  for (float scale : {0.3f, 0.6f, 0.9f, 1.1f, 1.0f}) {
+    SCOPED_TRACE(scale);
+    panel.transform().SetLocalScale({scale, scale, 1});
+    Frames();
+    EXPECT_EQ(backend->Stats().texturesCreated, made);
+    EXPECT_FALSE(IsColor(At(Pixels(), {100, 100}), 0, 0, 0)) << "the coin shows";
+  }
+}
+
 // ---- buttons by pointer ----
 
 struct PressCase {

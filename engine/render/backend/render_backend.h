@@ -74,6 +74,11 @@ struct BackendStats {
   int64_t texturesCreated = 0;  // since creation
   int liveTextures = 0;
   int prescaledCopies = 0;  // software: pictures held resampled to the size they are shown at
+  // Window, the last EndFrame, s: handing the frame's drawing to the renderer, our pacing
+  // wait, and presenting (vsync's wait included).
+  double lastFlushSeconds = 0;
+  double lastWaitSeconds = 0;
+  double lastPresentSeconds = 0;
 };
 
 struct PolylineStyle {
@@ -183,6 +188,10 @@ class RenderBackend {
   void CountTextureCreated() { ++stats_.texturesCreated, ++stats_.liveTextures; }
   void CountTextureDestroyed() { --stats_.liveTextures; }
   void CountPrescaledCopies(int n) { stats_.prescaledCopies = n; }
+  void NoteEndFrame(double flush, double wait, double present) {
+    stats_.lastFlushSeconds = flush, stats_.lastWaitSeconds = wait,
+    stats_.lastPresentSeconds = present;
+  }
 
  private:
   BackendStats stats_;

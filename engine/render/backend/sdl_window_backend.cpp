@@ -140,9 +140,13 @@ bool SdlWindowBackend::HandleEvent(const SDL_Event& event) {
 }
 
 void SdlWindowBackend::DoEndFrame() {
+  const double start = NowSeconds();
   Flush();
-  if (paced_) WaitSeconds(pacer_.WaitBeforePresent(NowSeconds()));
+  const double flushed = NowSeconds();
+  if (paced_) WaitSeconds(pacer_.WaitBeforePresent(flushed));
+  const double waited = NowSeconds();
   SDL_RenderPresent(sdlRenderer());
+  NoteEndFrame(flushed - start, waited - flushed, NowSeconds() - waited);
 }
 
 std::unique_ptr<RenderBackend> CreateSdlWindowBackend(const BackendDef& def) {

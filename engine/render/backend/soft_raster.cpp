@@ -99,10 +99,10 @@ inline uint32_t LerpPixel(uint32_t p, uint32_t q, uint32_t w) {
 #if defined(__SSE2__)
 // Four pixels in a register, spread to two registers of 16-bit lanes for the arithmetic.
 
-// x / 255 rounded on every lane, for lanes up to 255 * 255.
+// x / 255 rounded on every lane, for lanes up to 255 * 255: (y + (y >> 8)) >> 8 with
+// y = x + 128, which is the high half of y * 257, one multiply instead of three steps.
 inline __m128i Div255Wide(__m128i x) {
-  x = _mm_add_epi16(x, _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 // Source over destination for two pixels in 16-bit lanes, each with its own alpha; exact at
@@ -120,7 +120,12 @@ inline __m128i OverWide(__m128i src, __m128i dst) {
 void BlendSpanSolid(uint8_t* d, int count, uint32_t color) {
   const uint32_t a = color >> 24;
   if (a == 255) {
-    for (int i = 0; i < count; ++i) Store(d + 4 * i, color);
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(int(color));
+    for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), four);
+#endif
+    for (; i < count; ++i) Store(d + 4 * i, color);
     return;
   }
   const uint32_t ia = 255 - a;

@@ -138,6 +138,12 @@ TextureId TextureCache::Load(const std::string& path, int pixelSize) {
   return texture;
 }
 
+TextureId TextureCache::Made(const std::string& path, int pixelSize) const {
+  const int bucket = EndsWithNoCase(path, ".svg") ? SizeBucket(pixelSize) : 0;
+  auto found = entries_.find({FullPath(path), bucket});
+  return found == entries_.end() ? TextureId{} : found->second;
+}
+
 TextureId TextureCache::LoadFile(const std::string& fullPath, int bucket) {
   // Decoded ahead of time when a scene asked for it while it loaded.
   std::optional<DecodedPicture> ahead = PictureDecoder::Shared().Take(fullPath, bucket);

@@ -28,6 +28,9 @@ class TextureCache {
   // texture is made.
   bool Prefetch(const std::string& path, int pixelSize, bool upload);
 
+  // The texture Load would give, if it is made already; the null id if not (nothing is read).
+  TextureId Made(const std::string& path, int pixelSize) const;
+
   TextureId Placeholder();
   bool IsPlaceholder(TextureId texture) const {
     return !texture.IsNull() && texture == placeholder_;
