@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/format.h"
@@ -127,6 +128,40 @@ std::string Runner::Init() {
   fs::create_directories(userDir_, ec);
   if (ec) return "cannot create the user folder " + userDir_ + ": " + ec.message();
 
+  if (options_.headless) return InitGame({});
+  // The window comes back as the player left it, unless --size says otherwise.
+  BackendDef windowDef;
+  windowFile_ = (fs::path(userDir_) / kWindowSettingsFile).string();
+  std::string windowError;
+  window_ = LoadWindowSettings(windowFile_, &windowError);
+  if (!windowError.empty()) LogWarning(windowError);
+  windowDef.width = options_.sizeGiven ? options_.width : window_.width;
+  windowDef.height = options_.sizeGiven ? options_.height : window_.height;
+  windowDef.fullscreen = window_.fullscreen;
+  if (options_.sizeGiven) {
+    window_.width = options_.width;
+    window_.height = options_.height;
+  }
+  // Opening a window and its renderer is most of a launch (about 100 ms under a virtual X
+  // server, most of it the graphics driver loading): it runs on a thread of its own while the
+  // game loads here. This thread makes no video call until it has the window back.
+  std::future<std::unique_ptr<RenderBackend>> opening = std::async(std::launch::async, [windowDef] {
+    return CreateRenderBackend(BackendKind::Window, windowDef);
+  });
+  std::string err = InitGame(windowDef);
+  std::unique_ptr<RenderBackend> window = opening.get();
+  if (!err.empty()) return err;
+  if (!window) return "cannot open a window (is there a display?); try --headless";
+  runtime_->GetSystem<RenderSystem>()->SetBackend(window.get());
+  backend_ = std::move(window);
+  PixelSize size = backend_->Size();
+  runtime_->SetScreenSize(size.width, size.height);
+  StartGamepads();
+  lastCounter_ = SDL_GetPerformanceCounter();
+  return {};
+}
+
+std::string Runner::InitGame(const BackendDef& windowDef) {
   RuntimeDef def;
   def.seed = options_.seed.value_or(
       options_.headless ? 1u
@@ -167,22 +202,9 @@ std::string Runner::Init() {
   UrlOpener::SetLaunchEnabled(!options_.headless);
   Haptics::SetRumbleEnabled(!options_.headless);
 
-  // Pictures: a window when playing (opened once the first scene is loaded, below); a
-  // software surface when a screenshot is wanted.
-  BackendDef windowDef;
+  // Pictures: a window when playing (opening meanwhile, see Init); a software surface when a
+  // screenshot is wanted.
   if (!options_.headless) {
-    // The window comes back as the player left it, unless --size says otherwise.
-    windowFile_ = (fs::path(userDir_) / kWindowSettingsFile).string();
-    std::string windowError;
-    window_ = LoadWindowSettings(windowFile_, &windowError);
-    if (!windowError.empty()) LogWarning(windowError);
-    windowDef.width = options_.sizeGiven ? options_.width : window_.width;
-    windowDef.height = options_.sizeGiven ? options_.height : window_.height;
-    windowDef.fullscreen = window_.fullscreen;
-    if (options_.sizeGiven) {
-      window_.width = options_.width;
-      window_.height = options_.height;
-    }
     runtime_->SetScreenSize(windowDef.width, windowDef.height);
     backend_ = CreateRenderBackend(BackendKind::Null);
   } else if (!options_.screenshotFile.empty()) {
@@ -225,20 +247,11 @@ std::string Runner::Init() {
   std::string scene = options_.scene.empty() ? project.firstScene : options_.scene;
   if (std::string err = runtime_->LoadSceneNow(scene); !err.empty()) return err;
   failuresAnswered_ = runtime_->sceneLoadFailures();
-  if (!options_.headless) {
-    // Opening a window takes a while (80 ms under a virtual X server): the first scene's
-    // pictures are decoded meanwhile, so its first frame only has to show them.
+  // The window is still opening: the first scene's pictures are asked of the decoders
+  // meanwhile, so its first frame only has to show them.
+  if (!options_.headless)
     runtime_->GetSystem<RenderSystem>()->Prepare(
         false, std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
-    std::unique_ptr<RenderBackend> window = CreateRenderBackend(BackendKind::Window, windowDef);
-    if (!window) return "cannot open a window (is there a display?); try --headless";
-    runtime_->GetSystem<RenderSystem>()->SetBackend(window.get());
-    backend_ = std::move(window);
-    PixelSize size = backend_->Size();
-    runtime_->SetScreenSize(size.width, size.height);
-    StartGamepads();
-  }
-  lastCounter_ = SDL_GetPerformanceCounter();
   return {};
 }
 

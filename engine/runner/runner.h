@@ -10,13 +10,13 @@
 
 #include "engine/core/runtime.h"
 #include "engine/data/data_set.h"
+#include "engine/render/backend/render_backend.h"
 #include "engine/runner/run_options.h"
 #include "engine/runner/window_settings.h"
 
 namespace ink {
 
 class Store;
-class RenderBackend;
 class InputSystem;
 class InputRecorder;
 
@@ -81,6 +81,9 @@ class Runner {
 
  private:
   StepCost lastStep_;
+  // Init's part that makes the game (runtime, data, store, systems, first scene); windowDef is
+  // the window opening meanwhile on another thread.
+  std::string InitGame(const BackendDef& windowDef);
   void PumpEvents();
   void ToggleFullscreen();  // F11
   // The window's size and fullscreen state into window_ (points), and to its file.

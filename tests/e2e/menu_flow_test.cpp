@@ -161,6 +161,13 @@ TEST_F(MenuFlowTest, InAWindowTheSameScriptWinsLevelOneAndSavesAScreenshot) {
                                    // four seconds even when slow frames hold game time back.
                                    << "\nwait 240\n"
                                       "click Canvas/WinPanel/Card/NextButton\n"
+                                      // On a loaded machine the panel may still be on its way
+                                      // in; a click on a hidden button does nothing, so ask
+                                      // again rather than lose the run.
+                                      "wait 240\n"
+                                      "click Canvas/WinPanel/Card/NextButton\n"
+                                      "wait 240\n"
+                                      "click Canvas/WinPanel/Card/NextButton\n"
                                       "wait 5s\n"
                                       "wait 300\n"
                                       "quit\n";

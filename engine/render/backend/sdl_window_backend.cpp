@@ -106,6 +106,9 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Open(const BackendDef& def) 
   backend->AttachRenderer(renderer);
   Log(Format("render: window {}x{} on '{}', {} Hz display, vsync {}", def.width, def.height,
              info.name ? info.name : "?", refresh, backend->vsync_ ? "on" : "off"));
+  // The opening thread may not be the drawing one: a GL renderer's context is let go here and
+  // taken by whichever thread draws first.
+  if (SDL_GL_GetCurrentContext()) SDL_GL_MakeCurrent(backend->window_, nullptr);
   return backend;
 }
 

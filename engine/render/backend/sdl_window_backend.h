@@ -41,7 +41,9 @@ class SdlWindowBackend final : public SdlRendererBackend {
   bool vsync() const { return vsync_; }
   bool paced() const { return paced_; }  // frames are held by our timer, not by vsync
 
-  // Null when no window or renderer can be had; the reason is logged.
+  // Null when no window or renderer can be had; the reason is logged. May run on a thread other
+  // than the one that draws, while no other thread makes a video call; the window is then used
+  // from the drawing thread only.
   static std::unique_ptr<SdlWindowBackend> Open(const BackendDef& def);
 
  protected:
