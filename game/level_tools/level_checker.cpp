@@ -40,10 +40,15 @@ AttemptResult NotPlayed(const std::string& why) {
   return r;
 }
 
+// Why a run that must win went wrong though it won: ", but at 0.02 s the creature ...".
+std::string HiddenText(const AttemptRecord& r) {
+  return r.expect == Expect::Win && !r.result.hidden.empty() ? ", but " + r.result.hidden : "";
+}
+
 std::string OneRun(const AttemptRecord& r) {
   if (!r.result.error.empty()) return r.name + " not played: " + r.result.error;
   std::string s = r.name + " " + OutcomeName(r.result.outcome) + " at " + Seconds(r.result.seconds);
-  if (!r.ok()) s += std::string(" (") + ExpectName(r.expect) + ")";
+  if (!r.ok()) s += HiddenText(r) + " (" + ExpectName(r.expect) + ")";
   return s;
 }
 
@@ -111,9 +116,9 @@ std::string ManyRuns(const std::vector<const AttemptRecord*>& runs) {
   for (size_t i = 0; i < wrong.size() && i < kFaultsSpelt; ++i) {
     const AttemptRecord& r = *wrong[i];
     out += (i ? ", " : " ") + RunPlace(r, bySeed, byWindow, byShift) + " ";
-    out += r.result.error.empty()
-               ? std::string(OutcomeName(r.result.outcome)) + " at " + Seconds(r.result.seconds)
-               : "not played: " + r.result.error;
+    out += r.result.error.empty() ? std::string(OutcomeName(r.result.outcome)) + " at " +
+                                        Seconds(r.result.seconds) + HiddenText(r)
+                                  : "not played: " + r.result.error;
   }
   if (wrong.size() > kFaultsSpelt) out += Format(" and {0} more", wrong.size() - kFaultsSpelt);
   return out + " (" + ExpectName(first.expect) + ")";

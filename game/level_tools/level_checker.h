@@ -60,7 +60,11 @@ struct AttemptRecord {
   WindowSize window;
   int shift = 0;  // frames
   AttemptResult result;
-  bool ok() const { return result.error.empty() && Meets(result.outcome, expect); }
+  // Met its expectation; a run that must win also kept in sight (no Hidden line).
+  bool ok() const {
+    return result.error.empty() && Meets(result.outcome, expect) &&
+           (expect != Expect::Win || result.hidden.empty());
+  }
 };
 
 struct LevelCheck {

@@ -69,6 +69,10 @@ class LevelMode {
   virtual std::string CheckPlaced(const LevelEntry& level, Runner& runner) const = 0;
   // The attempt on this frame; `why` is set with Verdict::Broken.
   virtual Verdict Watch(Runner& runner, std::string& why) const = 0;
+  // What the player cannot see on this frame though the attempt goes there (mode 3: the
+  // creature under the on-screen joystick), as one line, or "". Asked on every frame the
+  // checker plays; a line on a run that must win fails it.
+  virtual std::string Hidden(Runner&) const { return {}; }
   // What a stored solution does before it plays the level; the bot and the gallery start so.
   virtual InputScript Opening(const InputScript& solution) const {
     return SolutionPrelude(solution);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "engine/core/format.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input_system.h"
 #include "engine/render/camera.h"
@@ -169,6 +170,11 @@ AttemptResult LevelSession::Play(const LevelEntry& level, const InputScript& scr
       result.error = why;
       break;
     }
+    if (result.hidden.empty())
+      if (std::string hidden = mode_.Hidden(*runner_); !hidden.empty())
+        result.hidden =
+            Format("at {0} s {1}", std::round(double(frames) * Runner::kHeadlessFrame * 100) / 100,
+                   hidden);
     // A win the mode still holds open can turn into a loss: it counts once the mode says won.
     if (verdict == Verdict::Failed) {
       result.outcome = Outcome::Failed;

@@ -37,6 +37,7 @@ struct AttemptResult {
   std::string error;   // the attempt could not be played: scene or level would not load
   std::vector<float> frameSeconds;  // with SessionDef::timeFrames: each played frame's wall time
   std::vector<Runner::StepCost> frameCosts;  // with timeFrames: where each one's time went
+  std::string hidden;  // the mode's first Hidden line, with its time: "at 1.2 s the ..."
 };
 
 struct SessionDef {

@@ -1,7 +1,8 @@
 // Mode 3's path-finding bot on small levels of its own, played in the real scene: it finds the
 // way round a wall and measures the gap it goes through, waits for a saw to pass when going
 // straight would die, opens a gate with its switch first, breaks thin ice without ending under
-// the beam it lets through, and reports no win for a sweet it cannot reach; an attempt cut short
+// the beam it lets through, keeps out of the on-screen joystick's corner (where the checker
+// fails a run), and reports no win for a sweet it cannot reach; an attempt cut short
 // holds no key into the next. Also the passage width it measures, on its own.
 #include "game/monster/level_tools/monster_planner.h"
 
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "game/level_tools/level_checker.h"
 #include "game/level_tools/level_mode.h"
 #include "game/level_tools/level_session.h"
 #include "game/monster/game_manager.h"
@@ -55,6 +57,8 @@ class MonsterPlannerTest : public ::testing::Test {
   }
   // Level 1 is `level`; plans it from a half-second wait.
   PlanResult Plan(const std::string& level, const PlanOptions& options = {}) {
+    session.reset();  // a test may plan more than one level
+    dir.Empty();
     LinkDataWith(dir / "data", {{"templates/levels/monster/level_01.json", level}});
     SessionDef def = MonsterLevels().DefaultSession();
     def.dataDir = (dir / "data").string();
@@ -151,6 +155,33 @@ TEST_F(MonsterPlannerTest, BreaksThinIceWithoutEndingUnderTheBeamItLetsThrough) 
   ASSERT_EQ(r.route.size(), 2u);
   EXPECT_NE(r.route[0].find("thin ice"), std::string::npos) << r.route[0];
   EXPECT_EQ(Play(ScriptText(r.script)), Outcome::Won);
+}
+
+// A sweet under the wide window's joystick: a player could not see the creature reach it. The
+// run that goes there wins but fails the check on that window, naming the place; the bot does
+// not plan a way under it.
+TEST_F(MonsterPlannerTest, KeepsTheCreatureOutOfTheJoysticksCorner) {
+  const std::string level = Level(-6.5f, -2.7f, "");
+  PlanOptions free;
+  free.keepOutOfJoystick = false;
+  ASSERT_TRUE(Plan(level, free).won) << "the sweet is in reach when the corner is allowed";
+  EXPECT_FALSE(Plan(level).won);
+
+  const std::string run = "wait 30\naxis leftx -0.6\naxis lefty -1\nwait 120\n";
+  InputScriptResult s = ParseInputScript(run, "test");
+  ASSERT_TRUE(s.ok()) << s.error;
+  const AttemptResult r = session->Play(entry, *s.script);
+  EXPECT_EQ(r.outcome, Outcome::Won);
+  EXPECT_NE(r.hidden.find("under the on-screen joystick"), std::string::npos) << r.hidden;
+  AttemptRecord record{"solution", Expect::Win, 1, {1280, 720}, 0, r};
+  EXPECT_FALSE(record.ok()) << "a win under the joystick does not prove the level";
+
+  // A sweet in the open is reached without a line.
+  Plan(Level(5, 0, ""), PlanOptions{.maxPlays = 1});
+  EXPECT_EQ(
+      session->Play(entry, *ParseInputScript("wait 30\nkeydown right\nwait 150\n", "t").script)
+          .hidden,
+      "");
 }
 
 // Walls all round the sweet: no plan wins, and the bot says so within its budget.

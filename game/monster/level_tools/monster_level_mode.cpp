@@ -11,6 +11,7 @@
 #include "game/level_tools/level_mode.h"
 #include "game/monster/game_controller.h"
 #include "game/monster/game_manager.h"
+#include "game/monster/level_tools/joystick_zone.h"
 #include "game/monster/level_tools/monster_level_rules.h"
 #include "game/monster/level_tools/monster_planner.h"
 #include "game/monster/player.h"
@@ -144,6 +145,24 @@ class MonsterLevelMode final : public LevelMode {
     }
     trials.push_back(std::move(hurdle));
     return trials;
+  }
+
+  // A player steering with the on-screen joystick cannot see a creature under it: its start,
+  // the way to every target and the targets themselves must keep out of the joystick's base
+  // on each window.
+  std::string Hidden(Runner&) const override {
+    const Player* creature = Player::instance.get();
+    const std::optional<monster_plan::JoystickZone> zone = monster_plan::JoystickZoneNow();
+    if (!creature || !zone) return {};
+    const Vec2 p = creature->transform().position().xy();
+    if ((p - zone->centre).Length() >= zone->radius) return {};
+    auto at = [](Vec2 v) {
+      return Format("({0}, {1})", std::round(v.x * 100) / 100, std::round(v.y * 100) / 100);
+    };
+    return Format(
+        "the creature at {0} is under the on-screen joystick (its base: {1} units "
+        "round {2})",
+        at(p), std::round(zone->radius * 100) / 100, at(zone->centre));
   }
 
   // The opening is what comes before the creature is first steered: waits and clicks. Keys,

@@ -7,6 +7,7 @@
 
 #include "engine/core/format.h"
 #include "game/level_tools/level_session.h"
+#include "game/monster/level_tools/joystick_zone.h"
 
 namespace ink::monster_plan {
 
@@ -26,17 +27,23 @@ constexpr long kTimeBucket = 6;  // frames: where things move, arrivals this clo
 // The heuristic counts this much over the straight run: plans come far sooner and are seldom
 // much longer than the best.
 constexpr float kGreed = 1.5f;
-constexpr float kWidthCap = 6;     // a passage wider than this is open ground
-constexpr float kSpacing = 0.1f;   // a trail point is laid when the creature is farther
-constexpr float kShoveRun = 0.5f;  // units the creature runs on through a cutter it shoves
+constexpr float kWidthCap = 6;    // a passage wider than this is open ground
+constexpr float kSpacing = 0.1f;  // a trail point is laid when the creature is farther
+// Units the creature runs on through a cutter it shoves: at least this, and on until the cutter
+// is this far short of its aim (it glides the rest), so a long way is one shove, not many.
+constexpr float kShoveRun = 0.5f;
+constexpr float kShoveShort = -0.1f;
+// Kept between the creature's centre and the joystick's base: the real way strays a little.
+constexpr float kJoystickMargin = 0.1f;
 
 enum class GoalKind { Touch, Enter, Shove };
 
 struct Goal {
   GoalKind kind = GoalKind::Touch;
-  Piece piece;  // as on the probe's first frame
-  Vec2 stand;   // Shove: where to stand first
-  Vec2 push;    // Shove: which way (unit)
+  Piece piece;            // as on the probe's first frame
+  Vec2 stand;             // Shove: where to stand first
+  Vec2 push;              // Shove: which way (unit)
+  float run = kShoveRun;  // Shove: units run on after the touch
   std::string what;
 };
 
@@ -121,8 +128,14 @@ float Side(const WorldFrame& w, Vec2 p, Vec2 n, ObjectRef goal, float cap) {
 
 class LegSearch {
  public:
-  LegSearch(const Probe& probe, const Space& space, const PlanOptions& options, const Goal& goal)
-      : probe_(probe), space_(space), options_(options), goal_(goal), body_(options.body) {}
+  LegSearch(const Probe& probe, const Space& space, const PlanOptions& options, const Goal& goal,
+            const std::vector<JoystickZone>& joystick)
+      : probe_(probe),
+        space_(space),
+        options_(options),
+        goal_(goal),
+        body_(options.body),
+        joystick_(joystick) {}
 
   struct Node {
     Vec2 p;
@@ -211,7 +224,13 @@ class LegSearch {
 
   bool Free(Vec2 q, long t) const {
     return space_.Inside(q) && !space_.Blocked(q, t) && !space_.Deadly(q, t) &&
-           !space_.Touches(q, t, goal_.piece.object);
+           !space_.Touches(q, t, goal_.piece.object) && !UnderJoystick(q);
+  }
+
+  bool UnderJoystick(Vec2 q) const {
+    return std::any_of(joystick_.begin(), joystick_.end(), [q](const JoystickZone& z) {
+      return (q - z.centre).Length() < z.radius + kJoystickMargin;
+    });
   }
 
   const Shape* GoalShape(long t) const {
@@ -260,13 +279,22 @@ class LegSearch {
     if (goal_.kind == GoalKind::Shove) {
       const float gap = (goal_.stand - Centre(goal_.piece.shape)).Length() - body_.creatureRadius -
                         goal_.piece.shape.radius;
-      const int frames = int(std::ceil((std::max(0.0f, gap) + kShoveRun) / body_.speed));
+      const float touch = std::max(0.0f, gap);
+      const int least = int(std::ceil((touch + kShoveRun) / body_.speed));
+      const int frames = int(std::ceil((touch + goal_.run) / body_.speed));
+      // The short run must be clear; the long one stops before what would stop or hurt it.
       for (int i = 0; i < frames; ++i) {
-        q += goal_.push * body_.speed;
+        const Vec2 next = q + goal_.push * body_.speed;
+        const bool clear = space_.Inside(next) && !space_.Blocked(next, t + 1) &&
+                           !space_.Deadly(next, t + 1) && !UnderJoystick(next) &&
+                           t + 1 < std::min(death, space_.TrailDeath(next, t + 1));
+        if (!clear) {
+          if (i < least) return false;
+          break;
+        }
+        q = next;
         ++t;
-        if (!space_.Inside(q) || space_.Deadly(q, t)) return false;
         death = std::min(death, space_.TrailDeath(q, t));
-        if (t >= death) return false;
         input.push_back(goal_.push);
         path.push_back(q);
       }
@@ -282,7 +310,8 @@ class LegSearch {
         if (breaks ||
             (goal_.kind == GoalKind::Enter && (Centre(*shape) - q).Length() > body_.speed))
           q += towards * body_.speed;
-        if ((breaks && space_.Blocked(q, t)) || space_.Deadly(q, t)) return false;
+        if ((breaks && space_.Blocked(q, t)) || space_.Deadly(q, t) || UnderJoystick(q))
+          return false;
         death = std::min(death, space_.TrailDeath(q, t));
         if (t >= death) return false;
         input.push_back(towards);
@@ -326,6 +355,7 @@ class LegSearch {
   const PlanOptions& options_;
   const Goal& goal_;
   const Body& body_;
+  const std::vector<JoystickZone>& joystick_;
 };
 
 // Where the leg goes and how hard the way is: its length, its narrowest passage and its
@@ -423,6 +453,7 @@ std::vector<Goal> Goals(const Probe& probe, const Space& space) {
           g.kind = GoalKind::Shove;
           g.push = to.Normalized();
           g.stand = c - g.push * (body.creatureRadius + p.shape.radius + 0.12f);
+          g.run = std::max(kShoveRun, Distance(aim.shape, c) - p.shape.radius - kShoveShort);
           if (!space.Inside(g.stand) || space.Blocked(g.stand, probe.startFrame) ||
               space.Deadly(g.stand, probe.startFrame))
             continue;
@@ -483,6 +514,8 @@ class Search {
     }
     if (probe.end == Probe::End::Failed) return false;
     if (meant && !Happened(*meant, probe)) return false;
+    // The scene is up: where the joystick stands on each window.
+    if (depth == 0 && options_.keepOutOfJoystick) joystick_ = JoystickZonesOnCheckedScreens();
     if (depth >= options_.maxLegs) return false;
 
     const Space space(probe, options_.body, options_.timing);
@@ -499,7 +532,7 @@ class Search {
     }
     for (const Goal& goal : Goals(probe, space)) {
       Leg leg;
-      if (!LegSearch(probe, space, options_, goal).Run(leg)) continue;
+      if (!LegSearch(probe, space, options_, goal, joystick_).Run(leg)) continue;
       if (probe.selfWin >= 0 && leg.arrival >= probe.selfWin) continue;
       Measure(space, probe.startFrame, leg);
       legs.push_back(std::move(leg));
@@ -537,6 +570,7 @@ class Search {
   const PlanOptions& options_;
   PlanResult result_;
   std::vector<Leg> route_;
+  std::vector<JoystickZone> joystick_;
 };
 
 }  // namespace

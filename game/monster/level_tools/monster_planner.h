@@ -4,9 +4,10 @@
 // switch or rope, thin ice, a portal, or a cutter to shove towards a target or a hurdle). A leg
 // is found by A* over space and time (a Space read from a Probe): full-speed moves in 16
 // directions, or waits where something moves; never into a wall, a hurdle, a freezing zone
-// or a beam; never leaving a trail point that a hazard or beam will cross before the level is
-// won; and, for the leg that wins, with a wind-back that meets nothing on its way. After every
-// leg the real scene is played again up to there, so the next leg starts from where the
+// or a beam, nor under the on-screen joystick on any checked window (a player could not see the
+// creature there); never leaving a trail point that a hazard or beam will cross before the
+// level is won; and, for the leg that wins, with a wind-back that meets nothing on its way. After
+// every leg the real scene is played again up to there, so the next leg starts from where the
 // creature truly stands and from what its bump changed; a leg that does not do what it was
 // meant to is dropped and the next choice tried, depth first, within a budget of plays.
 //
@@ -32,7 +33,8 @@ struct PlanOptions {
   long horizonFrames = 900;  // frames a probe watches the world after its prefix
   int maxBranch = 4;         // legs tried from each point, best first
   int maxLegs = 8;
-  long maxExpansions = 250000;  // A* nodes a leg may expand
+  long maxExpansions = 250000;    // A* nodes a leg may expand
+  bool keepOutOfJoystick = true;  // the creature's centre stays clear of the joystick's base
   Body body;
 };
 
