@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/store/store.h"
+#include "tests/e2e/menu_script.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -160,12 +161,9 @@ TEST_F(CliTest, AWindowWithoutADisplayIsOneClearErrorLine) {
 // From the splash through the menu into level 1, its solution, a pause and back, the next
 // level: pointer, clicks, keys and the gamepad all play their part.
 void WriteSession(const fs::path& dir) {
-  const std::string solution =
-      ReadText(fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts" / "level_01.solution.txt");
-  std::ofstream(dir / "session.input") << "wait 170\n"
-                                          "click Canvas/PrivacyNotice/Card/Accept\n"
-                                          "click Canvas/Modes/ModeDTS\n"
-                                          "wait 2.5s\n"
+  const std::string solution = ink::LevelOneSolution();
+  std::ofstream(dir / "session.input") << ink::kIntoModeOne
+                                       << "wait 2.5s\n"
                                           "axis leftx 0.5\n"
                                           "key escape\n"
                                           "wait 10\n"

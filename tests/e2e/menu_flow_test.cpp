@@ -14,6 +14,7 @@
 #include "engine/platform/device_info.h"
 #include "engine/store/store.h"
 #include "game/shell/quailty_setting_script.h"
+#include "tests/e2e/menu_script.h"
 #include "tests/support/files.h"
 
 extern char** environ;
@@ -107,17 +108,13 @@ quit
 // opens by that progress and announces it once.
 TEST_F(MenuFlowTest, WinningModeOneLevelOneOpensModeThreeBackInTheMenu) {
   std::ofstream(dir / "data" / "scenes" / "GamePlay_TM.json") << R"({"objects": []})";
-  std::string solution =
-      ReadText(fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts" / "level_01.solution.txt");
+  std::string solution = LevelOneSolution();
   ASSERT_FALSE(solution.empty());
   // Waits in frames: the game paces a window to at most 60 frames a second, so frames are at
   // least 1/60 s apart in real and in game time. 150 frames outlast the mode's two-second
   // loading screen however slow the machine, and 240 more give the level its four seconds of
   // play even when slow frames hold game time back.
-  std::ofstream(dir / "win.input") << "wait 170\n"
-                                      "click Canvas/PrivacyNotice/Card/Accept\n"
-                                      "click Canvas/Modes/ModeDTS\n"
-                                      "wait 150\n"
+  std::ofstream(dir / "win.input") << kIntoModeOne << "wait 150\n"
                                    << solution
                                    << "\nwait 240\n"
                                       "click Canvas/WinPanel/Card/NextButton\n"
@@ -147,12 +144,8 @@ TEST_F(MenuFlowTest, WinningModeOneLevelOneOpensModeThreeBackInTheMenu) {
 // window's own clock, renderer and event loop play the level, and the game saves a picture.
 TEST_F(MenuFlowTest, InAWindowTheSameScriptWinsLevelOneAndSavesAScreenshot) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
-  std::string solution =
-      ReadText(fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts" / "level_01.solution.txt");
-  std::ofstream(dir / "win.input") << "wait 170\n"
-                                      "click Canvas/PrivacyNotice/Card/Accept\n"
-                                      "click Canvas/Modes/ModeDTS\n"
-                                      "wait 150\n"
+  std::string solution = LevelOneSolution();
+  std::ofstream(dir / "win.input") << kIntoModeOne << "wait 150\n"
                                    << solution
                                    // A window is paced to at most 60 frames a second, so a
                                    // frame is at least 1/60 s of real and of game time: 150

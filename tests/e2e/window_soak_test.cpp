@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/runner/runner.h"
+#include "tests/e2e/menu_script.h"
 #include "tests/support/files.h"
 
 namespace ink {
@@ -31,12 +32,8 @@ TEST(WindowSoak, NightlyTenThousandWindowedFramesKeepResidentMemoryFlat) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
 
   const ScratchDir dir("soak");
-  const std::string solution =
-      ReadText(fs::path(INKFALL_TEST_DATA_DIR) / "levels" / "dts" / "level_01.solution.txt");
-  std::ofstream(dir / "soak.input") << "wait 170\n"
-                                       "click Canvas/PrivacyNotice/Card/Accept\n"
-                                       "click Canvas/Modes/ModeDTS\n"
-                                       "wait 2.5s\n"
+  const std::string solution = LevelOneSolution();
+  std::ofstream(dir / "soak.input") << kIntoModeOne << "wait 2.5s\n"
                                     << solution << "\nclick Canvas/WinPanel/Card/NextButton\n";
   RunOptions options;
   options.dataDir = INKFALL_TEST_DATA_DIR;
